@@ -1,0 +1,166 @@
+#include "common/console.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/testing/memory_device.hpp"
+
+namespace {
+
+using common::testing::memory_device;
+
+// Runs `ops` over a console reading `input`, `chunk` bytes per device read:
+// 'i' is read_int, 's' is skip_line. Returns each outcome, space-separated:
+// the integer read, "ok" for a skipped line, "invalid" or "end".
+std::string script(const std::string& input, std::string_view ops, std::size_t chunk) {
+  memory_device dev(input, chunk);
+  common::console con(dev);
+  std::ostringstream outcomes;
+  for (const char op : ops) {
+    if (outcomes.tellp() > 0) outcomes << ' ';
+    try {
+      if (op == 'i') {
+        outcomes << con.read_int();
+      } else {
+        con.skip_line();
+        outcomes << "ok";
+      }
+    } catch (const common::invalid_input&) {
+      outcomes << "invalid";
+    } catch (const common::end_of_input&) {
+      outcomes << "end";
+    }
+  }
+  return outcomes.str();
+}
+
+struct reading_case {
+  const char* label;
+  std::string input;
+  std::string_view ops;
+  std::string_view expected;
+};
+
+TEST(Reading, IntegersAndLines) {
+  const reading_case cases[] = {
+      {"plain number", "3\n", "is", "3 ok"},
+      {"blanks, tabs and empty lines first", "\n\n \t 4  \n", "is", "4 ok"},
+      {"leading zeros", "0004\n", "i", "4"},
+      {"signs", "+7 -7 -0\n", "iii", "7 -7 0"},
+      {"bytes after the number stay unread", "2abc\n5\n", "iisi", "2 invalid ok 5"},
+      {"two numbers on a line", "12 34", "ii", "12 34"},
+      {"letters", "abc\n4\n", "isi", "invalid ok 4"},
+      {"sign without digits is taken", "-x\n", "ii", "invalid invalid"},
+      {"lone sign at the end", "+", "is", "invalid end"},
+      {"largest int", "2147483647 -2147483648", "ii", "2147483647 -2147483648"},
+      {"just too large", "2147483648\n1\n", "isi", "invalid ok 1"},
+      {"just too small", "-2147483649 1", "ii", "invalid 1"},
+      {"huge run is read whole", std::string(100000, '9') + " 8", "ii", "invalid 8"},
+      {"huge run of zeros", std::string(100000, '0') + "42", "i", "42"},
+      {"end before a number", " \n\t\n", "i", "end"},
+      {"nothing at all", "", "is", "end end"},
+      {"last line without line end", "xyz", "ss", "ok end"},
+      {"number then end of input", "4", "is", "4 end"},
+      {"an empty line is a line", "\n\n", "sss", "ok ok end"},
+      {"carriage return is not a blank", "\r\n", "i", "invalid"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(script(c.input, c.ops, 1 << 20), c.expected) << c.label;
+    // The same bytes a few at a time: nothing may depend on where a read ends.
+    EXPECT_EQ(script(c.input, c.ops, 1), c.expected) << c.label << " (byte by byte)";
+    EXPECT_EQ(script(c.input, c.ops, 3), c.expected) << c.label << " (3 at a time)";
+  }
+}
+
+TEST(Reading, LongLineIsSkippedThroughTheBuffer) {
+  const std::string line(3 * common::console::buffer_size + 17, 'x');
+  memory_device dev(line + "\n7\n");
+  common::console con(dev);
+  con.skip_line();
+  EXPECT_EQ(con.read_int(), 7);
+  // Read a buffer at a time, never the whole line at once.
+  EXPECT_GE(dev.visible_at_read.size(), 4U);
+}
+
+TEST(Output, IsMadeVisibleOnlyBeforeBlocking) {
+  memory_device dev("1\n2\n");
+  common::console con(dev);
+  con.put("prompt: ");
+  EXPECT_EQ(dev.output, "") << "buffered until the program blocks";
+  EXPECT_EQ(con.read_int(), 1);
+  EXPECT_EQ(dev.visible_at_read.at(0), 8U) << "the prompt is visible before the first read";
+  con.put_line("a");
+  con.put_line("b");
+  EXPECT_EQ(con.read_int(), 2);
+  EXPECT_EQ(dev.visible_at_read.size(), 1U) << "input at hand: no read and no flush";
+  EXPECT_EQ(dev.writes, 1U);
+  con.pause();
+  EXPECT_EQ(dev.pauses, std::vector<std::size_t>{12}) << "visible before the pause";
+  EXPECT_EQ(dev.paused, common::console::pause_length);
+  con.put("end");
+  con.finish();
+  EXPECT_EQ(dev.output, "prompt: a\nb\nend\n") << "finish completes the last line";
+}
+
+TEST(Output, FinishAddsNoLineEndAfterACompleteLine) {
+  memory_device dev;
+  common::console con(dev);
+  con.put("x");
+  con.new_line(2);
+  con.finish();
+  con.finish();
+  EXPECT_EQ(dev.output, "x\n\n");
+}
+
+TEST(Output, LargeOutputGoesOutInBufferSizedWrites) {
+  memory_device dev;
+  common::console con(dev);
+  const std::string line(99, 'y');
+  for (int i = 0; i < 2000; ++i) con.put_line(line);
+  con.finish();
+  EXPECT_EQ(dev.output.size(), 200000U);
+  EXPECT_EQ(dev.writes, 200000 / common::console::buffer_size + 1);
+}
+
+TEST(Output, WriteFailureIsAnErrorAndDropsTheOutput) {
+  memory_device dev;
+  common::console con(dev);
+  con.put("lost");
+  dev.full = true;
+  EXPECT_THROW(con.flush(), common::write_error);
+  dev.full = false;
+  con.flush();
+  EXPECT_EQ(dev.output, "") << "the lost output is not written again";
+  EXPECT_STREQ(common::write_error().what(), "COMMON.WRITE_ERROR");
+}
+
+struct number_case {
+  long long value;
+  std::size_t width;
+  std::string_view field;
+};
+
+TEST(Numbers, ImageAndField) {
+  EXPECT_EQ(common::image(4), " 4");
+  EXPECT_EQ(common::image(0), " 0");
+  EXPECT_EQ(common::image(-12), "-12");
+  const number_case cases[] = {
+      {2, 11, "          2"},
+      {-2, 11, "         -2"},
+      {-2147483648LL, 11, "-2147483648"},
+      {123456789012LL, 11, "123456789012"},
+      {12345, 3, "12345"},
+      {-7, 0, "-7"},
+      {0, 1, "0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(common::field(c.value, c.width), c.field) << c.value << " in " << c.width;
+  }
+  EXPECT_EQ(common::field(2), common::field(2, 11));
+}
+
+}  // namespace

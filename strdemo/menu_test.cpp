@@ -1,0 +1,127 @@
+#include "strdemo/menu.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "common/testing/memory_device.hpp"
+
+namespace {
+
+using common::testing::memory_device;
+using strdemo::t_menu;
+
+const std::string menu_block =
+    "\n"
+    "    ******* Quelle operation desirez vous effectuer *******\n"
+    "\n"
+    "       RECHERCHER  -------------------------------  1\n"
+    "       REMPLACER_1 -------------------------------  2\n"
+    "       REMPLACER_2 -------------------------------  3\n"
+    "       QUITTER     -------------------------------  4\n"
+    "\n"
+    "    ********************************************************\n"
+    "\n";
+const std::string prompt = " Saisir votre Choix : ";
+const std::string wrong = "\n Saisie incorrecte\n Veuillez entrez une nouvelle valeur: ";
+
+TEST(Screens, BannerIsFiveLinesOf64Bytes) {
+  memory_device dev;
+  common::console con(dev);
+  strdemo::presentation(con);
+  con.flush();
+  const std::string stars(64, '*');
+  const std::string row = "*" + std::string(62, ' ') + "*";
+  EXPECT_EQ(dev.output, stars + "\n" + row + "\n" +
+                            "* Programme qui permet de manipuler des chaines de caract\xE8res  *\n" +
+                            row + "\n" + stars + "\n");
+  EXPECT_EQ(dev.output.size(), 5U * 65U);
+}
+
+TEST(Screens, MenuBlock) {
+  memory_device dev;
+  common::console con(dev);
+  strdemo::afficher(con);
+  con.flush();
+  EXPECT_EQ(dev.output, menu_block);
+}
+
+TEST(Screens, LabelsArePaddedToTheWidth) {
+  const std::pair<t_menu, std::size_t> cases[] = {
+      {t_menu::QUITTER, 11}, {t_menu::REMPLACER_1, 11}, {t_menu::RECHERCHER, 4}, {t_menu::QUITTER, 0}};
+  const std::string_view expected[] = {"QUITTER    ", "REMPLACER_1", "RECHERCHER", "QUITTER"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    memory_device dev;
+    common::console con(dev);
+    strdemo::es_menu(con, cases[i].first, cases[i].second);
+    con.flush();
+    EXPECT_EQ(dev.output, expected[i]) << "row " << i;
+  }
+}
+
+struct choice_case {
+  const char* label;
+  std::string input;
+  t_menu entry;
+  int wrong_entries;  // how many times " Saisie incorrecte" comes first
+};
+
+TEST(Menu, ReadsTheChoice) {
+  const choice_case cases[] = {
+      {"a line holding 3", "3\n", t_menu::REMPLACER_2, 0},
+      {"blanks around 4", "   4   \n", t_menu::QUITTER, 0},
+      {"empty lines pass in silence", "\n\n\n1\n", t_menu::RECHERCHER, 0},
+      {"bytes after a valid number", "2abc\n", t_menu::REMPLACER_1, 0},
+      {"leading zeros", "0003\n", t_menu::REMPLACER_2, 0},
+      {"0", "0\n1\n", t_menu::RECHERCHER, 1},
+      {"5", "5\n1\n", t_menu::RECHERCHER, 1},
+      {"-1", "-1\n1\n", t_menu::RECHERCHER, 1},
+      {"letters", "abc\n1\n", t_menu::RECHERCHER, 1},
+      {"too large for an integer", "99999999999999999999\n1\n", t_menu::RECHERCHER, 1},
+      {"4294967298 does not wrap to 2", "4294967298\n2\n", t_menu::REMPLACER_1, 1},
+      {"a sign alone", "+\n1\n", t_menu::RECHERCHER, 1},
+      {"empty line at the second prompt", "9\n\n\n4\n", t_menu::QUITTER, 1},
+      {"several wrong entries", "x\n7 1\n-\n2\n", t_menu::REMPLACER_1, 3},
+  };
+  for (const auto& c : cases) {
+    memory_device dev(c.input);
+    common::console con(dev);
+    EXPECT_EQ(strdemo::menu(con), c.entry) << c.label;
+    con.flush();
+    std::string expected = menu_block + prompt;
+    for (int i = 0; i < c.wrong_entries; ++i) expected += wrong;
+    EXPECT_EQ(dev.output, expected + "\n\n") << c.label;
+  }
+}
+
+TEST(Menu, PromptIsVisibleBeforeWaiting) {
+  memory_device dev("9\n1\n", 2);  // one line per read, as from a terminal
+  common::console con(dev);
+  (void)strdemo::menu(con);
+  ASSERT_EQ(dev.visible_at_read.size(), 2U);
+  EXPECT_EQ(dev.visible_at_read[0], menu_block.size() + prompt.size());
+  EXPECT_EQ(dev.visible_at_read[1], menu_block.size() + prompt.size() + wrong.size());
+}
+
+TEST(Menu, EndOfInput) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"at the prompt", ""},
+      {"after empty lines", "\n\n"},
+      {"after a wrong entry", "7\n"},
+      {"right after a valid number, with no line end", "4"},
+  };
+  for (const auto& [label, input] : cases) {
+    memory_device dev(input);
+    common::console con(dev);
+    EXPECT_THROW((void)strdemo::menu(con), common::end_of_input) << label;
+  }
+  // The choice was valid: its two line ends come before the end is found.
+  memory_device dev("4");
+  common::console con(dev);
+  EXPECT_THROW((void)strdemo::menu(con), common::end_of_input);
+  con.flush();
+  EXPECT_EQ(dev.output, menu_block + prompt + "\n\n");
+}
+
+}  // namespace
