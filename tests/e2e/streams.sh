@@ -3,7 +3,7 @@
 # streams misbehave or stay open. PROMPT is the text it writes last before it
 # first waits for input ("" for a program that reads nothing).
 set -u
-program=$1 check=$2 prompt=$3
+program=$1 check=$2 prompt=${3-}
 name=$(basename "$program")
 work=$(mktemp -d)
 trap 'rm -rf "$work"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null' EXIT
