@@ -14,6 +14,23 @@ if(DEMO_SANITIZE)
   target_compile_options(demo_options INTERFACE ${sanitize_flags})
   target_link_options(demo_options INTERFACE ${sanitize_flags})
 endif()
+if(DEMO_FUZZ)
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=fuzzer)
+  check_cxx_source_compiles([[
+    #include <cstddef>
+    #include <cstdint>
+    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }
+  ]] DEMO_HAVE_LIBFUZZER)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(DEMO_HAVE_LIBFUZZER)
+    # Coverage for the fuzzer in every library the targets link.
+    target_compile_options(demo_options INTERFACE -fsanitize=fuzzer-no-link)
+  else()
+    message(WARNING "DEMO_FUZZ: this compiler cannot build libFuzzer targets; they are left out")
+    set(DEMO_FUZZ OFF)
+  endif()
+endif()
 
 # demo_unit_test(NAME SOURCES... LIBS ...): one GoogleTest binary, its cases
 # registered with CTest one by one.

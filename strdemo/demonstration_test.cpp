@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/testing/memory_device.hpp"
+#include "strdemo/testing/screens.hpp"
 
 namespace {
 
@@ -24,34 +25,7 @@ std::string dialogue(const std::string& input, bool& ended_by_input) {
   return dev.output_with_pauses();
 }
 
-// The screens the loop writes, as they stand.
-const std::string banner =
-    std::string(64, '*') + "\n*" + std::string(62, ' ') + "*\n" +
-    "* Programme qui permet de manipuler des chaines de caract\xE8res  *\n*" +
-    std::string(62, ' ') + "*\n" + std::string(64, '*') + "\n";
-const std::string menu =
-    "\n    ******* Quelle operation desirez vous effectuer *******\n\n"
-    "       RECHERCHER  -------------------------------  1\n"
-    "       REMPLACER_1 -------------------------------  2\n"
-    "       REMPLACER_2 -------------------------------  3\n"
-    "       QUITTER     -------------------------------  4\n\n"
-    "    " + std::string(56, '*') + "\n\n Saisir votre Choix : ";
-const std::string chosen = "\n\n";
-const std::string search =
-    "recherche de 'tu' dans 'voiture'\n"
-    "Cette occurence est \xE0 la position  4\n\n\n|"
-    "recherche de 'tu' dans 'bazooka'\n"
-    "Pas d'occurence \n|";
-const std::string replace_1 =
-    "remplacement de 'tu' dans 'voiture' par 'bi'\n|"
-    "voibire\n\n\n|"
-    "remplacement de 'tu' dans 'voiture' par 'ci l'heu'\n|"
-    "Remplacement impossible : les chaines sont de tailles diff\xE9rentes\n";
-const std::string replace_2 =
-    "remplacement de 'mal' dans 'malheur' par 'bon'\n|"
-    "bonheur\n\n\n|"
-    "remplacement de 'tu' dans 'bazooka' par 'bi'\n|"
-    "Remplacement impossible : la chaine 'De' n'est pas pr\xE9sente dans la chaine 'Dans'\n";
+using namespace strdemo::testing;
 
 TEST(Demonstration, EachEntryWritesItsLinesWithItsPauses) {
   bool ended = true;

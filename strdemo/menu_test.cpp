@@ -6,36 +6,23 @@
 #include <string_view>
 
 #include "common/testing/memory_device.hpp"
+#include "strdemo/testing/screens.hpp"
 
 namespace {
 
 using common::testing::memory_device;
 using strdemo::t_menu;
 
-const std::string menu_block =
-    "\n"
-    "    ******* Quelle operation desirez vous effectuer *******\n"
-    "\n"
-    "       RECHERCHER  -------------------------------  1\n"
-    "       REMPLACER_1 -------------------------------  2\n"
-    "       REMPLACER_2 -------------------------------  3\n"
-    "       QUITTER     -------------------------------  4\n"
-    "\n"
-    "    ********************************************************\n"
-    "\n";
-const std::string prompt = " Saisir votre Choix : ";
-const std::string wrong = "\n Saisie incorrecte\n Veuillez entrez une nouvelle valeur: ";
+using strdemo::testing::menu_block;
+using strdemo::testing::prompt;
+using strdemo::testing::wrong;
 
 TEST(Screens, BannerIsFiveLinesOf64Bytes) {
   memory_device dev;
   common::console con(dev);
   strdemo::presentation(con);
   con.flush();
-  const std::string stars(64, '*');
-  const std::string row = "*" + std::string(62, ' ') + "*";
-  EXPECT_EQ(dev.output, stars + "\n" + row + "\n" +
-                            "* Programme qui permet de manipuler des chaines de caract\xE8res  *\n" +
-                            row + "\n" + stars + "\n");
+  EXPECT_EQ(dev.output, strdemo::testing::banner);
   EXPECT_EQ(dev.output.size(), 5U * 65U);
 }
 
