@@ -27,7 +27,7 @@ TEST(IndiceDe, PatternFirstTextSecond) {
 
 struct replacement_case {
   const char* label;
-  std::string_view De, Par, Dans;
+  std::string_view de, par, dans;
   std::string_view expected;
 };
 
@@ -49,7 +49,7 @@ TEST(Remplacement, ResultsAndRefusals) {
       {"empty pattern, same lengths", "", "", "voiture", "COMMON.PATTERN_ERROR"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(outcome(c.De, c.Par, c.Dans), c.expected) << c.label;
+    EXPECT_EQ(outcome(c.de, c.par, c.dans), c.expected) << c.label;
   }
 }
 

@@ -147,9 +147,7 @@ void console::skip_line() {
   } while (fill());
 }
 
-std::string image(long long value) {
-  return (value < 0 ? "" : " ") + std::to_string(value);
-}
+std::string image(long long value) { return (value < 0 ? "" : " ") + std::to_string(value); }
 
 std::string field(long long value, std::size_t width) {
   std::string digits = std::to_string(value);

@@ -61,7 +61,7 @@ class standard_device final : public device {
 class console {
  public:
   // Size of each of the input and output buffers.
-  static constexpr std::size_t buffer_size = 64 * 1024;
+  static constexpr std::size_t buffer_size = std::size_t{64} * 1024;
   // The length of `pause`.
   static constexpr std::chrono::milliseconds pause_length{500};
 

@@ -24,10 +24,13 @@ class error : public std::exception {
 };
 
 // Declares `kind`, an error kind whose full name is `full_name`.
-#define COMMON_ERROR_KIND(kind, full_name)         \
-  class kind : public ::common::error {           \
-   public:                                         \
+// `kind` is a class name, which parentheses would break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
+#define COMMON_ERROR_KIND(kind, full_name)          \
+  class kind : public ::common::error {             \
+   public:                                          \
     kind() noexcept : ::common::error(full_name) {} \
   }
+// NOLINTEND(bugprone-macro-parentheses)
 
 }  // namespace common

@@ -71,7 +71,7 @@ TEST(Overwrite, WritesTheItemOverTheText) {
       {"empty item", "voiture", 3, "", "voiture"},
       {"empty text at 1", "", 1, "abc", "abc"},
       {"covers the whole text", "ab", 1, "xyz", "xyz"},
-      {"bytes, not characters", "a\0b"sv, 2, "\xE9"sv, "a\xE9" "b"sv},
+      {"bytes, not characters", "a\0z"sv, 2, "\xE9"sv, "a\xE9z"sv},
   };
   for (const auto& c : cases) {
     const std::string result = common::overwrite(c.text, c.position, c.item);

@@ -27,7 +27,9 @@ class reference {
   explicit reference(std::string_view input) : input_(input) {}
 
   outcome read_int() {
-    while (pos_ < input_.size() && (input_[pos_] == ' ' || input_[pos_] == '\t' || input_[pos_] == '\n')) ++pos_;
+    while (pos_ < input_.size() &&
+           (input_[pos_] == ' ' || input_[pos_] == '\t' || input_[pos_] == '\n'))
+      ++pos_;
     if (pos_ == input_.size()) return {end};
     std::string number;
     if (input_[pos_] == '-' || input_[pos_] == '+') {
@@ -56,10 +58,12 @@ class reference {
   std::size_t pos_ = 0;
 };
 
-template <typename Call>
-outcome attempt(Call&& call) {
+// One console operation, its error turned into an outcome.
+outcome attempt(common::console& con, bool read) {
   try {
-    return {0, call()};
+    if (read) return {0, con.read_int()};
+    con.skip_line();
+    return {};
   } catch (const common::end_of_input&) {
     return {end};
   } catch (const common::invalid_input&) {
@@ -84,14 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (unsigned step = 0; ends < 2; ++step) {
     const bool read = ((ops >> (step % 8)) & 1U) != 0;
     const outcome expected = read ? ref.read_int() : ref.skip_line();
-    const outcome got =
-        read ? attempt([&] { return con.read_int(); }) : attempt([&] { con.skip_line(); return 0; });
+    const outcome got = attempt(con, read);
     FUZZ_CHECK(got == expected, read ? "read_int differs from the reference" : "skip_line differs");
     if (expected.kind == end) ++ends;
     // An invalid entry leaves its bytes unread: skip its line as menu does,
     // or the same entry would be read again for ever.
     if (expected.kind == invalid) {
-      FUZZ_CHECK(attempt([&] { con.skip_line(); return 0; }) == ref.skip_line(), "skip_line after invalid input");
+      FUZZ_CHECK(attempt(con, false) == ref.skip_line(), "skip_line after invalid input");
     }
   }
   return 0;

@@ -24,7 +24,8 @@ std::size_t reference_index(std::string_view text, std::string_view pattern) {
 }
 
 // Lays `text` out at its length rule's size and copies `item` over it.
-std::string reference_overwrite(std::string_view text, std::size_t position, std::string_view item) {
+std::string reference_overwrite(std::string_view text, std::size_t position,
+                                std::string_view item) {
   std::string result(std::max(text.size(), position - 1 + item.size()), '\0');
   std::copy(text.begin(), text.end(), result.begin());
   std::copy(item.begin(), item.end(), result.begin() + static_cast<std::ptrdiff_t>(position - 1));
@@ -76,9 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // overwrite
   if (position == 0 || position > text.size() + 1) {
-    FUZZ_CHECK(error_of([&] { return common::overwrite(text, position, item); }) ==
-                   "COMMON.INDEX_ERROR",
-               "overwrite: a position outside must raise index_error");
+    FUZZ_CHECK(
+        error_of([&] { return common::overwrite(text, position, item); }) == "COMMON.INDEX_ERROR",
+        "overwrite: a position outside must raise index_error");
   } else {
     const std::string result = common::overwrite(text, position, item);
     FUZZ_CHECK(result == reference_overwrite(text, position, item), "overwrite differs");
@@ -88,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // chaines: pattern first, the text last; errors in their order.
   const std::size_t p = pattern.empty() ? 0 : reference_index(text, pattern);
-  const std::string chaines_error = error_of([&] { return chaines::remplacement(pattern, item, text); });
+  const std::string chaines_error =
+      error_of([&] { return chaines::remplacement(pattern, item, text); });
   if (pattern.empty()) {
     FUZZ_CHECK(chaines_error == "COMMON.PATTERN_ERROR", "chaines: empty pattern first");
   } else if (p == 0) {

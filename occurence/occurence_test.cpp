@@ -73,10 +73,8 @@ TEST(Menu, FrameThenNumberAndText) {
     std::string_view texte;
     std::string_view last_line;
   } cases[] = {
-      {2, "test", "          2test"},
-      {-2, "x", "         -2x"},
-      {-2147483647 - 1, "", "-2147483648"},
-      {1234567890, " mot", " 1234567890 mot"},
+      {2, "test", "          2test"},           {-2, "x", "         -2x"},
+      {-2147483647 - 1, "", "-2147483648"},     {1234567890, " mot", " 1234567890 mot"},
       {0, "\xE9t\xE9", "          0\xE9t\xE9"},
   };
   for (const auto& c : cases) {

@@ -39,9 +39,9 @@ TEST(Demonstration, EachEntryWritesItsLinesWithItsPauses) {
 
 TEST(Demonstration, ATypicalSessionShowsTheBannerOnceAndTheMenuEachCycle) {
   bool ended = true;
-  EXPECT_EQ(dialogue("1\n\n2\n3\n3\n4\n", ended),
-            banner + menu + chosen + search + menu + chosen + replace_1 + menu + chosen +
-                replace_2 + menu + chosen + replace_2 + menu + chosen);
+  EXPECT_EQ(dialogue("1\n\n2\n3\n3\n4\n", ended), banner + menu + chosen + search + menu + chosen +
+                                                      replace_1 + menu + chosen + replace_2 + menu +
+                                                      chosen + replace_2 + menu + chosen);
   EXPECT_FALSE(ended);
 }
 

@@ -35,8 +35,10 @@ TEST(Screens, MenuBlock) {
 }
 
 TEST(Screens, LabelsArePaddedToTheWidth) {
-  const std::pair<t_menu, std::size_t> cases[] = {
-      {t_menu::QUITTER, 11}, {t_menu::REMPLACER_1, 11}, {t_menu::RECHERCHER, 4}, {t_menu::QUITTER, 0}};
+  const std::pair<t_menu, std::size_t> cases[] = {{t_menu::QUITTER, 11},
+                                                  {t_menu::REMPLACER_1, 11},
+                                                  {t_menu::RECHERCHER, 4},
+                                                  {t_menu::QUITTER, 0}};
   const std::string_view expected[] = {"QUITTER    ", "REMPLACER_1", "RECHERCHER", "QUITTER"};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     memory_device dev;
