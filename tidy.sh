@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# tidy.sh: clang-tidy over every source, with the flags of the dev build, and
-# the format check. Fails on the first finding.
+# tidy.sh: the format check, then clang-tidy over every source (tests and
+# benchmarks included) with the flags of the build. Fails on any finding.
 set -euo pipefail
 cd "$(dirname "$0")"
-[ -f build/dev/compile_commands.json ] || cmake --preset dev >/dev/null
+# Configuring is enough: clang-tidy reads the compile commands.
+cmake --preset dev -B build/tidy -DDEMO_BUILD_BENCHMARKS=ON >/dev/null
 files=$(git ls-files '*.cpp' '*.hpp')
 clang-format --dry-run -Werror $files
 echo "clang-format: clean"
-git ls-files '*.cpp' | xargs -P 2 -n 4 clang-tidy -p build/dev --quiet
+git ls-files '*.cpp' | xargs -P 2 -n 4 clang-tidy -p build/tidy --quiet
 echo "clang-tidy: clean"
