@@ -1,6 +1,8 @@
 #include "strdemo/demonstration.hpp"
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "chaines/chaines.hpp"
 #include "strdemo/menu.hpp"
@@ -22,26 +24,26 @@ void rechercher(common::console& con) {
   con.skip_line();
 }
 
-void remplacer_1(common::console& con) {
-  con.put_line("remplacement de 'tu' dans 'voiture' par 'bi'");
+// One replacement of the show: the pattern, its replacement, the text.
+struct essai {
+  std::string_view De, Par, Dans;
+};
+
+// Writes what is tried, pauses, and writes the result; a refusal leaves as
+// the error of chaines.
+void montrer(common::console& con, const essai& e) {
+  con.put_line("remplacement de '" + std::string(e.De) + "' dans '" + std::string(e.Dans) +
+               "' par '" + std::string(e.Par) + "'");
   con.pause();
-  con.put_line(chaines::remplacement("tu", "bi", "voiture"));
-  con.new_line(2);
-  con.pause();
-  con.put_line("remplacement de 'tu' dans 'voiture' par 'ci l'heu'");
-  con.pause();
-  con.put_line(chaines::remplacement("tu", "ci l'heu", "voiture"));
+  con.put_line(chaines::remplacement(e.De, e.Par, e.Dans));
 }
 
-void remplacer_2(common::console& con) {
-  con.put_line("remplacement de 'mal' dans 'malheur' par 'bon'");
-  con.pause();
-  con.put_line(chaines::remplacement("mal", "bon", "malheur"));
+// A replacement that works, then one that chaines refuses.
+void remplacer(common::console& con, const essai& reussi, const essai& refuse) {
+  montrer(con, reussi);
   con.new_line(2);
   con.pause();
-  con.put_line("remplacement de 'tu' dans 'bazooka' par 'bi'");
-  con.pause();
-  con.put_line(chaines::remplacement("tu", "bi", "bazooka"));
+  montrer(con, refuse);
 }
 
 }  // namespace
@@ -52,8 +54,12 @@ void demonstration(common::console& con) {
     try {
       switch (menu(con)) {
         case t_menu::RECHERCHER: rechercher(con); break;
-        case t_menu::REMPLACER_1: remplacer_1(con); break;
-        case t_menu::REMPLACER_2: remplacer_2(con); break;
+        case t_menu::REMPLACER_1:
+          remplacer(con, {"tu", "bi", "voiture"}, {"tu", "ci l'heu", "voiture"});
+          break;
+        case t_menu::REMPLACER_2:
+          remplacer(con, {"mal", "bon", "malheur"}, {"tu", "bi", "bazooka"});
+          break;
         case t_menu::QUITTER: return;
       }
     } catch (const chaines::longueur_diff&) {
