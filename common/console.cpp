@@ -86,8 +86,8 @@ void console::pause() {
 
 bool console::fill() {
   if (in_ended_) return false;
-  flush();  // about to block: whatever was written must be visible first
-  in_pos_ = 0;
+  flush();                // about to block: whatever was written must be visible first
+  in_pos_ = in_end_ = 0;  // a failed read leaves nothing stale behind
   in_end_ = dev_.read(in_);
   in_ended_ = in_end_ == 0;
   return !in_ended_;

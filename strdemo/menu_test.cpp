@@ -35,17 +35,21 @@ TEST(Screens, MenuBlock) {
 }
 
 TEST(Screens, LabelsArePaddedToTheWidth) {
-  const std::pair<t_menu, std::size_t> cases[] = {{t_menu::QUITTER, 11},
-                                                  {t_menu::REMPLACER_1, 11},
-                                                  {t_menu::RECHERCHER, 4},
-                                                  {t_menu::QUITTER, 0}};
-  const std::string_view expected[] = {"QUITTER    ", "REMPLACER_1", "RECHERCHER", "QUITTER"};
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
+  const struct {
+    t_menu entry;
+    std::size_t width;
+    std::string_view label;
+  } cases[] = {
+      {t_menu::QUITTER, 11, "QUITTER    "},     {t_menu::REMPLACER_1, 11, "REMPLACER_1"},
+      {t_menu::REMPLACER_2, 11, "REMPLACER_2"}, {t_menu::RECHERCHER, 4, "RECHERCHER"},
+      {t_menu::QUITTER, 0, "QUITTER"},
+  };
+  for (const auto& c : cases) {
     memory_device dev;
     common::console con(dev);
-    strdemo::es_menu(con, cases[i].first, cases[i].second);
+    strdemo::es_menu(con, c.entry, c.width);
     con.flush();
-    EXPECT_EQ(dev.output, expected[i]) << "row " << i;
+    EXPECT_EQ(dev.output, c.label) << c.label << " in " << c.width;
   }
 }
 
