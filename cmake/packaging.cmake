@@ -1,0 +1,32 @@
+# Packages: a tarball and a Debian package of what `cmake --install` puts in
+# place (strdemo, its man page, and test under libexec). Built from the
+# release preset: `cmake --workflow --preset package`.
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+set(CPACK_PACKAGE_DESCRIPTION
+    "strdemo is a menu-driven demonstration of a small string module: it searches a pattern in \
+fixed sample words and overwrites it with a replacement, pacing its lines with half-second \
+pauses. test is an exam exercise that writes a framed menu, a number and a word. Both talk \
+French, in Latin-1.")
+set(CPACK_PACKAGE_VENDOR "The chaines-demo developers")
+set(CPACK_PACKAGE_CONTACT "chaines-demo developers <chaines-demo@example.org>")
+set(CPACK_GENERATOR TGZ DEB)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+# The Debian package installs under /usr, CPackDeb's default prefix; the
+# tarball holds bin/, libexec/ and share/ at its top.
+# The shared libraries the programs need: worked out from the binaries where
+# dpkg-shlibdeps is at hand (package dpkg-dev), declared otherwise.
+find_program(DEMO_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(DEMO_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+endif()
+
+include(CPack)
