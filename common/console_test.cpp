@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstddef>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -67,6 +70,7 @@ TEST(Reading, IntegersAndLines) {
       {"number then end of input", "4", "is", "4 end"},
       {"an empty line is a line", "\n\n", "sss", "ok ok end"},
       {"carriage return is not a blank", "\r\n", "i", "invalid"},
+      {"NUL is a wrong entry, not the end", std::string("\0\n4\n", 4), "isi", "invalid ok 4"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(script(c.input, c.ops, 1 << 20), c.expected) << c.label;
@@ -84,6 +88,29 @@ TEST(Reading, LongLineIsSkippedThroughTheBuffer) {
   EXPECT_EQ(con.read_int(), 7);
   // Read a buffer at a time, never the whole line at once.
   EXPECT_GE(dev.visible_at_read.size(), 4U);
+}
+
+// A terminal after Ctrl-D: reports the end once, then would hand out more.
+class terminal_after_end final : public common::device {
+ public:
+  std::size_t read(std::span<char> into) override {
+    ++reads;
+    const std::string_view chunk = reads == 1 ? "1\n" : reads == 2 ? "" : "2\n";
+    return chunk.copy(into.data(), into.size());
+  }
+  void write(std::string_view /*bytes*/) override {}
+  void sleep(std::chrono::milliseconds /*duration*/) override {}
+  int reads = 0;
+};
+
+TEST(Reading, TheEndOfInputIsFinal) {
+  terminal_after_end dev;
+  common::console con(dev);
+  EXPECT_EQ(con.read_int(), 1);
+  EXPECT_THROW((void)con.read_int(), common::end_of_input);
+  EXPECT_THROW((void)con.read_int(), common::end_of_input);
+  EXPECT_THROW(con.skip_line(), common::end_of_input);
+  EXPECT_EQ(dev.reads, 2) << "the device is not asked again once it has reported the end";
 }
 
 TEST(Output, IsMadeVisibleOnlyBeforeBlocking) {
@@ -124,6 +151,28 @@ TEST(Output, LargeOutputGoesOutInBufferSizedWrites) {
   con.finish();
   EXPECT_EQ(dev.output.size(), 200000U);
   EXPECT_EQ(dev.writes, 200000 / common::console::buffer_size + 1);
+}
+
+// A text of a buffer or more takes its own way to the device, around the
+// buffer; it must arrive whole, after what was buffered before it.
+TEST(Output, TextsOfABufferOrMoreArriveWholeAndInOrder) {
+  constexpr std::size_t buffer = common::console::buffer_size;
+  for (const std::size_t size : {buffer - 1, buffer, buffer + 1, 3 * buffer}) {
+    for (const char last : {'z', '\n'}) {
+      memory_device dev;
+      common::console con(dev);
+      std::string big(size, 'y');
+      big.back() = last;
+      con.put("before ");
+      con.put(big);
+      con.put_line(big);
+      con.put(big);
+      con.finish();
+      const std::string end = last == '\n' ? "" : "\n";  // finish completes an open line
+      EXPECT_EQ(dev.output, "before " + big + big + "\n" + big + end)
+          << size << " bytes ending in " << (last == '\n' ? "a line end" : "a letter");
+    }
+  }
 }
 
 TEST(Output, WriteFailureIsAnErrorAndDropsTheOutput) {

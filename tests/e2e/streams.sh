@@ -56,5 +56,13 @@ case $check in
     "$program" >/dev/null 2>"$work/err" <&-
     expect_failure $?
     ;;
+  pauses_for_real)
+    # Entry 2 pauses three times for half a second. Only a lower bound: a slow
+    # machine can make the run longer, never shorter.
+    start=$(date +%s%N)
+    printf '2\n4\n' | "$program" >/dev/null 2>"$work/err" || fail "exit status $?, expected 0"
+    elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+    [ "$elapsed_ms" -ge 1500 ] || fail "entry 2 took ${elapsed_ms} ms; its three pauses need 1500"
+    ;;
   *) fail "no such check" ;;
 esac
