@@ -4,11 +4,12 @@
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
-set(CPACK_PACKAGE_DESCRIPTION
-    "strdemo is a menu-driven demonstration of a small string module: it searches a pattern in \
-fixed sample words and overwrites it with a replacement, pacing its lines with half-second \
-pauses. test is an exam exercise that writes a framed menu, a number and a word. Both talk \
-French, in Latin-1.")
+# Wrapped as Debian wants it: CPackDeb indents each line.
+set(CPACK_PACKAGE_DESCRIPTION [[strdemo is a menu-driven demonstration of a small string module: it
+searches a pattern in fixed sample words and overwrites it with a
+replacement, pacing its lines with half-second pauses. test is an exam
+exercise that writes a framed menu, a number and a word. Both talk French,
+in Latin-1.]])
 set(CPACK_PACKAGE_VENDOR "The chaines-demo developers")
 set(CPACK_PACKAGE_CONTACT "chaines-demo developers <chaines-demo@example.org>")
 set(CPACK_GENERATOR TGZ DEB)
