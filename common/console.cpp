@@ -147,7 +147,11 @@ void console::skip_line() {
   } while (fill());
 }
 
-std::string image(long long value) { return (value < 0 ? "" : " ") + std::to_string(value); }
+std::string image(long long value) {
+  std::string digits = std::to_string(value);
+  if (value >= 0) digits.insert(digits.begin(), ' ');
+  return digits;
+}
 
 std::string field(long long value, std::size_t width) {
   std::string digits = std::to_string(value);

@@ -168,8 +168,10 @@ TEST(Output, TextsOfABufferOrMoreArriveWholeAndInOrder) {
       con.put_line(big);
       con.put(big);
       con.finish();
-      const std::string end = last == '\n' ? "" : "\n";  // finish completes an open line
-      EXPECT_EQ(dev.output, "before " + big + big + "\n" + big + end)
+      std::string expected = "before ";
+      expected.append(big).append(big).append("\n").append(big);
+      if (last != '\n') expected += '\n';  // finish completes an open line
+      EXPECT_EQ(dev.output, expected)
           << size << " bytes ending in " << (last == '\n' ? "a line end" : "a letter");
     }
   }

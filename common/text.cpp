@@ -1,19 +1,13 @@
 #include "common/text.hpp"
 
-#include <cstring>
+#include "common/search.hpp"
 
 namespace common {
 
 std::size_t index(std::string_view text, std::string_view pattern) {
   if (pattern.empty()) throw pattern_error();
-  // Also keeps memmem away from an empty text, whose data() may be null.
-  if (pattern.size() > text.size()) return 0;
-  // The C library's memmem is worst-case linear (two-way search for long
-  // patterns, a bounded scan for short ones) and far faster than a naive
-  // scan, which costs text.size() * pattern.size() on "aaa...ab" patterns.
-  const void* found = ::memmem(text.data(), text.size(), pattern.data(), pattern.size());
-  if (found == nullptr) return 0;
-  return static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
+  const std::size_t found = search::find(text, pattern);
+  return found == search::npos ? 0 : found + 1;
 }
 
 std::string overwrite(std::string_view text, std::size_t position, std::string_view item) {

@@ -1,14 +1,17 @@
-// Differential fuzzing of the text operations: common::index and overwrite
-// against plain reference versions, and both modules' remplacement against
-// the rules their headers state, errors and their order included.
+// Differential fuzzing of the text operations: common::index, each way of
+// scanning of the search behind it, and overwrite against plain reference
+// versions, and both modules' remplacement against the rules their headers
+// state, errors and their order included.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "chaines/chaines.hpp"
+#include "common/search.hpp"
 #include "common/text.hpp"
 #include "fuzz/check.hpp"
 #include "occurence/occurence.hpp"
@@ -65,6 +68,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = take(rest, rest.size(), narrow);
   // 0 and text.size() + 2 lie outside: the errors are tried too.
   const std::size_t position = data[2] % (text.size() + 3);
+
+  // Each way of scanning, over a copy of the text in a block of exactly its
+  // size, so that the address sanitizer sees a read past its end.
+  if (!pattern.empty()) {
+    const auto exact = std::make_unique<char[]>(text.size());
+    std::memcpy(exact.get(), text.data(), text.size());
+    const std::string_view exact_text(exact.get(), text.size());
+    const std::size_t expected = reference_index(text, pattern);
+    for (const auto how : {common::search::method::PLAIN, common::search::method::SSE2,
+                           common::search::method::AVX2}) {
+      if (!common::search::available(how)) continue;
+      const std::size_t found = common::search::find(exact_text, pattern, how);
+      FUZZ_CHECK((found == common::search::npos ? 0 : found + 1) == expected,
+                 "a way of scanning differs from the plain scan");
+    }
+  }
 
   // index
   if (pattern.empty()) {

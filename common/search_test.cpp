@@ -1,0 +1,141 @@
+#include "common/search.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using common::search::method;
+using common::search::npos;
+
+std::vector<method> methods() {
+  std::vector<method> usable;
+  for (const method how : {method::PLAIN, method::SSE2, method::AVX2}) {
+    if (common::search::available(how)) usable.push_back(how);
+  }
+  return usable;
+}
+
+const char* name(method how) {
+  switch (how) {
+    case method::PLAIN: return "plain";
+    case method::SSE2: return "sse2";
+    case method::AVX2: return "avx2";
+  }
+  return "?";
+}
+
+// A copy of a text in a heap block of exactly its size, so that the address
+// sanitizer reports any read past its end, even by one byte.
+class exact_text {
+ public:
+  explicit exact_text(std::string_view bytes)
+      : bytes_(std::make_unique<char[]>(bytes.size())), size_(bytes.size()) {
+    std::memcpy(bytes_.get(), bytes.data(), bytes.size());
+  }
+  [[nodiscard]] std::string_view view() const { return {bytes_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_;
+};
+
+std::size_t plain_scan(std::string_view text, std::string_view pattern) {
+  for (std::size_t at = 0; at + pattern.size() <= text.size(); ++at) {
+    if (text.substr(at, pattern.size()) == pattern) return at;
+  }
+  return npos;
+}
+
+TEST(Search, EveryMethodIsAvailableOrSaysSo) {
+  EXPECT_TRUE(common::search::available(method::PLAIN));
+  EXPECT_TRUE(common::search::available(common::search::best()));
+#if defined(__x86_64__)
+  EXPECT_TRUE(common::search::available(method::SSE2)) << "SSE2 is the x86-64 baseline";
+#endif
+}
+
+// Texts over the pattern's own bytes, NUL and 0xFF among them, so that
+// candidates are everywhere and often overlap; the pattern is written at
+// every position in turn: on both sides of every 16-, 32- and 64-byte edge
+// and at the very end.
+TEST(Search, FindsTheFirstOccurrenceAtEveryPlace) {
+  std::mt19937 random(7);
+  for (const std::size_t m : {2U, 3U, 7U, 16U, 33U, 64U, 100U}) {
+    std::string pattern(m, '\0');
+    for (char& c : pattern) c = "a\0\xFF"[random() % 3];
+    for (const std::size_t n : {m + 70, std::size_t{260}}) {
+      std::string background(n, '\0');
+      for (char& c : background) c = "a\0\xFF"[random() % 3];
+      for (std::size_t at = 0; at + m <= n; ++at) {
+        std::string bytes = background;
+        bytes.replace(at, m, pattern);
+        const exact_text text(bytes);
+        const std::size_t expected = plain_scan(text.view(), pattern);
+        for (const method how : methods()) {
+          ASSERT_EQ(common::search::find(text.view(), pattern, how), expected)
+              << name(how) << ": pattern of " << m << " written at " << at << " in " << n;
+        }
+      }
+    }
+  }
+}
+
+TEST(Search, ShortTextsAndPatterns) {
+  const exact_text voiture("voiture");
+  for (const method how : methods()) {
+    EXPECT_EQ(common::search::find(voiture.view(), "tu", how), 3U) << name(how);
+    EXPECT_EQ(common::search::find(voiture.view(), "e", how), 6U) << name(how);
+    EXPECT_EQ(common::search::find(voiture.view(), "voiture", how), 0U) << name(how);
+    EXPECT_EQ(common::search::find(voiture.view(), "voitures", how), npos) << name(how);
+    EXPECT_EQ(common::search::find("", "a", how), npos) << name(how);
+  }
+}
+
+// "aaa...a" in runs of "a" cut by an "x": nearly every position passes the
+// filter and its comparison runs deep before it fails. The filter must give
+// up within its allowance and let the linear search finish.
+TEST(Search, GivesUpOnAFilterThatDoesNotPay) {
+  constexpr std::size_t m = 4096;
+  std::string bytes;
+  while (bytes.size() < (std::size_t{1} << 20)) bytes += std::string(m - 1, 'a') + 'x';
+  const std::string pattern(m, 'a');
+  const std::string with_match = bytes + pattern;
+  const exact_text absent(bytes);
+  const exact_text present(with_match);
+  for (const method how : methods()) {
+    common::search::trace record;
+    EXPECT_EQ(common::search::find(absent.view(), pattern, how, &record), npos) << name(how);
+    ASSERT_NE(record.fell_back_at, npos) << name(how);
+    // The allowance: 4 per position passed, the slack, and the one candidate
+    // that went over it (see search.cpp).
+    EXPECT_LE(record.charged, 4 * record.fell_back_at + (m + 64 * 32) + (m + 32)) << name(how);
+    EXPECT_EQ(common::search::find(present.view(), pattern, how), bytes.size()) << name(how);
+  }
+}
+
+// On text, the rare bytes keep candidates few and the filter never gives up.
+TEST(Search, ProseKeepsCandidatesFew) {
+  std::string prose;
+  while (prose.size() < 100000) {
+    prose += "Le petit chat de la voisine dort sur le mur du jardin, au soleil. ";
+  }
+  const exact_text text(prose);
+  for (const std::string_view pattern : {"jardins", "le chien", "voisine dort sous"}) {
+    for (const method how : methods()) {
+      common::search::trace record;
+      EXPECT_EQ(common::search::find(text.view(), pattern, how, &record), npos) << name(how);
+      EXPECT_EQ(record.fell_back_at, npos) << name(how) << ": " << pattern;
+      EXPECT_LT(record.candidates, prose.size() / 40) << name(how) << ": " << pattern;
+    }
+  }
+}
+
+}  // namespace
