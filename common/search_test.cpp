@@ -63,17 +63,48 @@ TEST(Search, EveryMethodIsAvailableOrSaysSo) {
 }
 
 // Texts over the pattern's own bytes, NUL and 0xFF among them, so that
-// candidates are everywhere and often overlap; the pattern is written at
-// every position in turn: on both sides of every 16-, 32- and 64-byte edge
-// and at the very end.
+// candidates are everywhere and often overlap.
+std::string over_pattern_bytes(std::size_t size, std::mt19937& random) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = "a\0\xFF"[random() % 3];
+  return bytes;
+}
+
+// Every size from the pattern's to 200 bytes more, with the pattern at the
+// very end or not at all: every place where the vector steps stop and the
+// tail begins, and reads up to the last byte of the text. The background is
+// dense with candidates, or holds none, so that the steps also run on to
+// their last one without stopping.
+TEST(Search, FindsTheFirstOccurrenceInTextsOfEverySize) {
+  std::mt19937 random(11);
+  for (const std::size_t m : {2U, 3U, 7U, 16U, 33U, 64U, 100U}) {
+    const std::string pattern = over_pattern_bytes(m, random);
+    for (std::size_t n = m; n <= m + 200; ++n) {
+      for (const bool dense : {true, false}) {
+        std::string bytes = dense ? over_pattern_bytes(n, random) : std::string(n, 'b');
+        for (const bool at_end : {false, true}) {
+          if (at_end) bytes.replace(n - m, m, pattern);
+          const exact_text text(bytes);
+          const std::size_t expected = plain_scan(text.view(), pattern);
+          for (const method how : methods()) {
+            ASSERT_EQ(common::search::find(text.view(), pattern, how), expected)
+                << name(how) << ": pattern of " << m << " in " << n
+                << (dense ? " dense" : " sparse") << (at_end ? ", at the end" : "");
+          }
+        }
+      }
+    }
+  }
+}
+
+// The pattern written at every position in turn: on both sides of every 16-,
+// 32- and 64-byte edge.
 TEST(Search, FindsTheFirstOccurrenceAtEveryPlace) {
   std::mt19937 random(7);
   for (const std::size_t m : {2U, 3U, 7U, 16U, 33U, 64U, 100U}) {
-    std::string pattern(m, '\0');
-    for (char& c : pattern) c = "a\0\xFF"[random() % 3];
+    const std::string pattern = over_pattern_bytes(m, random);
     for (const std::size_t n : {m + 70, std::size_t{260}}) {
-      std::string background(n, '\0');
-      for (char& c : background) c = "a\0\xFF"[random() % 3];
+      const std::string background = over_pattern_bytes(n, random);
       for (std::size_t at = 0; at + m <= n; ++at) {
         std::string bytes = background;
         bytes.replace(at, m, pattern);
