@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/search.hpp"
 #include "common/text.hpp"
 
 namespace {
@@ -185,9 +186,10 @@ struct row {
   bool natural;  // a natural-text row of 2 to 16 bytes, for the goals
 };
 
+constexpr std::size_t lengths[] = {2, 3, 4, 6, 8, 12, 16, 32, 64};
+
 std::vector<row> rows() {
   std::vector<row> all;
-  constexpr std::size_t lengths[] = {2, 3, 4, 6, 8, 12, 16, 32, 64};
   for (const std::size_t length : lengths) {
     all.push_back({"natural/" + std::to_string(length),
                    [length]() -> const input& { return natural(length); }, length <= 16});
@@ -202,7 +204,10 @@ std::vector<row> rows() {
   return all;
 }
 
-const char* const columns[] = {"index", "memmem", "find", "bmh", "memchr"};
+// The last two are index's own ways of scanning beside the one it picks on
+// this processor: the x86-64 baseline and the portable one.
+const char* const columns[] = {"index", "memmem", "find", "bmh", "memchr", "sse2", "plain"};
+constexpr int column_count = 7;
 
 std::size_t search(int column, const input& in) {
   const std::string_view text = in.text;
@@ -221,7 +226,9 @@ std::size_t search(int column, const input& in) {
                       std::boyer_moore_horspool_searcher(in.pattern.begin(), in.pattern.end()));
       return static_cast<std::size_t>(found - text.begin()) + 1;
     }
-    default: return std::memchr(text.data(), in.absent, text.size()) == nullptr ? 0 : 1;
+    case 4: return std::memchr(text.data(), in.absent, text.size()) == nullptr ? 0 : 1;
+    case 5: return common::search::find(text, in.pattern, common::search::method::SSE2);
+    default: return common::search::find(text, in.pattern, common::search::method::PLAIN);
   }
 }
 
@@ -231,41 +238,46 @@ void run(benchmark::State& state, const row& r, int column) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(in.text.size()));
 }
 
-// Keeps each run's time, besides printing it as usual.
+// Keeps each benchmark's time, besides printing it as usual.
 class table_reporter : public benchmark::ConsoleReporter {
  public:
   table_reporter() : ConsoleReporter(::isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
 
+  // With repetitions, the least time of each: on a shared machine, noise
+  // only ever adds time.
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration)
-        times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.run_type != Run::RT_Iteration) continue;
+      const auto [kept, fresh] = times_.emplace(run.benchmark_name(), run.GetAdjustedRealTime());
+      if (!fresh) kept->second = std::min(kept->second, run.GetAdjustedRealTime());
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  // Each peer's time over index's (above 1: index is faster), and index's
-  // time over memchr's; then the goals.
+  // Each peer's time over index's (above 1: index is faster), index's time
+  // over memchr's, and the speeds of the other two ways; then the goals.
   void print_table(const std::vector<row>& all) const {
     std::printf(
-        "\n| input | index | memmem / index | find / index | bmh / index | index / memchr |\n");
-    std::printf("|---|---|---|---|---|---|\n");
+        "\n| input | index | memmem / index | find / index | bmh / index | index / memchr |"
+        " SSE2 | plain |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
     double log_sum = 0;
     int natural_rows = 0;
     double worst_memchr = 0;
     double worst_peer = 1e9;
     for (const row& r : all) {
-      double t[5];
+      double t[column_count];
       bool complete = true;
-      for (int c = 0; c < 5; ++c) {
+      for (int c = 0; c < column_count; ++c) {
         const auto found = times_.find("run/" + r.name + "/" + columns[c]);
-        complete = complete && found != times_.end();
-        t[c] = complete ? found->second : 0;
+        if (found == times_.end() && c < 5) complete = false;
+        t[c] = found == times_.end() ? 0 : found->second;
       }
       if (!complete) continue;
       const auto bytes = static_cast<double>(r.make().text.size());
-      std::printf("| %s | %s | %.2f | %.2f | %.2f | %.2f |\n", r.name.c_str(),
-                  speed(bytes, t[0]).c_str(), t[1] / t[0], t[2] / t[0], t[3] / t[0], t[0] / t[4]);
+      std::printf("| %s | %s | %.2f | %.2f | %.2f | %.2f | %s | %s |\n", r.name.c_str(),
+                  speed(bytes, t[0]).c_str(), t[1] / t[0], t[2] / t[0], t[3] / t[0], t[0] / t[4],
+                  speed(bytes, t[5]).c_str(), speed(bytes, t[6]).c_str());
       if (r.natural) {
         log_sum += std::log(t[1] / t[0]);
         ++natural_rows;
@@ -275,6 +287,9 @@ class table_reporter : public benchmark::ConsoleReporter {
         worst_peer = std::min({worst_peer, t[1] / t[0], t[2] / t[0], t[3] / t[0]});
       }
     }
+    std::printf("\nthe absent patterns of the natural rows, Latin-1 bytes above 0x7F in hex:\n");
+    for (const std::size_t length : lengths)
+      std::printf("  %2zu: '%s'\n", length, shown(natural(length).pattern).c_str());
     if (natural_rows > 0) {
       std::printf(
           "\nnatural text, 2 to 16 bytes: memmem / index, geometric mean %.2f (goal >= 3);"
@@ -286,15 +301,32 @@ class table_reporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  // Time in ns per search; a speed in GB/s, or ns per call for short texts.
+  // Time in ns per search; a speed in GB/s, or ns per call for short texts;
+  // n/a for a way this processor lacks.
   static std::string speed(double bytes, double ns) {
     char buffer[32];
+    if (ns <= 0) return "n/a";
     if (bytes < 4096) {
       std::snprintf(buffer, sizeof buffer, "%.1f ns", ns);
     } else {
       std::snprintf(buffer, sizeof buffer, "%.1f GB/s", bytes / ns);
     }
     return buffer;
+  }
+
+  static std::string shown(std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte >= 0x20 && byte < 0x7F) {
+        out += c;
+      } else {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+        out += hex;
+      }
+    }
+    return out;
   }
 
   std::map<std::string, double> times_;
@@ -305,7 +337,8 @@ class table_reporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   const std::vector<row> all = rows();
   for (const row& r : all) {
-    for (int c = 0; c < 5; ++c) {
+    for (int c = 0; c < column_count; ++c) {
+      if (c == 5 && !common::search::available(common::search::method::SSE2)) continue;
       benchmark::RegisterBenchmark(("run/" + r.name + "/" + columns[c]).c_str(),
                                    [&r, c](benchmark::State& state) { run(state, r, c); });
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # bench/run.sh: builds the bench preset and prints
-#   1. common::index against memmem (time ratios, goal <= 1.2);
+#   1. common::index against memmem, string_view::find, Boyer-Moore-Horspool
+#      and memchr (the table of ratios and the goals; best of 3 repetitions);
 #   2. 500,000 wrong entries from a file through strdemo against the floor
 #      program bench/floor.c (time ratio; read/write calls, goal <= 3x);
 #   3. strdemo's peak resident size on a 1 GiB line against a plain quit
@@ -16,8 +17,8 @@ floor=build/bench/bench/floor
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-echo "== 1. index against memmem"
-build/bench/bench/index_bench
+echo "== 1. index against its peers"
+build/bench/bench/index_bench --benchmark_repetitions=3 --benchmark_min_time=0.2
 
 # best_of N COMMAND...: the least wall time of N runs, in milliseconds.
 best_of() {

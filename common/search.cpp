@@ -1,42 +1,48 @@
-// The first-occurrence search: a vector filter on two rare bytes of the
+// The first-occurrence search: a vector filter on three rare bytes of the
 // pattern, bounded so that it stays linear, with the C library's memmem to
 // take over where the filter stops paying.
 //
-// The method. Two positions of the pattern are picked whose bytes are the
-// rarest in ordinary text (a fixed ranking, `commonness` below): say 'q' at
-// offset 3 and 'z' at offset 0 of "zinque". A text position p is a candidate
-// when the text has the first byte at p + 3 and the second at p + 0; only
-// candidates are compared with the whole pattern. The filter tests 64
-// positions a step: with 16-byte vectors (SSE2, the x86-64 baseline) or
-// 32-byte ones (AVX2, taken only when the processor reports it), it loads
-// the text at both offsets, compares each load with its byte, and ANDs the
-// results; a step with no candidate costs a few instructions for 64 bytes,
-// so natural text is scanned near the speed of memory. Where no vector unit
-// is known, `plain` lets memchr find the rarest byte and checks the second.
-// Picking rare bytes rather than the pattern's first and last ones is what
-// keeps candidates few on text: 'e' or ' ' would stop the filter at every
-// few bytes.
+// The method. Three positions of the pattern are picked whose bytes are the
+// rarest in ordinary text, by a fixed ranking (`commonness` below): in
+// "zinque", 'z' at offset 0, 'q' at 3 and 'u' at 4. A text position p is a
+// candidate when the text has those bytes at p, p + 3 and p + 4, and only
+// candidates are compared with the whole pattern. (A pattern of two bytes
+// has two positions, and its filter is exact.) Rare bytes, rather than the
+// pattern's first and last ones, are what keep candidates few on text: 'e'
+// or ' ' would stop the filter every few bytes; the third byte helps where
+// two rare ones often stand together, as "qu" does.
+//
+// The filter tests 64 positions a step, with 16-byte vectors (SSE2, the
+// x86-64 baseline) or 32-byte ones (AVX2, taken only when the processor
+// reports it): it loads the text at each offset, compares each load with its
+// byte and ANDs the results. A step with no candidate costs a few
+// instructions for 64 bytes, so natural text is scanned near the speed of
+// memory. Where no vector unit is known, `plain` lets memchr find the rarest
+// byte and checks the other two.
 //
 // The bound. A filter alone is quadratic: with "aaaa...a" (m bytes) in a
 // text of "aaa...ax" runs, nearly every position is a candidate and each
 // comparison runs deep before it fails. So every candidate is charged
-// m + candidate_cost, the most its comparison can cost plus the handling of
-// a candidate in bytes' worth of scanning, and once the charges exceed
+// m + candidate_cost (the most its comparison can cost, plus its handling in
+// bytes' worth of scanning), and so is every stop of memchr that the other
+// two bytes turn down (candidate_cost). Once the charges exceed
 //     work_factor * (positions passed) + slack,   slack = m + 64 * candidate_cost,
 // the rest of the text goes to memmem, whose two-way search is worst-case
-// linear. The filter's own work is thus at most about work_factor times the
-// text plus a constant times the pattern, and the whole search is linear in
-// n + m on every input. The slack lets a slow start (a few dozen candidates
-// in the first steps) pass without giving up on a text that turns out to be
-// easy, and lets a long pattern's first deep comparison be charged whole.
+// linear. The filter's own work is thus at most work_factor times the text
+// plus a constant times the pattern, and the whole search is linear in n + m
+// on every input. The slack lets a slow start (a few dozen candidates in the
+// first steps) pass without giving up on a text that turns out to be easy,
+// and lets a long pattern's first deep comparison be charged whole. Choosing
+// the filter is one more pass over the pattern.
 //
 // Reads. Every vector load lies inside the text: a step starting at p reads
 // up to p + max(offsets) + 63, so steps run only while that stays below the
 // text's size. The last positions, fewer than 64, are finished by a plain
-// loop over the two bytes and memcmp; so are texts with fewer than 64
+// loop over the three bytes and memcmp; so are texts with fewer than 64
 // positions for the pattern, which skip the filter's set-up altogether.
 #include "common/search.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -76,29 +82,50 @@ constexpr std::size_t work_factor = 4;
 // Positions tested by one step of a vector filter.
 constexpr std::size_t step_width = 64;
 
+// The filter: three offsets into the pattern and the bytes found there. A
+// pattern of two bytes repeats one of its two.
 struct filter {
-  std::size_t first;   // offset of the pattern's rarest byte
-  std::size_t second;  // offset of its next rarest byte, another position
-  unsigned char first_byte;
-  unsigned char second_byte;
-  std::size_t reach;  // max(first, second)
+  std::array<std::size_t, 3> offset;
+  std::array<unsigned char, 3> byte;
+  std::size_t reach;  // the largest offset
 };
 
-// `pattern` has two bytes or more.
+// `pattern` has two bytes or more. Its three rarest bytes; of equally rare
+// ones, the first. One pass, with one comparison a byte in the common case:
+// on a long pattern the pass costs about as much as a search of a short text.
 filter choose(std::string_view pattern) {
-  const auto rank = [&](std::size_t at) {
-    return commonness[static_cast<unsigned char>(pattern[at])];
-  };
-  std::size_t first = 0;
-  for (std::size_t i = 1; i < pattern.size(); ++i) {
-    if (rank(i) < rank(first)) first = i;
-  }
-  std::size_t second = first == 0 ? 1 : 0;
+  constexpr unsigned none = 256;  // ranks are below it
+  // The three rarest positions so far, rarest first, and their ranks.
+  std::array<std::size_t, 3> rarest{};
+  std::array<unsigned, 3> rank{none, none, none};
   for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (i != first && rank(i) < rank(second)) second = i;
+    const unsigned r = commonness[static_cast<unsigned char>(pattern[i])];
+    if (r >= rank[2]) continue;
+    if (r < rank[0]) {
+      rarest = {i, rarest[0], rarest[1]};
+      rank = {r, rank[0], rank[1]};
+    } else if (r < rank[1]) {
+      rarest = {rarest[0], i, rarest[1]};
+      rank = {rank[0], r, rank[1]};
+    } else {
+      rarest[2] = i;
+      rank[2] = r;
+    }
   }
-  return {first, second, static_cast<unsigned char>(pattern[first]),
-          static_cast<unsigned char>(pattern[second]), first > second ? first : second};
+  if (rank[2] == none) rarest[2] = rarest[0];  // a pattern of two bytes
+  filter f{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    f.offset.at(k) = rarest.at(k);
+    f.byte.at(k) = static_cast<unsigned char>(pattern[rarest.at(k)]);
+    f.reach = std::max(f.reach, rarest.at(k));
+  }
+  return f;
+}
+
+// Whether the filter's bytes stand at position `at` of `text`.
+bool passes(const unsigned char* text, std::size_t at, const filter& f) {
+  return text[at + f.offset[0]] == f.byte[0] && text[at + f.offset[1]] == f.byte[1] &&
+         text[at + f.offset[2]] == f.byte[2];
 }
 
 // One search: the text, the pattern, the filter, and the account of the work.
@@ -129,12 +156,16 @@ class searcher {
   // search finds after `at` once the filter has used up its allowance.
   // Returns nothing when the filter goes on.
   std::optional<std::size_t> settle(std::size_t at) {
-    charged_ += pattern_.size() + candidate_cost;
-    if (record_ != nullptr) {
-      ++record_->candidates;
-      record_->charged = charged_;
-    }
+    if (record_ != nullptr) ++record_->candidates;
     if (std::memcmp(text_ + at, pattern_.data(), pattern_.size()) == 0) return at;
+    return charge(at, pattern_.size() + candidate_cost);
+  }
+
+  // Charges `work` for position `at`. Returns what the linear search finds
+  // after `at` when that uses up the filter's allowance, nothing otherwise.
+  std::optional<std::size_t> charge(std::size_t at, std::size_t work) {
+    charged_ += work;
+    if (record_ != nullptr) record_->charged = charged_;
     if (charged_ > work_factor * (at + 1) + slack_) return linear_from(at + 1);
     return std::nullopt;
   }
@@ -152,8 +183,7 @@ class searcher {
   // Positions `from` to last(), one by one: the tail and the short texts.
   std::size_t one_by_one(std::size_t from) {
     for (std::size_t at = from; at <= last_; ++at) {
-      if (text_[at + filter_.first] == filter_.first_byte &&
-          text_[at + filter_.second] == filter_.second_byte) {
+      if (passes(text_, at, filter_)) {
         if (const auto result = settle(at)) return *result;
       }
     }
@@ -211,13 +241,15 @@ std::size_t with_memchr(searcher& s) {
   const filter& f = s.filter_bytes();
   const unsigned char* text = s.text();
   for (std::size_t at = 0; at <= s.last();) {
-    const void* seen = std::memchr(text + at + f.first, f.first_byte, s.last() - at + 1);
+    const void* seen = std::memchr(text + at + f.offset[0], f.byte[0], s.last() - at + 1);
     if (seen == nullptr) return npos;
     const std::size_t candidate =
-        static_cast<std::size_t>(static_cast<const unsigned char*>(seen) - text) - f.first;
-    if (text[candidate + f.second] == f.second_byte) {
-      if (const auto result = s.settle(candidate)) return *result;
-    }
+        static_cast<std::size_t>(static_cast<const unsigned char*>(seen) - text) - f.offset[0];
+    // Where the rarest byte is common, memchr stops every few bytes and each
+    // stop costs a call: it is charged as a candidate's handling.
+    const auto result =
+        passes(text, candidate, f) ? s.settle(candidate) : s.charge(candidate, candidate_cost);
+    if (result) return *result;
     at = candidate + 1;
   }
   return npos;
@@ -239,13 +271,18 @@ std::size_t in_short_text(std::string_view text, std::string_view pattern) {
 #if COMMON_SEARCH_X86
 
 hit scan_sse2(const unsigned char* text, std::size_t at, std::size_t limit, const filter& f) {
-  const __m128i first = _mm_set1_epi8(static_cast<char>(f.first_byte));
-  const __m128i second = _mm_set1_epi8(static_cast<char>(f.second_byte));
+  const __m128i b0 = _mm_set1_epi8(static_cast<char>(f.byte[0]));
+  const __m128i b1 = _mm_set1_epi8(static_cast<char>(f.byte[1]));
+  const __m128i b2 = _mm_set1_epi8(static_cast<char>(f.byte[2]));
+  const auto* t0 = text + f.offset[0];
+  const auto* t1 = text + f.offset[1];
+  const auto* t2 = text + f.offset[2];
   const auto candidates = [&](std::size_t from) {
-    const auto* a = reinterpret_cast<const __m128i*>(text + from + f.first);
-    const auto* b = reinterpret_cast<const __m128i*>(text + from + f.second);
-    return _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(a), first),
-                         _mm_cmpeq_epi8(_mm_loadu_si128(b), second));
+    const auto load = [from](const unsigned char* t) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + from));
+    };
+    return _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(load(t0), b0), _mm_cmpeq_epi8(load(t1), b1)),
+                         _mm_cmpeq_epi8(load(t2), b2));
   };
   for (; at < limit; at += step_width) {
     const __m128i m0 = candidates(at);
@@ -264,16 +301,26 @@ hit scan_sse2(const unsigned char* text, std::size_t at, std::size_t limit, cons
 
 __attribute__((target("avx2"))) hit scan_avx2(const unsigned char* text, std::size_t at,
                                               std::size_t limit, const filter& f) {
-  const __m256i first = _mm256_set1_epi8(static_cast<char>(f.first_byte));
-  const __m256i second = _mm256_set1_epi8(static_cast<char>(f.second_byte));
+  const __m256i b0 = _mm256_set1_epi8(static_cast<char>(f.byte[0]));
+  const __m256i b1 = _mm256_set1_epi8(static_cast<char>(f.byte[1]));
+  const __m256i b2 = _mm256_set1_epi8(static_cast<char>(f.byte[2]));
+  const auto* t0 = text + f.offset[0];
+  const auto* t1 = text + f.offset[1];
+  const auto* t2 = text + f.offset[2];
   for (; at < limit; at += step_width) {
-    const auto* a = reinterpret_cast<const __m256i*>(text + at + f.first);
-    const auto* b = reinterpret_cast<const __m256i*>(text + at + f.second);
-    const __m256i m0 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(a), first),
-                                        _mm256_cmpeq_epi8(_mm256_loadu_si256(b), second));
-    const __m256i m1 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(a + 1), first),
-                                        _mm256_cmpeq_epi8(_mm256_loadu_si256(b + 1), second));
-    if (_mm256_testz_si256(_mm256_or_si256(m0, m1), _mm256_or_si256(m0, m1)) == 0) {
+    const auto* a = reinterpret_cast<const __m256i*>(t0 + at);
+    const auto* b = reinterpret_cast<const __m256i*>(t1 + at);
+    const auto* c = reinterpret_cast<const __m256i*>(t2 + at);
+    const __m256i m0 =
+        _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(a), b0),
+                                          _mm256_cmpeq_epi8(_mm256_loadu_si256(b), b1)),
+                         _mm256_cmpeq_epi8(_mm256_loadu_si256(c), b2));
+    const __m256i m1 =
+        _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(a + 1), b0),
+                                          _mm256_cmpeq_epi8(_mm256_loadu_si256(b + 1), b1)),
+                         _mm256_cmpeq_epi8(_mm256_loadu_si256(c + 1), b2));
+    const __m256i any = _mm256_or_si256(m0, m1);
+    if (_mm256_testz_si256(any, any) == 0) {
       const auto low = static_cast<unsigned>(_mm256_movemask_epi8(m0));
       const auto high = static_cast<unsigned>(_mm256_movemask_epi8(m1));
       return {at, std::uint64_t{low} | std::uint64_t{high} << 32};
