@@ -340,11 +340,12 @@ bool has_avx2() {
 
 bool available(method how) noexcept {
   switch (how) {
-    case method::PLAIN: return true;
 #if COMMON_SEARCH_X86
+    case method::PLAIN:
     case method::SSE2: return true;
     case method::AVX2: return has_avx2();
 #else
+    case method::PLAIN: return true;
     case method::SSE2:
     case method::AVX2: return false;
 #endif

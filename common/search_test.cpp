@@ -147,7 +147,8 @@ TEST(Search, GivesUpOnAFilterThatDoesNotPay) {
     ASSERT_NE(record.fell_back_at, npos) << name(how);
     // The allowance: 4 per position passed, the slack, and the one candidate
     // that went over it (see search.cpp).
-    EXPECT_LE(record.charged, 4 * record.fell_back_at + (m + 64 * 32) + (m + 32)) << name(how);
+    EXPECT_LE(record.charged, 4 * record.fell_back_at + (m + std::size_t{64} * 32) + (m + 32))
+        << name(how);
     EXPECT_EQ(common::search::find(present.view(), pattern, how), bytes.size()) << name(how);
   }
 }
