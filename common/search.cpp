@@ -255,8 +255,14 @@ std::size_t with_memchr(searcher& s) {
   return npos;
 }
 
-// Texts with fewer than 64 positions for the pattern (64 m comparisons at
-// most): the cost of choosing a filter would outweigh the search.
+// Whether `text` has fewer than 64 positions for a pattern of two bytes or
+// more: there the cost of choosing a filter would outweigh the search.
+bool is_short(std::string_view text, std::string_view pattern) {
+  return pattern.size() > 1 && pattern.size() <= text.size() &&
+         text.size() - pattern.size() < step_width;
+}
+
+// The search in a short text: 64 m comparisons at most.
 std::size_t in_short_text(std::string_view text, std::string_view pattern) {
   const std::size_t m = pattern.size();
   for (std::size_t at = 0; at + m <= text.size(); ++at) {
@@ -368,7 +374,7 @@ std::size_t find(std::string_view text, std::string_view pattern, method how,
     return seen == nullptr ? npos
                            : static_cast<std::size_t>(static_cast<const char*>(seen) - text.data());
   }
-  if (text.size() - pattern.size() < step_width) return in_short_text(text, pattern);
+  if (is_short(text, pattern)) return in_short_text(text, pattern);
   searcher s(text, pattern, record);
   switch (how) {
 #if COMMON_SEARCH_X86
@@ -386,10 +392,7 @@ std::size_t find(std::string_view text, std::string_view pattern, method how,
 std::size_t find(std::string_view text, std::string_view pattern) noexcept {
   // The short texts first: they need no method, and the calls of the
   // programs' own size are all short.
-  if (pattern.size() > 1 && pattern.size() <= text.size() &&
-      text.size() - pattern.size() < step_width) {
-    return in_short_text(text, pattern);
-  }
+  if (is_short(text, pattern)) return in_short_text(text, pattern);
   return find(text, pattern, best());
 }
 

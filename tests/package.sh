@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # package.sh DEB: unpacks the Debian package into a temporary folder, checks
-# its fields, and checks its usr/ as an installed tree (installed_tree.sh).
+# its fields, and checks its usr/ as an installed tree (installed_tree.sh:
+# the layout, no usr/bin/test, and the end-to-end cases).
 set -euo pipefail
 deb=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,7 +12,6 @@ fail() { echo "package.sh: $*"; exit 1; }
 
 dpkg-deb -x "$deb" "$work/root"
 [ "$(ls "$work/root")" = usr ] || fail "the package installs outside /usr: $(ls "$work/root")"
-[ ! -e "$work/root/usr/bin/test" ] || fail "usr/bin/test must not be packaged"
 for field in Package Version Maintainer Description Depends; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the package has no $field"
 done
