@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/search.hpp"
+#include "common/search/search.hpp"
 #include "common/text.hpp"
 
 namespace {

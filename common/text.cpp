@@ -1,6 +1,6 @@
 #include "common/text.hpp"
 
-#include "common/search.hpp"
+#include "common/search/search.hpp"
 
 namespace common {
 

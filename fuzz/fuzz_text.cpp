@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "chaines/chaines.hpp"
-#include "common/search.hpp"
+#include "common/search/search.hpp"
 #include "common/text.hpp"
 #include "fuzz/check.hpp"
 #include "occurence/occurence.hpp"

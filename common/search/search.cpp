@@ -40,7 +40,8 @@
 // text's size. The last positions, fewer than 64, are finished by a plain
 // loop over the three bytes and memcmp; so are texts with fewer than 64
 // positions for the pattern, which skip the filter's set-up altogether.
-#include "common/search.hpp"
+#include "common/search/search.hpp"
+#include "common/search/two_way.hpp"
 
 #include <algorithm>
 #include <array>
@@ -170,14 +171,12 @@ class searcher {
     return std::nullopt;
   }
 
-  // The first occurrence that begins at `from` or later, by memmem.
+  // The first occurrence that begins at `from` or later, by the linear
+  // search.
   std::size_t linear_from(std::size_t from) const {
     if (record_ != nullptr) record_->fell_back_at = from;
     if (from > last_) return npos;
-    const void* found = ::memmem(text_ + from, n_ - from, pattern_.data(), pattern_.size());
-    return found == nullptr
-               ? npos
-               : static_cast<std::size_t>(static_cast<const unsigned char*>(found) - text_);
+    return two_way(pattern_).find({reinterpret_cast<const char*>(text_), n_}, from);
   }
 
   // Positions `from` to last(), one by one: the tail and the short texts.

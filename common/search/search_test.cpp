@@ -1,19 +1,21 @@
-#include "common/search.hpp"
+#include "common/search/search.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstring>
-#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/testing/exact_text.hpp"
+
 namespace {
 
 using common::search::method;
 using common::search::npos;
+using common::testing::exact_text;
+using common::testing::plain_scan;
 
 std::vector<method> methods() {
   std::vector<method> usable;
@@ -30,28 +32,6 @@ const char* name(method how) {
     case method::AVX2: return "avx2";
   }
   return "?";
-}
-
-// A copy of a text in a heap block of exactly its size, so that the address
-// sanitizer reports any read past its end, even by one byte.
-class exact_text {
- public:
-  explicit exact_text(std::string_view bytes)
-      : bytes_(std::make_unique<char[]>(bytes.size())), size_(bytes.size()) {
-    std::memcpy(bytes_.get(), bytes.data(), bytes.size());
-  }
-  [[nodiscard]] std::string_view view() const { return {bytes_.get(), size_}; }
-
- private:
-  std::unique_ptr<char[]> bytes_;
-  std::size_t size_;
-};
-
-std::size_t plain_scan(std::string_view text, std::string_view pattern) {
-  for (std::size_t at = 0; at + pattern.size() <= text.size(); ++at) {
-    if (text.substr(at, pattern.size()) == pattern) return at;
-  }
-  return npos;
 }
 
 TEST(Search, EveryMethodIsAvailableOrSaysSo) {

@@ -1,0 +1,72 @@
+// The linear search that takes over when the vector filter stops paying:
+// the two-way method of Crochemore and Perrin, with a skip on the window's
+// last byte. Written once and used on every platform.
+//
+// The method. The pattern x (m bytes) is cut at a critical position into a
+// left part u and a right part v; the cut comes from the larger of the two
+// maximal suffixes of x, under the byte order and under its reverse. At each
+// window of the text, v is compared left to right, then u right to left. A
+// mismatch in v at its k-th byte moves the window k bytes on; a mismatch in u
+// moves it by the pattern's period when x is periodic (and remembers the
+// prefix that is then known to match, so it is not compared again), by
+// max(|u|, |v|) + 1 otherwise. The critical cut makes those moves safe.
+//
+// The skip. Before a window is compared, its last text byte is looked up in a
+// 256-entry table: when the byte is not the pattern's last one, the window
+// moves to the next place where that byte can meet the same byte of the
+// pattern (Horspool's rule). The skip is taken only when nothing is
+// remembered, so it never throws knowledge away; on text it passes over most
+// windows without comparing anything.
+//
+// The bound. After the O(m) preparation (two maximal-suffix passes of at most
+// 2m byte comparisons each, and the table), a search of n text bytes makes at
+// most 2n byte comparisons and one table look-up per window moved: linear on
+// every input, in constant extra space.
+//
+// From M. Crochemore and D. Perrin, "Two-way string-matching", Journal of the
+// ACM 38(3), 1991, pp. 651-675; the skip from R. N. Horspool, "Practical fast
+// searching in strings", Software: Practice and Experience 10(6), 1980.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace common::search {
+
+class two_way {
+ public:
+  // Prepares the search for `pattern`, which must not be empty and must
+  // outlive the object.
+  explicit two_way(std::string_view pattern) noexcept;
+
+  // The offset of the first occurrence of the pattern in `text` that begins
+  // at `from` or later, or std::string_view::npos. `from` past the last
+  // position with room for the pattern gives npos.
+  [[nodiscard]] std::size_t find(std::string_view text, std::size_t from = 0) const noexcept;
+
+  // The same, adding to `comparisons` every text byte compared with the
+  // pattern, so that tests can check the bound.
+  [[nodiscard]] std::size_t find(std::string_view text, std::size_t from,
+                                 std::size_t& comparisons) const noexcept;
+
+  // The length of the left part u, and the period that the search moves by.
+  [[nodiscard]] std::size_t split() const noexcept { return split_; }
+  [[nodiscard]] std::size_t period() const noexcept { return period_; }
+  [[nodiscard]] bool periodic() const noexcept { return periodic_; }
+
+ private:
+  template <bool Counting>
+  std::size_t run(std::string_view text, std::size_t from, std::size_t* comparisons) const noexcept;
+
+  std::string_view pattern_;
+  std::size_t split_;
+  std::size_t period_;
+  bool periodic_;
+  // How far a window may move when its last text byte is the index; 0 for
+  // the pattern's last byte. Capped, which only shortens moves.
+  std::array<std::uint32_t, 256> skip_{};
+};
+
+}  // namespace common::search
