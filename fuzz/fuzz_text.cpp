@@ -76,8 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(exact.get(), text.data(), text.size());
     const std::string_view exact_text(exact.get(), text.size());
     const std::size_t expected = reference_index(text, pattern);
-    for (const auto how : {common::search::method::PLAIN, common::search::method::SSE2,
-                           common::search::method::AVX2}) {
+    for (const auto how : common::search::all_methods) {
       if (!common::search::available(how)) continue;
       const std::size_t found = common::search::find(exact_text, pattern, how);
       FUZZ_CHECK((found == common::search::npos ? 0 : found + 1) == expected,

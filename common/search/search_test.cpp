@@ -19,26 +19,22 @@ using common::testing::plain_scan;
 
 std::vector<method> methods() {
   std::vector<method> usable;
-  for (const method how : {method::PLAIN, method::SSE2, method::AVX2}) {
+  for (const method how : common::search::all_methods) {
     if (common::search::available(how)) usable.push_back(how);
   }
   return usable;
 }
 
-const char* name(method how) {
-  switch (how) {
-    case method::PLAIN: return "plain";
-    case method::SSE2: return "sse2";
-    case method::AVX2: return "avx2";
-  }
-  return "?";
-}
+using common::search::name;
 
 TEST(Search, EveryMethodIsAvailableOrSaysSo) {
   EXPECT_TRUE(common::search::available(method::PLAIN));
   EXPECT_TRUE(common::search::available(common::search::best()));
 #if defined(__x86_64__)
   EXPECT_TRUE(common::search::available(method::SSE2)) << "SSE2 is the x86-64 baseline";
+#endif
+#if defined(__aarch64__)
+  EXPECT_TRUE(common::search::available(method::NEON)) << "NEON is the 64-bit ARM baseline";
 #endif
 }
 

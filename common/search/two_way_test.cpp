@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -30,14 +31,15 @@ std::vector<std::string> binary_words(std::size_t length) {
 // Every pattern of 1 to 7 bytes over {a, b} in every text of up to 11: each
 // cut, each period and each way a window can fail, periodic or not.
 TEST(TwoWay, AgreesWithThePlainScanOnEveryBinaryText) {
-  const std::vector<std::string> texts = binary_words(11);
+  std::vector<std::unique_ptr<exact_text>> texts;
+  for (const std::string& bytes : binary_words(11))
+    texts.push_back(std::make_unique<exact_text>(bytes));
   for (const std::string& pattern : binary_words(7)) {
     if (pattern.empty()) continue;
     const two_way search(pattern);
-    for (const std::string& bytes : texts) {
-      const exact_text text(bytes);
-      ASSERT_EQ(search.find(text.view()), plain_scan(text.view(), pattern))
-          << "'" << pattern << "' in '" << bytes << "'";
+    for (const auto& text : texts) {
+      ASSERT_EQ(search.find(text->view()), plain_scan(text->view(), pattern))
+          << "'" << pattern << "' in '" << text->view() << "'";
     }
   }
 }
@@ -119,7 +121,8 @@ TEST(TwoWay, ComparesAtMostTwiceTheText) {
       {"Fibonacci, its prefix of 987 and a changed last byte", fib, fib.substr(0, 986) + 'c'},
       {"Fibonacci, a prefix of 1000 shifted by one", fib, fib.substr(1, 1000) + 'b'},
       {"(abaabaa)*, abaabaab", periodic, "abaabaab"},
-      {"(abaabaa)*, (abaabaa)^9 b", periodic, [] {
+      {"(abaabaa)*, (abaabaa)^9 b", periodic,
+       [] {
          std::string p;
          for (int i = 0; i < 9; ++i) p += "abaabaa";
          return p + 'b';

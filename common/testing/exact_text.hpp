@@ -1,26 +1,65 @@
-// Test helpers for the search: texts in blocks of exactly their size, and the
-// plain scan that every way of searching must agree with.
+// Test helpers for the search: texts with nothing readable past their end,
+// and the plain scan that every way of searching must agree with.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
+
+#if defined(__unix__)
+#include <sys/mman.h>
+#include <unistd.h>
+#define COMMON_TESTING_GUARD_PAGE 1
+#else
+#define COMMON_TESTING_GUARD_PAGE 0
+#endif
 
 namespace common::testing {
 
-// A copy of a text in a heap block of exactly its size, so that the address
-// sanitizer reports any read past its end, even by one byte.
+// A copy of a text that ends where readable memory ends: on POSIX systems
+// it fills the end of its pages and an inaccessible page follows, so that a
+// read even one byte past its end faults, with or without a sanitizer;
+// elsewhere it is a heap block of exactly its size, which the address
+// sanitizer guards.
 class exact_text {
  public:
-  explicit exact_text(std::string_view bytes)
-      : bytes_(std::make_unique<char[]>(bytes.size())), size_(bytes.size()) {
-    std::memcpy(bytes_.get(), bytes.data(), bytes.size());
+  explicit exact_text(std::string_view bytes) : size_(bytes.size()) {
+#if COMMON_TESTING_GUARD_PAGE
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t used = (bytes.size() + page - 1) / page * page;
+    mapped_ = used + page;
+    void* base =
+        ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) throw std::bad_alloc();
+    base_ = static_cast<char*>(base);
+    ::mprotect(base_ + used, page, PROT_NONE);
+    data_ = base_ + used - bytes.size();
+#else
+    heap_ = std::make_unique<char[]>(bytes.size());
+    data_ = heap_.get();
+#endif
+    if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
   }
-  [[nodiscard]] std::string_view view() const { return {bytes_.get(), size_}; }
+  exact_text(const exact_text&) = delete;
+  exact_text& operator=(const exact_text&) = delete;
+  ~exact_text() {
+#if COMMON_TESTING_GUARD_PAGE
+    ::munmap(base_, mapped_);
+#endif
+  }
+
+  [[nodiscard]] std::string_view view() const { return {data_, size_}; }
 
  private:
-  std::unique_ptr<char[]> bytes_;
+#if COMMON_TESTING_GUARD_PAGE
+  char* base_ = nullptr;
+  std::size_t mapped_ = 0;
+#else
+  std::unique_ptr<char[]> heap_;
+#endif
+  char* data_ = nullptr;
   std::size_t size_;
 };
 
