@@ -38,5 +38,12 @@ function(demo_unit_test name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest_main demo_options)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30)
+  # A cross build lists the cases under its emulator, whose first start is
+  # slow; without an emulator it lists them when the tests run, so that the
+  # build itself does not need to run the target's programs.
+  set(mode POST_BUILD)
+  if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    set(mode PRE_TEST)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 300 DISCOVERY_MODE ${mode})
 endfunction()

@@ -1,41 +1,14 @@
 #include "common/console.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
+#include <thread>
 
 namespace common {
 
-std::size_t standard_device::read(std::span<char> into) {
-  for (;;) {
-    const ssize_t got = ::read(STDIN_FILENO, into.data(), into.size());
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) throw read_error();
-  }
-}
-
-void standard_device::write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      throw write_error();
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-}
-
 void standard_device::sleep(std::chrono::milliseconds duration) {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
-  timespec left{};
-  left.tv_sec = static_cast<std::time_t>(seconds.count());
-  left.tv_nsec = static_cast<long>(std::chrono::nanoseconds(duration - seconds).count());
-  // A signal cuts the sleep short; sleep what is left.
-  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
+  // Sleeps on through signals, for the whole length.
+  std::this_thread::sleep_for(duration);
 }
 
 console::console(device& dev) : dev_(dev), in_(buffer_size) { out_.reserve(buffer_size); }

@@ -50,12 +50,20 @@ class device {
 };
 
 // The process's standard input and output (file descriptors 0 and 1) and the
-// system clock.
+// system clock. The line end is the platform's: on Windows the C runtime's
+// text mode writes each LF as CR LF and reads CR LF as LF (and a Ctrl-Z as
+// the end of input, as Windows consoles do); elsewhere bytes pass as they
+// are. Each platform's device is a file of its own
+// (standard_device_posix.cpp, standard_device_windows.cpp).
 class standard_device final : public device {
  public:
   std::size_t read(std::span<char> into) override;
   void write(std::string_view bytes) override;
   void sleep(std::chrono::milliseconds duration) override;
+
+  // Writes `bytes` to standard error, as much of it as goes through: the
+  // last resort of a program that is reporting an error.
+  static void tell(std::string_view bytes) noexcept;
 };
 
 class console {

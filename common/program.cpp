@@ -1,8 +1,5 @@
 #include "common/program.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 namespace common {
@@ -13,13 +10,7 @@ void report(std::string_view program, const std::exception& failure) noexcept {
     line += ": arr\xEAt sur l'erreur ";
     line += failure.what();
     line += '\n';
-    std::string_view left = line;
-    while (!left.empty()) {
-      const ssize_t put = ::write(STDERR_FILENO, left.data(), left.size());
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return;  // nowhere left to tell
-      left.remove_prefix(static_cast<std::size_t>(put));
-    }
+    standard_device::tell(line);
   } catch (...) {  // no memory for the line: the exit status still tells
   }
 }

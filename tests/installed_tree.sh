@@ -33,7 +33,7 @@ for program in strdemo test; do
   [ "$program" = test ] && file=$test_program
   for out in "$here/e2e/$program"/*.out; do
     case=${out%.out}
-    if ! bash "$here/e2e/run_case.sh" "$file" "$case" >"$work/log" 2>&1; then
+    if ! bash "$here/e2e/run_case.sh" "$case" "$file" >"$work/log" 2>&1; then
       echo "installed $program, case $(basename "$case"):"
       cat "$work/log"
       failed=1

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# streams.sh PROGRAM CHECK PROMPT: how PROGRAM behaves when its standard
+# streams.sh CHECK PROMPT COMMAND...: how the program that COMMAND runs (the
+# program, after its emulator in a cross build) behaves when its standard
 # streams misbehave or stay open. PROMPT is the text it writes last before it
 # first waits for input ("" for a program that reads nothing).
 set -u
-program=$1 check=$2 prompt=${3-}
-name=$(basename "$program")
+check=$1 prompt=$2
+shift 2
+program=("$@")
+name=$(basename "${program[-1]}" .exe)
 work=$(mktemp -d)
 trap 'rm -rf "$work"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null' EXIT
 
@@ -22,7 +25,7 @@ case $check in
     # Standard input is a pipe that stays open with nothing in it: the program
     # blocks, and everything up to the prompt must already be visible.
     mkfifo "$work/in"
-    "$program" <"$work/in" >"$work/out" 2>"$work/err" &
+    "${program[@]}" <"$work/in" >"$work/out" 2>"$work/err" &
     pid=$!
     exec 3>"$work/in"
     for _ in $(seq 100); do
@@ -39,28 +42,28 @@ case $check in
     pid=
     ;;
   stdout_full)
-    printf '4\n' | "$program" >/dev/full 2>"$work/err"
+    printf '4\n' | "${program[@]}" >/dev/full 2>"$work/err"
     expect_failure $?
     grep -q "WRITE_ERROR" "$work/err" || fail "report does not name the write error"
     ;;
   stdout_closed)
-    printf '4\n' | "$program" 2>"$work/err" >&-
+    printf '4\n' | "${program[@]}" 2>"$work/err" >&-
     expect_failure $?
     ;;
   stdin_directory)
-    "$program" <"$work" >/dev/null 2>"$work/err"
+    "${program[@]}" <"$work" >/dev/null 2>"$work/err"
     expect_failure $?
     grep -q "READ_ERROR" "$work/err" || fail "report does not name the read error"
     ;;
   stdin_closed)
-    "$program" >/dev/null 2>"$work/err" <&-
+    "${program[@]}" >/dev/null 2>"$work/err" <&-
     expect_failure $?
     ;;
   pauses_for_real)
     # Entry 2 pauses three times for half a second. Only a lower bound: a slow
     # machine can make the run longer, never shorter.
     start=$(date +%s%N)
-    printf '2\n4\n' | "$program" >/dev/null 2>"$work/err" || fail "exit status $?, expected 0"
+    printf '2\n4\n' | "${program[@]}" >/dev/null 2>"$work/err" || fail "exit status $?, expected 0"
     elapsed_ms=$((($(date +%s%N) - start) / 1000000))
     [ "$elapsed_ms" -ge 1500 ] || fail "entry 2 took ${elapsed_ms} ms; its three pauses need 1500"
     ;;
