@@ -8,5 +8,9 @@ cmake --preset dev -B build/tidy -DDEMO_BUILD_BENCHMARKS=ON >/dev/null
 files=$(git ls-files '*.cpp' '*.hpp')
 clang-format --dry-run -Werror $files
 echo "clang-format: clean"
-git ls-files '*.cpp' | xargs -P 2 -n 4 clang-tidy -p build/tidy --quiet
+# The sources this build compiles: another platform's files (the Windows
+# console device) are checked by that platform's build, with -Werror.
+git ls-files '*.cpp' | while read -r file; do
+  grep -q "\"file\": \"$PWD/$file\"" build/tidy/compile_commands.json && echo "$file"
+done | xargs -P 2 -n 4 clang-tidy -p build/tidy --quiet
 echo "clang-tidy: clean"

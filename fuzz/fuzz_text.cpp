@@ -1,7 +1,7 @@
 // Differential fuzzing of the text operations: common::index, each way of
-// scanning of the search behind it, and overwrite against plain reference
-// versions, and both modules' remplacement against the rules their headers
-// state, errors and their order included.
+// scanning of the search behind it, its linear fallback alone, and overwrite against plain
+// reference versions, and both modules' remplacement against the rules their headers state, errors
+// and their order included.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 
 #include "chaines/chaines.hpp"
 #include "common/search/search.hpp"
+#include "common/search/two_way.hpp"
 #include "common/text.hpp"
 #include "fuzz/check.hpp"
 #include "occurence/occurence.hpp"
@@ -82,6 +83,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK((found == common::search::npos ? 0 : found + 1) == expected,
                  "a way of scanning differs from the plain scan");
     }
+    // The linear fallback alone, from the start and from a later offset,
+    // within its bound of 2n comparisons.
+    const common::search::two_way fallback(pattern);
+    std::size_t comparisons = 0;
+    const std::size_t found = fallback.find(exact_text, 0, comparisons);
+    FUZZ_CHECK((found == common::search::npos ? 0 : found + 1) == expected,
+               "the two-way search differs from the plain scan");
+    FUZZ_CHECK(comparisons <= 2 * text.size(), "the two-way search compares more than 2n");
+    const std::size_t from = position % (text.size() + 1);
+    const std::size_t later = reference_index(text.substr(from), pattern);
+    FUZZ_CHECK(
+        fallback.find(exact_text, from) == (later == 0 ? common::search::npos : from + later - 1),
+        "the two-way search from an offset differs from the plain scan");
   }
 
   // index
