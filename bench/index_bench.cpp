@@ -1,10 +1,12 @@
 // common::index against its peers, on the same bytes in one run: the C
-// library's memmem, std::string_view::find, std::search with the
-// Boyer-Moore-Horspool searcher, and memchr of an absent byte, which reads
-// the same bytes with no search at all (the speed of memory). Prints the
-// table of ratios at the end.
+// library's memmem, std::string_view::find, Hyperscan's literal matcher
+// (where it is installed; its database is compiled outside the timing),
+// std::search with the Boyer-Moore-Horspool searcher, and memchr of an
+// absent byte, which reads the same bytes with no search at all (the speed
+// of memory). Beside them: each of index's ways of scanning, and its linear
+// fallback (the two-way search) alone. Prints the tables at the end; with
+// --benchmark_out=FILE.json the times also go to FILE for bench/plot.sh.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,17 +16,24 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/search/search.hpp"
+#include "common/search/two_way.hpp"
 #include "common/text.hpp"
+
+#if DEMO_HAVE_HYPERSCAN
+#include <hs/hs.h>
+#endif
 
 namespace {
 
-constexpr std::size_t mib = std::size_t{1} << 20;
+constexpr std::size_t kib = 1024;
+constexpr std::size_t mib = kib * kib;
 
 struct input {
   std::string text;
@@ -32,16 +41,15 @@ struct input {
   char absent;  // a byte that the text does not hold, for memchr
 };
 
-bool occurs(const std::string& text, const std::string& pattern) {
-  return ::memmem(text.data(), text.size(), pattern.data(), pattern.size()) != nullptr;
+bool occurs(std::string_view text, std::string_view pattern) {
+  return text.find(pattern) != std::string_view::npos;
 }
 
 // 64 MiB of French-like prose in Latin-1: words drawn with a skew towards
 // the common ones, sentences with a capital and a full stop, commas, lines of
-// about 70 bytes. The same bytes on every run.
+// about 70 bytes. The same bytes on every run. It holds no 'Z'.
 const std::string& natural_text() {
   static const std::string text = [] {
-    // Words of every length, accents in Latin-1, separated by blanks.
     constexpr std::string_view vocabulary =
         "de la le et les des en un une du est que pour dans qui par sur au il elle "
         "pas plus ne se ce avec son sa ses nous vous mais comme tout fait faire "
@@ -98,11 +106,11 @@ const std::string& natural_text() {
   return text;
 }
 
-// A pattern of `length` bytes of the prose that does not occur in it: a slice
-// of the text with some of its letters changed until it is absent.
-std::string absent_from_prose(std::size_t length) {
-  const std::string& text = natural_text();
-  std::string pattern = text.substr((length * 7919 * 1000) % (text.size() - length), length);
+// A pattern of `length` bytes of the prose that does not occur in its first
+// `size` bytes: a slice with some of its letters changed until it is absent.
+std::string absent_from_prose(std::size_t length, std::size_t size = 64 * mib) {
+  const std::string_view text = std::string_view(natural_text()).substr(0, size);
+  std::string pattern(text.substr((length * 7919 * 1000) % (text.size() - length), length));
   for (std::size_t round = 0; occurs(text, pattern); ++round) {
     const std::size_t at = (length / 2 + round / 26 * 5) % length;
     pattern[at] = static_cast<char>('a' + round % 26);
@@ -110,28 +118,34 @@ std::string absent_from_prose(std::size_t length) {
   return pattern;
 }
 
-const input& natural(std::size_t length) {
-  static std::map<std::size_t, input> made;
-  auto found = made.find(length);
-  if (found == made.end()) {
-    found = made.emplace(length, input{natural_text(), absent_from_prose(length), '\x01'}).first;
-  }
-  return found->second;
+// Inputs are made once and kept: the rows name them by key.
+const input& kept(const std::string& key, const std::function<input()>& make) {
+  static std::map<std::string, std::unique_ptr<input>> made;
+  auto& slot = made[key];
+  if (!slot) slot = std::make_unique<input>(make());
+  return *slot;
 }
 
-// The prose with an absent 16-byte pattern written over its last 16 bytes.
-const input& natural_match_at_end() {
-  static const input in = [] {
-    input made{natural_text(), absent_from_prose(16), '\x01'};
-    made.text.replace(made.text.size() - 16, 16, made.pattern);
+// The first `size` bytes of the prose and an absent pattern of `length`.
+const input& prose(std::size_t size, std::size_t length) {
+  return kept("prose/" + std::to_string(size) + "/" + std::to_string(length), [=] {
+    return input{natural_text().substr(0, size), absent_from_prose(length, size), '\x01'};
+  });
+}
+
+// The first `size` bytes of the prose with `pattern` at its very end, or not
+// at all.
+const input& prose_with(std::size_t size, const std::string& pattern, bool at_end) {
+  return kept("with/" + std::to_string(size) + "/" + pattern + (at_end ? "/end" : ""), [=] {
+    input made{natural_text().substr(0, size), pattern, '\x01'};
+    if (at_end) made.text.replace(size - pattern.size(), pattern.size(), pattern);
     return made;
-  }();
-  return in;
+  });
 }
 
 // 64 MiB of random bytes but 0x01, and an 8-byte pattern not among them.
 const input& random_absent() {
-  static const input in = [] {
+  return kept("random", [] {
     std::mt19937_64 random(1);
     input made{std::string(64 * mib, '\0'), std::string(8, '\0'), '\x01'};
     for (std::size_t i = 0; i < made.text.size(); i += 8) {
@@ -143,210 +157,379 @@ const input& random_absent() {
     std::memcpy(made.pattern.data(), &word, 8);
     while (occurs(made.text, made.pattern)) ++made.pattern[0];
     return made;
-  }();
-  return in;
+  });
 }
 
-input runs_of_a(std::size_t size, std::string pattern) {
-  return {std::string(size, 'a'), std::move(pattern), 'x'};
+const input& runs_of_a(std::size_t size, const std::string& pattern) {
+  return kept("a/" + std::to_string(size) + "/" + pattern, [=] {
+    return input{std::string(size, 'a'), pattern, 'x'};
+  });
 }
 
-// The inputs that break naive and filtering searchers.
-const input& a_then_b() {
-  static const input in = runs_of_a(mib, std::string(4095, 'a') + 'b');
-  return in;
-}
-const input& b_in_the_middle() {
-  static const input in = runs_of_a(mib, std::string(2048, 'a') + 'b' + std::string(2047, 'a'));
-  return in;
-}
-const input& short_b() {
-  static const input in = runs_of_a(16 * mib, "aaabaaaa");
-  return in;
-}
 // Every position passes a filter on the pattern's bytes, and its comparison
 // runs deep before it fails: what the filter's bound is for.
 const input& filter_breaker() {
-  static const input in = [] {
+  return kept("breaker", [] {
     input made{"", std::string(4096, 'a'), 'y'};
     while (made.text.size() < mib) made.text += std::string(4095, 'a') + 'x';
     return made;
-  }();
-  return in;
+  });
 }
 
-const input& tiny() {
-  static const input in{"voiture", "tu", 'x'};
-  return in;
+// The columns: index, its peers, its ways of scanning and its fallback.
+enum column : int {
+  INDEX,
+  MEMMEM,
+  FIND,
+  HYPERSCAN,
+  BMH,
+  MEMCHR,
+  FALLBACK,
+  WAY_PLAIN,
+  WAY_SSE2,
+  WAY_AVX2,
+  WAY_AVX512,
+  WAY_NEON,
+  COLUMNS
+};
+const char* const column_names[COLUMNS] = {"index", "memmem", "find",     "hyperscan",
+                                           "bmh",   "memchr", "fallback", "plain",
+                                           "sse2",  "avx2",   "avx512",   "neon"};
+
+bool have(column c) {
+  if (c == HYPERSCAN) return DEMO_HAVE_HYPERSCAN != 0;
+  if (c >= WAY_PLAIN) {
+    return common::search::available(common::search::all_methods[c - WAY_PLAIN]);
+  }
+  return true;
 }
 
+#if DEMO_HAVE_HYPERSCAN
+// A literal database and its scratch, made outside the timing.
+class hyperscan {
+ public:
+  explicit hyperscan(const std::string& pattern) {
+    hs_compile_error_t* failure = nullptr;
+    if (hs_compile_lit(pattern.data(), HS_FLAG_SINGLEMATCH, pattern.size(), HS_MODE_BLOCK, nullptr,
+                       &database_, &failure) != HS_SUCCESS) {
+      std::fprintf(stderr, "hyperscan: %s\n", failure->message);
+      hs_free_compile_error(failure);
+      std::abort();
+    }
+    hs_alloc_scratch(database_, &scratch_);
+    length_ = pattern.size();
+  }
+  hyperscan(const hyperscan&) = delete;
+  hyperscan& operator=(const hyperscan&) = delete;
+  ~hyperscan() {
+    hs_free_scratch(scratch_);
+    hs_free_database(database_);
+  }
+
+  // The position (from 1) of the first occurrence, or 0.
+  std::size_t find(std::string_view text) const {
+    unsigned long long end = 0;
+    hs_scan(
+        database_, text.data(), static_cast<unsigned>(text.size()), 0, scratch_,
+        [](unsigned, unsigned long long, unsigned long long to, unsigned, void* context) {
+          *static_cast<unsigned long long*>(context) = to;
+          return 1;  // the first is enough
+        },
+        &end);
+    return end == 0 ? 0 : static_cast<std::size_t>(end) - length_ + 1;
+  }
+
+ private:
+  hs_database_t* database_ = nullptr;
+  hs_scratch_t* scratch_ = nullptr;
+  std::size_t length_ = 0;
+};
+#endif
+
+void run(benchmark::State& state, const input& in, column c) {
+  const std::string_view text = in.text;
+  const std::string_view pattern = in.pattern;
+#if DEMO_HAVE_HYPERSCAN
+  std::unique_ptr<hyperscan> hs;
+  if (c == HYPERSCAN) hs = std::make_unique<hyperscan>(in.pattern);
+#endif
+  const common::search::method way =
+      c >= WAY_PLAIN ? common::search::all_methods[c - WAY_PLAIN] : common::search::method::PLAIN;
+  for (auto _ : state) {
+    std::size_t result = 0;
+    switch (c) {
+      case INDEX: result = common::index(text, pattern); break;
+      case MEMMEM: {
+        const void* found = ::memmem(text.data(), text.size(), pattern.data(), pattern.size());
+        result = found == nullptr
+                     ? 0
+                     : static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
+        break;
+      }
+      case FIND: result = text.find(pattern) + 1; break;
+#if DEMO_HAVE_HYPERSCAN
+      case HYPERSCAN: result = hs->find(text); break;
+#endif
+      case BMH:
+        result = static_cast<std::size_t>(
+            std::search(text.begin(), text.end(),
+                        std::boyer_moore_horspool_searcher(pattern.begin(), pattern.end())) -
+            text.begin());
+        break;
+      case MEMCHR:
+        result = std::memchr(text.data(), in.absent, text.size()) == nullptr ? 0 : 1;
+        break;
+      case FALLBACK: result = common::search::two_way(pattern).find(text) + 1; break;
+      default: result = common::search::find(text, pattern, way) + 1; break;
+    }
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+// A row of a table: its label, its input, and the columns measured.
 struct row {
-  std::string name;
+  std::string group;
+  std::string label;
   std::function<const input&()> make;
-  bool natural;  // a natural-text row of 2 to 16 bytes, for the goals
+  std::vector<column> columns;
 };
 
-constexpr std::size_t lengths[] = {2, 3, 4, 6, 8, 12, 16, 32, 64};
+const std::vector<column> every_way = {INDEX,     MEMMEM,   FIND,     HYPERSCAN,  MEMCHR,  FALLBACK,
+                                       WAY_PLAIN, WAY_SSE2, WAY_AVX2, WAY_AVX512, WAY_NEON};
 
 std::vector<row> rows() {
   std::vector<row> all;
-  for (const std::size_t length : lengths) {
-    all.push_back({"natural/" + std::to_string(length),
-                   [length]() -> const input& { return natural(length); }, length <= 16});
+  std::vector<column> wide = every_way;
+  wide.push_back(BMH);
+  // Out of cache: 64 MiB.
+  for (const std::size_t length : {2U, 3U, 4U, 6U, 8U, 12U, 16U, 32U, 64U}) {
+    all.push_back({"large", "natural/" + std::to_string(length),
+                   [=]() -> const input& { return prose(64 * mib, length); }, wide});
   }
-  all.push_back({"natural/16 at end", natural_match_at_end, false});
-  all.push_back({"random/8", random_absent, false});
-  all.push_back({"a^1M, a^4095 b", a_then_b, false});
-  all.push_back({"a^1M, a^2048 b a^2047", b_in_the_middle, false});
-  all.push_back({"a^16M, aaabaaaa", short_b, false});
-  all.push_back({"(a^4095 x)^256, a^4096", filter_breaker, false});
-  all.push_back({"voiture, tu", tiny, false});
+  all.push_back({"large", "natural/16 at end",
+                 []() -> const input& { return prose_with(64 * mib, absent_from_prose(16), true); },
+                 wide});
+  all.push_back({"large", "random/8", random_absent, wide});
+  all.push_back({"large", "a^1M, a^4095 b",
+                 []() -> const input& { return runs_of_a(mib, std::string(4095, 'a') + 'b'); },
+                 wide});
+  all.push_back({"large", "a^1M, a^2048 b a^2047",
+                 []() -> const input& {
+                   return runs_of_a(mib, std::string(2048, 'a') + 'b' + std::string(2047, 'a'));
+                 },
+                 wide});
+  all.push_back({"large", "a^16M, aaabaaaa",
+                 []() -> const input& { return runs_of_a(16 * mib, "aaabaaaa"); }, wide});
+  all.push_back({"large", "(a^4095 x)^256, a^4096", filter_breaker, wide});
+  all.push_back({"large", "voiture, tu",
+                 []() -> const input& {
+                   return kept("voiture", [] { return input{"voiture", "tu", 'x'}; });
+                 },
+                 wide});
+  // In cache: 128 KiB searched over and over.
+  for (const std::size_t length : {2U, 3U, 4U, 6U, 8U, 12U, 16U, 32U, 64U, 128U, 256U}) {
+    all.push_back({"cache", "natural/" + std::to_string(length),
+                   [=]() -> const input& { return prose(128 * kib, length); }, every_way});
+  }
+  // Short texts: a pattern whose first byte is rare and one whose first byte
+  // is common, at the end of the text or absent.
+  for (const std::size_t size : {16U, 64U, 256U, 1024U, 4096U}) {
+    for (const char* pattern : {"Zurich", " Zurich"}) {
+      for (const bool at_end : {true, false}) {
+        all.push_back(
+            {"short",
+             std::to_string(size) + " B, '" + pattern + "'" + (at_end ? " at the end" : " absent"),
+             [=]() -> const input& { return prose_with(size, pattern, at_end); }, every_way});
+      }
+    }
+  }
+  // Text sizes from 64 B to 64 MiB, for the plot: an absent 8-byte pattern.
+  for (std::size_t size = 64; size <= 64 * mib; size *= 4) {
+    all.push_back({"sizes",
+                   std::to_string(size),
+                   [=]() -> const input& { return prose_with(size, "Zurichois", false); },
+                   {INDEX, MEMMEM, FIND, HYPERSCAN, MEMCHR}});
+  }
   return all;
 }
 
-// The last two are index's own ways of scanning beside the one it picks on
-// this processor: the x86-64 baseline and the portable one.
-const char* const columns[] = {"index", "memmem", "find", "bmh", "memchr", "sse2", "plain"};
-constexpr int column_count = 7;
-
-std::size_t search(int column, const input& in) {
-  const std::string_view text = in.text;
-  switch (column) {
-    case 0: return common::index(text, in.pattern);
-    case 1: {
-      const void* found = ::memmem(text.data(), text.size(), in.pattern.data(), in.pattern.size());
-      return found == nullptr
-                 ? 0
-                 : static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
-    }
-    case 2: return text.find(in.pattern) + 1;
-    case 3: {
-      const auto found =
-          std::search(text.begin(), text.end(),
-                      std::boyer_moore_horspool_searcher(in.pattern.begin(), in.pattern.end()));
-      return static_cast<std::size_t>(found - text.begin()) + 1;
-    }
-    case 4: return std::memchr(text.data(), in.absent, text.size()) == nullptr ? 0 : 1;
-    case 5: return common::search::find(text, in.pattern, common::search::method::SSE2);
-    default: return common::search::find(text, in.pattern, common::search::method::PLAIN);
-  }
-}
-
-void run(benchmark::State& state, const row& r, int column) {
-  const input& in = r.make();
-  for (auto _ : state) benchmark::DoNotOptimize(search(column, in));
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(in.text.size()));
-}
-
-// Keeps each benchmark's time, besides printing it as usual.
+// Keeps each benchmark's least time over the repetitions: on a shared
+// machine, noise only ever adds time.
 class table_reporter : public benchmark::ConsoleReporter {
  public:
-  table_reporter() : ConsoleReporter(::isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
-
-  // With repetitions, the least time of each: on a shared machine, noise
-  // only ever adds time.
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration) continue;
-      const auto [kept, fresh] = times_.emplace(run.benchmark_name(), run.GetAdjustedRealTime());
-      if (!fresh) kept->second = std::min(kept->second, run.GetAdjustedRealTime());
+      const auto [kept_time, fresh] =
+          times_.emplace(run.benchmark_name(), run.GetAdjustedRealTime());
+      if (!fresh) kept_time->second = std::min(kept_time->second, run.GetAdjustedRealTime());
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  // Each peer's time over index's (above 1: index is faster), index's time
-  // over memchr's, and the speeds of the other two ways; then the goals.
-  void print_table(const std::vector<row>& all) const {
-    std::printf(
-        "\n| input | index | memmem / index | find / index | bmh / index | index / memchr |"
-        " SSE2 | plain |\n");
-    std::printf("|---|---|---|---|---|---|---|---|\n");
-    double log_sum = 0;
-    int natural_rows = 0;
-    double worst_memchr = 0;
-    double worst_peer = 1e9;
-    for (const row& r : all) {
-      double t[column_count];
-      bool complete = true;
-      for (int c = 0; c < column_count; ++c) {
-        const auto found = times_.find("run/" + r.name + "/" + columns[c]);
-        if (found == times_.end() && c < 5) complete = false;
-        t[c] = found == times_.end() ? 0 : found->second;
-      }
-      if (!complete) continue;
-      const auto bytes = static_cast<double>(r.make().text.size());
-      std::printf("| %s | %s | %.2f | %.2f | %.2f | %.2f | %s | %s |\n", r.name.c_str(),
-                  speed(bytes, t[0]).c_str(), t[1] / t[0], t[2] / t[0], t[3] / t[0], t[0] / t[4],
-                  speed(bytes, t[5]).c_str(), speed(bytes, t[6]).c_str());
-      if (r.natural) {
-        log_sum += std::log(t[1] / t[0]);
-        ++natural_rows;
-        worst_memchr = std::max(worst_memchr, t[0] / t[4]);
-      }
-      if (r.name.rfind("natural", 0) == 0 || r.name.rfind("random", 0) == 0) {
-        worst_peer = std::min({worst_peer, t[1] / t[0], t[2] / t[0], t[3] / t[0]});
-      }
-    }
-    std::printf("\nthe absent patterns of the natural rows, Latin-1 bytes above 0x7F in hex:\n");
-    for (const std::size_t length : lengths)
-      std::printf("  %2zu: '%s'\n", length, shown(natural(length).pattern).c_str());
-    if (natural_rows > 0) {
-      std::printf(
-          "\nnatural text, 2 to 16 bytes: memmem / index, geometric mean %.2f (goal >= 3);"
-          " index / memchr at worst %.2f (goal <= 2)\n",
-          std::exp(log_sum / natural_rows), worst_memchr);
-      std::printf("natural and random rows: best peer / index at worst %.2f (goal >= 0.95)\n",
-                  worst_peer);
-    }
+  // The time of `c` on `r` in ns, or 0 when it was not measured.
+  [[nodiscard]] double time(const row& r, column c) const {
+    const auto found = times_.find(key(r, c));
+    return found == times_.end() ? 0 : found->second;
+  }
+
+  static std::string key(const row& r, column c) {
+    return r.group + "/" + r.label + "/" + column_names[c];
   }
 
  private:
-  // Time in ns per search; a speed in GB/s, or ns per call for short texts;
-  // n/a for a way this processor lacks.
-  static std::string speed(double bytes, double ns) {
-    char buffer[32];
-    if (ns <= 0) return "n/a";
-    if (bytes < 4096) {
-      std::snprintf(buffer, sizeof buffer, "%.1f ns", ns);
-    } else {
-      std::snprintf(buffer, sizeof buffer, "%.1f GB/s", bytes / ns);
-    }
-    return buffer;
-  }
-
-  static std::string shown(std::string_view bytes) {
-    std::string out;
-    for (const char c : bytes) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte >= 0x20 && byte < 0x7F) {
-        out += c;
-      } else {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-        out += hex;
-      }
-    }
-    return out;
-  }
-
   std::map<std::string, double> times_;
 };
+
+std::string speed(double bytes, double ns) {
+  char buffer[32];
+  if (ns <= 0) return "n/a";
+  if (bytes < 64 * kib) {
+    std::snprintf(buffer, sizeof buffer, "%.1f ns", ns);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%.1f GB/s", bytes / ns);
+  }
+  return buffer;
+}
+
+std::string ratio(double a, double b) {
+  char buffer[16];
+  if (a <= 0 || b <= 0) return "n/a";
+  std::snprintf(buffer, sizeof buffer, "%.2f", a / b);
+  return buffer;
+}
+
+// The peers of index, for "the fastest peer".
+const column peers[] = {MEMMEM, FIND, HYPERSCAN};
+
+void print_tables(const table_reporter& times, const std::vector<row>& all) {
+  const auto ways = [&](const row& r, double bytes) {
+    std::string cells;
+    for (int c = WAY_PLAIN; c <= WAY_NEON; ++c) {
+      if (have(static_cast<column>(c))) {
+        cells.append(" ").append(speed(bytes, times.time(r, static_cast<column>(c)))).append(" |");
+      }
+    }
+    return cells;
+  };
+  std::string way_heads;
+  std::string way_rule;
+  for (int c = WAY_PLAIN; c <= WAY_NEON; ++c) {
+    if (have(static_cast<column>(c))) {
+      way_heads += std::string(" ") + column_names[c] + " |";
+      way_rule += "---|";
+    }
+  }
+  // Each peer over index (above 1: index is faster); index over memchr; the
+  // fallback over memmem; then index's ways.
+  double worst_peer = 1e9;
+  double worst_memchr = 0;
+  std::printf("\n### 64 MiB and the programs' own call\n\n");
+  std::printf(
+      "| input | index | memmem / index | find / index | hyperscan / index | bmh / index |"
+      " index / memchr | fallback / memmem |%s\n|---|---|---|---|---|---|---|---|%s\n",
+      way_heads.c_str(), way_rule.c_str());
+  for (const row& r : all) {
+    if (r.group != "large" || times.time(r, INDEX) <= 0) continue;
+    const double bytes = static_cast<double>(r.make().text.size());
+    const double t = times.time(r, INDEX);
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |%s\n", r.label.c_str(),
+                speed(bytes, t).c_str(), ratio(times.time(r, MEMMEM), t).c_str(),
+                ratio(times.time(r, FIND), t).c_str(), ratio(times.time(r, HYPERSCAN), t).c_str(),
+                ratio(times.time(r, BMH), t).c_str(), ratio(t, times.time(r, MEMCHR)).c_str(),
+                ratio(times.time(r, FALLBACK), times.time(r, MEMMEM)).c_str(),
+                ways(r, bytes).c_str());
+    if (r.label.rfind("natural", 0) == 0)
+      worst_memchr = std::max(worst_memchr, t / times.time(r, MEMCHR));
+    for (const column p : peers) {
+      if (times.time(r, p) > 0) worst_peer = std::min(worst_peer, times.time(r, p) / t);
+    }
+  }
+  std::printf(
+      "\n64 MiB: index / memchr on natural text at worst %.2f (goal <= 1.11);"
+      " fastest peer / index at worst %.2f (goal >= 1)\n",
+      worst_memchr, worst_peer);
+
+  worst_peer = 1e9;
+  worst_memchr = 0;
+  std::printf("\n### 128 KiB in cache, absent natural patterns\n\n");
+  std::printf(
+      "| pattern | index | index / memchr | memmem / index | find / index | hyperscan / index |"
+      " fallback / memmem |%s\n|---|---|---|---|---|---|---|%s\n",
+      way_heads.c_str(), way_rule.c_str());
+  for (const row& r : all) {
+    if (r.group != "cache" || times.time(r, INDEX) <= 0) continue;
+    const double bytes = static_cast<double>(r.make().text.size());
+    const double t = times.time(r, INDEX);
+    std::printf(
+        "| %s | %s | %s | %s | %s | %s | %s |%s\n", r.label.c_str(), speed(bytes, t).c_str(),
+        ratio(t, times.time(r, MEMCHR)).c_str(), ratio(times.time(r, MEMMEM), t).c_str(),
+        ratio(times.time(r, FIND), t).c_str(), ratio(times.time(r, HYPERSCAN), t).c_str(),
+        ratio(times.time(r, FALLBACK), times.time(r, MEMMEM)).c_str(), ways(r, bytes).c_str());
+    worst_memchr = std::max(worst_memchr, t / times.time(r, MEMCHR));
+    for (const column p : peers) {
+      if (times.time(r, p) > 0) worst_peer = std::min(worst_peer, times.time(r, p) / t);
+    }
+  }
+  std::printf(
+      "\nin cache: index / memchr at worst %.2f (goal <= 1.5);"
+      " fastest peer / index at worst %.2f (goal >= 1)\n",
+      worst_memchr, worst_peer);
+
+  worst_peer = 1e9;
+  std::printf("\n### Short texts, ns a call\n\n");
+  std::printf(
+      "| text | index | memmem | find | hyperscan | fastest peer / index |%s\n"
+      "|---|---|---|---|---|---|%s\n",
+      way_heads.c_str(), way_rule.c_str());
+  for (const row& r : all) {
+    if (r.group != "short" || times.time(r, INDEX) <= 0) continue;
+    const double t = times.time(r, INDEX);
+    double fastest = 1e18;
+    for (const column p : peers) {
+      if (times.time(r, p) > 0) fastest = std::min(fastest, times.time(r, p));
+    }
+    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %s |%s\n", r.label.c_str(), t,
+                times.time(r, MEMMEM), times.time(r, FIND), times.time(r, HYPERSCAN),
+                ratio(fastest, t).c_str(), ways(r, 0).c_str());
+    worst_peer = std::min(worst_peer, fastest / t);
+  }
+  std::printf("\nshort texts: fastest peer / index at worst %.2f (goal >= 1)\n", worst_peer);
+
+  std::printf(
+      "\nthe absent patterns of the 64 MiB natural rows, Latin-1 bytes above 0x7F in hex:\n");
+  for (const std::size_t length : {2U, 3U, 4U, 6U, 8U, 12U, 16U, 32U, 64U}) {
+    std::string shown;
+    for (const char ch : prose(64 * mib, length).pattern) {
+      const auto byte = static_cast<unsigned char>(ch);
+      char hex[8];
+      if (byte >= 0x20 && byte < 0x7F) {
+        shown += ch;
+      } else {
+        std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+        shown += hex;
+      }
+    }
+    std::printf("  %2zu: '%s'\n", length, shown.c_str());
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<row> all = rows();
   for (const row& r : all) {
-    for (int c = 0; c < column_count; ++c) {
-      if (c == 5 && !common::search::available(common::search::method::SSE2)) continue;
-      benchmark::RegisterBenchmark(("run/" + r.name + "/" + columns[c]).c_str(),
-                                   [&r, c](benchmark::State& state) { run(state, r, c); });
+    for (const column c : r.columns) {
+      if (!have(c)) continue;
+      benchmark::RegisterBenchmark(table_reporter::key(r, c).c_str(),
+                                   [&r, c](benchmark::State& state) { run(state, r.make(), c); });
     }
   }
   benchmark::Initialize(&argc, argv);
   table_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_table(all);
+  print_tables(reporter, all);
   benchmark::Shutdown();
   return 0;
 }

@@ -29,35 +29,39 @@ constexpr std::array<std::uint8_t, 256> ranks = [] {
 
 unsigned commonness(unsigned char byte) noexcept { return ranks[byte]; }
 
-// One pass, with one comparison a byte in the common case: on a long pattern
-// the pass costs about as much as a search of a short text.
+// One pass over the pattern's first 256 bytes, with one comparison a byte in
+// the common case; a longer pattern's rarest bytes among those are rare
+// enough, and the pass stays short next to the search.
 filter choose(std::string_view pattern) noexcept {
+  constexpr std::size_t looked_at = 256;
   constexpr unsigned none = 256;  // ranks are below it
-  // The three rarest positions so far, rarest first, and their ranks.
-  std::array<std::size_t, 3> rarest{};
-  std::array<unsigned, 3> rank{none, none, none};
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
+  // The three rarest offsets so far, rarest first, and their ranks.
+  std::size_t o0 = 0;
+  std::size_t o1 = 0;
+  std::size_t o2 = 0;
+  unsigned r0 = none;
+  unsigned r1 = none;
+  unsigned r2 = none;
+  const std::size_t m = std::min(pattern.size(), looked_at);
+  for (std::size_t i = 0; i < m; ++i) {
     const unsigned r = ranks[static_cast<unsigned char>(pattern[i])];
-    if (r >= rank[2]) continue;
-    if (r < rank[0]) {
-      rarest = {i, rarest[0], rarest[1]};
-      rank = {r, rank[0], rank[1]};
-    } else if (r < rank[1]) {
-      rarest = {rarest[0], i, rarest[1]};
-      rank = {rank[0], r, rank[1]};
+    if (r >= r2) continue;
+    if (r < r0) {
+      o2 = o1, r2 = r1;
+      o1 = o0, r1 = r0;
+      o0 = i, r0 = r;
+    } else if (r < r1) {
+      o2 = o1, r2 = r1;
+      o1 = i, r1 = r;
     } else {
-      rarest[2] = i;
-      rank[2] = r;
+      o2 = i, r2 = r;
     }
   }
-  if (rank[2] == none) rarest[2] = rarest[0];  // a pattern of two bytes
-  filter f{};
-  for (std::size_t k = 0; k < 3; ++k) {
-    f.offset.at(k) = rarest.at(k);
-    f.byte.at(k) = static_cast<unsigned char>(pattern[rarest.at(k)]);
-    f.reach = std::max(f.reach, rarest.at(k));
-  }
-  return f;
+  if (r2 == none) o2 = o0;  // a pattern of two bytes
+  return {{o0, o1, o2},
+          {static_cast<unsigned char>(pattern[o0]), static_cast<unsigned char>(pattern[o1]),
+           static_cast<unsigned char>(pattern[o2])},
+          std::max({o0, o1, o2})};
 }
 
 }  // namespace common::search

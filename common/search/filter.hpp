@@ -22,8 +22,18 @@ struct filter {
 };
 
 // The filter of `pattern`, which has two bytes or more: its three rarest
-// bytes by commonness, rarest first; of equally rare ones, the first.
+// bytes by commonness, rarest first; of equally rare ones, the first. Only
+// the first 256 bytes of a longer pattern are looked at.
 [[nodiscard]] filter choose(std::string_view pattern) noexcept;
+
+// The filter of the pattern's first and last bytes, which costs nothing to
+// make: for texts so short that choosing would cost more than it saves.
+[[nodiscard]] inline filter ends(std::string_view pattern) noexcept {
+  const std::size_t last = pattern.size() - 1;
+  const auto first_byte = static_cast<unsigned char>(pattern[0]);
+  const auto last_byte = static_cast<unsigned char>(pattern[last]);
+  return {{0, last, last}, {first_byte, last_byte, last_byte}, last};
+}
 
 // Whether the filter's bytes stand at position `at` of `text`.
 [[nodiscard]] inline bool passes(const unsigned char* text, std::size_t at,

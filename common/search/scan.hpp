@@ -28,12 +28,20 @@ namespace common::search {
 // Positions tested by one step of a scan.
 inline constexpr std::size_t step_width = 64;
 
-// A step with candidates: bit j of `mask` stands for position at + j. A mask
-// of 0 means that no position up to the last one is a candidate.
+// A step with candidates: bit j of `mask` stands for position at + j, and the
+// scan goes on from `next` (at + 64 but for a first step cut short to reach
+// an alignment boundary). A mask of 0 means that no position up to the last
+// one is a candidate.
 struct hit {
   std::size_t at;
   std::uint64_t mask;
+  std::size_t next;
 };
+
+// A step of 64 positions from `at`.
+[[nodiscard]] inline hit full(std::size_t at, std::uint64_t mask) noexcept {
+  return {at, mask, at + step_width};
+}
 
 // A scan: from position `at`, the first step that holds a candidate, in a
 // text of `n` bytes whose last position with room for the pattern is
@@ -49,8 +57,20 @@ using scan_function = hit (*)(const unsigned char* text, std::size_t n, std::siz
   return n >= span ? n - span + 1 : 0;
 }
 
+// The tail of a vector scan, from `at`, where the full steps have ended: the
+// last full step again, at `back` (the last position where one fits, below
+// `at`), whose `mask` is cut to the positions from `at` on. With it, a text of
+// 64 positions or more is scanned by vectors to its end.
+[[nodiscard]] inline hit behind(std::size_t at, std::size_t back, std::uint64_t mask) noexcept {
+  const std::size_t seen = at - back;
+  if (seen >= step_width) return full(at, 0);
+  mask = mask >> seen << seen;
+  return full(mask != 0 ? back : at, mask);
+}
+
 // What is left after the full steps, tested one by one: the first step from
-// `at` with a candidate among the positions up to `last`.
+// `at` with a candidate among the positions up to `last`. For the texts too
+// short for one full step.
 [[nodiscard]] inline hit scan_tail(const unsigned char* text, std::size_t at, std::size_t last,
                                    const filter& f) noexcept {
   for (; at <= last; at += step_width) {
@@ -59,9 +79,9 @@ using scan_function = hit (*)(const unsigned char* text, std::size_t n, std::siz
     for (std::size_t j = 0; j < end; ++j) {
       if (passes(text, at + j, f)) mask |= std::uint64_t{1} << j;
     }
-    if (mask != 0) return {at, mask};
+    if (mask != 0) return full(at, mask);
   }
-  return {at, 0};
+  return full(at, 0);
 }
 
 hit scan_sse2(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
@@ -75,5 +95,9 @@ hit scan_neon(const unsigned char* text, std::size_t n, std::size_t at, std::siz
 
 // The scan of `how`, which must be available and not PLAIN.
 [[nodiscard]] scan_function scan_of(method how) noexcept;
+
+// Whether the scan of `how` tests short texts with vectors (masked loads),
+// so that they are worth its set-up.
+[[nodiscard]] bool scans_short_texts(method how) noexcept;
 
 }  // namespace common::search

@@ -38,7 +38,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 
 #include "common/search/filter.hpp"
 #include "common/search/scan.hpp"
@@ -53,15 +52,26 @@ namespace {
 constexpr std::size_t candidate_cost = 32;
 constexpr std::size_t work_factor = 4;
 
+// What a step of the search answers when the search goes on: no position
+// comes near it. (A std::optional here costs a store-forwarding stall a
+// call.)
+constexpr std::size_t go_on = npos - 1;
+
+// Below this many bytes of text, the filter is the pattern's first and last
+// bytes: choosing rare ones costs about as much as scanning a few KiB.
+constexpr std::size_t chosen_from = 4096;
+
 // One search: the text, the pattern, the filter, and the account of the work.
 class searcher {
  public:
-  searcher(std::string_view text, std::string_view pattern, trace* record)
+  // `f` must outlive the searcher: it is kept by reference, since a copy of
+  // a filter just made stalls on store forwarding.
+  searcher(std::string_view text, std::string_view pattern, const filter& f, trace* record)
       : text_(reinterpret_cast<const unsigned char*>(text.data())),
         n_(text.size()),
         pattern_(pattern),
         last_(text.size() - pattern.size()),
-        filter_(choose(pattern)),
+        filter_(f),
         slack_(pattern.size() + step_width * candidate_cost),
         record_(record) {}
 
@@ -73,20 +83,20 @@ class searcher {
   // Compares the pattern with the text at candidate `at`. Returns the
   // search's result when that ends it: `at` on a match, or what the linear
   // search finds after `at` once the filter has used up its allowance.
-  // Returns nothing when the filter goes on.
-  std::optional<std::size_t> settle(std::size_t at) {
+  // Returns go_on when the filter goes on.
+  std::size_t settle(std::size_t at) {
     if (record_ != nullptr) note(at);
     if (std::memcmp(text_ + at, pattern_.data(), pattern_.size()) == 0) return at;
     return charge(at, pattern_.size() + candidate_cost);
   }
 
   // Charges `work` for position `at`. Returns what the linear search finds
-  // after `at` when that uses up the filter's allowance, nothing otherwise.
-  std::optional<std::size_t> charge(std::size_t at, std::size_t work) {
+  // after `at` when that uses up the filter's allowance, go_on otherwise.
+  std::size_t charge(std::size_t at, std::size_t work) {
     charged_ += work;
     if (record_ != nullptr) record_->charged = charged_;
     if (charged_ > work_factor * (at + 1) + slack_) return linear_from(at + 1);
-    return std::nullopt;
+    return go_on;
   }
 
   // The first occurrence that begins at `from` or later, by the linear
@@ -98,14 +108,14 @@ class searcher {
   }
 
   // The candidates of a step at `at`: bit j of `mask` is position at + j.
-  // Returns the search's result when the step ends it.
-  std::optional<std::size_t> step(std::size_t at, std::uint64_t mask) {
+  // Returns the search's result when the step ends it, go_on otherwise.
+  std::size_t step(std::size_t at, std::uint64_t mask) {
     for (; mask != 0; mask &= mask - 1) {
       const std::size_t candidate = at + static_cast<std::size_t>(std::countr_zero(mask));
       if (candidate > last_) return npos;  // no later position has room for the pattern
-      if (const auto result = settle(candidate)) return result;
+      if (const std::size_t result = settle(candidate); result != go_on) return result;
     }
-    return std::nullopt;
+    return go_on;
   }
 
  private:
@@ -120,7 +130,7 @@ class searcher {
   std::size_t n_;
   std::string_view pattern_;
   std::size_t last_;  // the last position with room for the pattern
-  filter filter_;
+  const filter& filter_;
   std::size_t slack_;
   std::size_t charged_ = 0;
   std::size_t previous_ = 0;  // the last candidate compared
@@ -132,8 +142,8 @@ std::size_t with_vectors(searcher& s, scan_function scan) {
   for (std::size_t at = 0; at <= s.last();) {
     const hit h = scan(s.text(), s.size(), at, s.last(), s.filter_bytes());
     if (h.mask == 0) return npos;
-    if (const auto result = s.step(h.at, h.mask)) return *result;
-    at = h.at + step_width;
+    if (const std::size_t result = s.step(h.at, h.mask); result != go_on) return result;
+    at = h.next;
   }
   return npos;
 }
@@ -148,22 +158,16 @@ std::size_t with_memchr(searcher& s) {
         static_cast<std::size_t>(static_cast<const unsigned char*>(seen) - text) - f.offset[0];
     // Where the rarest byte is common, memchr stops every few bytes and each
     // stop costs a call: it is charged as a candidate's handling.
-    const auto result =
+    const std::size_t result =
         passes(text, candidate, f) ? s.settle(candidate) : s.charge(candidate, candidate_cost);
-    if (result) return *result;
+    if (result != go_on) return result;
     at = candidate + 1;
   }
   return npos;
 }
 
-// Whether `text` has fewer than 64 positions for a pattern of two bytes or
-// more: there the cost of choosing a filter would outweigh the search.
-bool is_short(std::string_view text, std::string_view pattern) {
-  return pattern.size() > 1 && pattern.size() <= text.size() &&
-         text.size() - pattern.size() < step_width;
-}
-
-// The search in a short text: 64 m comparisons at most.
+// The search in a text with fewer than 64 positions for the pattern, for
+// the ways that have no masked loads: 64 m comparisons at most.
 std::size_t in_short_text(std::string_view text, std::string_view pattern) {
   const std::size_t m = pattern.size();
   for (std::size_t at = 0; at + m <= text.size(); ++at) {
@@ -196,8 +200,12 @@ std::size_t find(std::string_view text, std::string_view pattern, method how,
     return seen == nullptr ? npos
                            : static_cast<std::size_t>(static_cast<const char*>(seen) - text.data());
   }
-  if (is_short(text, pattern) && how != method::AVX512) return in_short_text(text, pattern);
-  searcher s(text, pattern, record);
+  // A text with fewer than 64 positions: choosing rare bytes would cost more
+  // than the whole search.
+  const bool short_text = text.size() - pattern.size() < step_width;
+  if (short_text && !scans_short_texts(how)) return in_short_text(text, pattern);
+  const filter f = text.size() < chosen_from ? ends(pattern) : choose(pattern);
+  searcher s(text, pattern, f, record);
   if (how == method::PLAIN) return with_memchr(s);
   return with_vectors(s, scan_of(how));
 }

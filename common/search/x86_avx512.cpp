@@ -1,42 +1,82 @@
-// x86-64 processors with AVX-512BW: one 64-byte vector a step, and masked
-// loads for the last step, so that short texts and the tail are scanned by
-// vectors too. A masked-out byte is never read, so no load leaves the text.
-// Compiled by a target attribute and called only where the processor
+// x86-64 processors with AVX-512BW: 64-byte vectors, and masked loads for
+// the last step, so that short texts and the tail are scanned by vectors
+// too. A masked-out byte is never read, so no load leaves the text. The
+// filter's two rarest bytes are enough here (the third one costs a load a
+// step, and the comparison settles the rare candidates it would have turned
+// down). Compiled by a target attribute and called only where the processor
 // reports AVX-512BW (ways.cpp).
 #include "common/search/scan.hpp"
 
 #if COMMON_SEARCH_X86
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace common::search {
+
+namespace {
+
+// The candidates among the 64 positions from `from`: both bytes in place.
+// `t0 + from` is aligned to 64 bytes, so that the first load never spans two
+// cache lines.
+__attribute__((target("avx512f,avx512bw"))) inline __mmask64 candidates(const unsigned char* t0,
+                                                                        const unsigned char* t1,
+                                                                        __m512i b0, __m512i b1,
+                                                                        std::size_t from) {
+  const __mmask64 k = _mm512_cmpeq_epi8_mask(_mm512_load_si512(t0 + from), b0);
+  return _mm512_mask_cmpeq_epi8_mask(k, _mm512_loadu_si512(t1 + from), b1);
+}
+
+// The candidates among the `count` positions from `from` (1 to 64), by
+// loads of their bytes alone: a masked-out byte is never read.
+__attribute__((target("avx512f,avx512bw"))) inline __mmask64 some_candidates(
+    const unsigned char* t0, const unsigned char* t1, __m512i b0, __m512i b1, std::size_t from,
+    std::size_t count) {
+  const __mmask64 live = count >= step_width ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
+  const __mmask64 k =
+      _mm512_mask_cmpeq_epi8_mask(live, _mm512_maskz_loadu_epi8(live, t0 + from), b0);
+  return _mm512_mask_cmpeq_epi8_mask(k, _mm512_maskz_loadu_epi8(live, t1 + from), b1);
+}
+
+}  // namespace
 
 __attribute__((target("avx512f,avx512bw"))) hit scan_avx512(const unsigned char* text,
                                                             std::size_t n, std::size_t at,
                                                             std::size_t last, const filter& f) {
   const __m512i b0 = _mm512_set1_epi8(static_cast<char>(f.byte[0]));
   const __m512i b1 = _mm512_set1_epi8(static_cast<char>(f.byte[1]));
-  const __m512i b2 = _mm512_set1_epi8(static_cast<char>(f.byte[2]));
   const auto* t0 = text + f.offset[0];
   const auto* t1 = text + f.offset[1];
-  const auto* t2 = text + f.offset[2];
-  for (const std::size_t end = full_steps_end(n, f); at < end; at += step_width) {
-    __mmask64 k = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(t0 + at), b0);
-    k = _mm512_mask_cmpeq_epi8_mask(k, _mm512_loadu_si512(t1 + at), b1);
-    k = _mm512_mask_cmpeq_epi8_mask(k, _mm512_loadu_si512(t2 + at), b2);
-    if (k != 0) return {at, k};
+  if (at > last) return full(at, 0);
+  // A first step of the positions up to the next 64-byte boundary of t0.
+  const std::size_t to_boundary =
+      step_width - (reinterpret_cast<std::uintptr_t>(t0 + at) & (step_width - 1));
+  if (to_boundary != step_width) {
+    const std::size_t count = std::min(to_boundary, last - at + 1);
+    if (const __mmask64 k = some_candidates(t0, t1, b0, b1, at, count); k != 0) {
+      return {at, k, at + count};
+    }
+    at += count;
   }
-  // The positions left, at most 64 (see full_steps_end): loads of their
-  // bytes alone, which lie inside the text since each offset is below the
-  // pattern's length.
+  const std::size_t end = full_steps_end(n, f);
+  // Two steps a round, so that the loop costs less than the loads.
+  for (; at + step_width < end; at += 2 * step_width) {
+    const __mmask64 first = candidates(t0, t1, b0, b1, at);
+    const __mmask64 second = candidates(t0, t1, b0, b1, at + step_width);
+    if ((first | second) != 0) return first != 0 ? full(at, first) : full(at + step_width, second);
+  }
+  for (; at < end; at += step_width) {
+    if (const __mmask64 k = candidates(t0, t1, b0, b1, at); k != 0) return full(at, k);
+  }
+  // The positions left, at most 64 (see full_steps_end); each offset is
+  // below the pattern's length, so their bytes lie inside the text.
   for (; at <= last; at += step_width) {
-    const std::size_t count = last - at + 1;
-    const __mmask64 live = count >= step_width ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
-    __mmask64 k = _mm512_mask_cmpeq_epi8_mask(live, _mm512_maskz_loadu_epi8(live, t0 + at), b0);
-    k = _mm512_mask_cmpeq_epi8_mask(k, _mm512_maskz_loadu_epi8(live, t1 + at), b1);
-    k = _mm512_mask_cmpeq_epi8_mask(k, _mm512_maskz_loadu_epi8(live, t2 + at), b2);
-    if (k != 0) return {at, k};
+    if (const __mmask64 k = some_candidates(t0, t1, b0, b1, at, last - at + 1); k != 0) {
+      return full(at, k);
+    }
   }
-  return {at, 0};
+  return full(at, 0);
 }
 
 }  // namespace common::search
