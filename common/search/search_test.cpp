@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/search/filter.hpp"
 #include "common/testing/exact_text.hpp"
+#include "common/testing/prose.hpp"
 
 namespace {
 
@@ -63,9 +66,11 @@ TEST(Search, FindsTheFirstOccurrenceInTextsOfEverySize) {
           const exact_text text(bytes);
           const std::size_t expected = plain_scan(text.view(), pattern);
           for (const method how : methods()) {
-            ASSERT_EQ(common::search::find(text.view(), pattern, how), expected)
+            common::search::trace record;
+            ASSERT_EQ(common::search::find(text.view(), pattern, how, &record), expected)
                 << name(how) << ": pattern of " << m << " in " << n
                 << (dense ? " dense" : " sparse") << (at_end ? ", at the end" : "");
+            ASSERT_EQ(record.revisits, 0U) << name(how) << ": a candidate compared twice";
           }
         }
       }
@@ -129,20 +134,91 @@ TEST(Search, GivesUpOnAFilterThatDoesNotPay) {
   }
 }
 
-// On text, the rare bytes keep candidates few and the filter never gives up.
+// Work counted, not timed: on a fixed MiB of prose, absent word patterns
+// never make the filter give up, and each way's candidates stay within its
+// stated number per MiB: 1536 for the three-byte filters, 6144 for AVX-512,
+// which tests two bytes (measured at most 1021 and 4754). A filter that
+// ignored the ranking, taking the first bytes, has up to 4727 and 7526.
 TEST(Search, ProseKeepsCandidatesFew) {
-  std::string prose;
-  while (prose.size() < 100000) {
-    prose += "Le petit chat de la voisine dort sur le mur du jardin, au soleil. ";
-  }
-  const exact_text text(prose);
-  for (const std::string_view pattern : {"jardins", "le chien", "voisine dort sous"}) {
+  const exact_text text(common::testing::prose(std::size_t{1} << 20));
+  for (const std::string_view pattern :
+       {"jardins", "voisine", "maisons", "quelques", "la vie est", "gouvernements", "qu'elle",
+        "nous sommes", "toujours triste", "premier"}) {
     for (const method how : methods()) {
       common::search::trace record;
       EXPECT_EQ(common::search::find(text.view(), pattern, how, &record), npos) << name(how);
       EXPECT_EQ(record.fell_back_at, npos) << name(how) << ": " << pattern;
-      EXPECT_LT(record.candidates, prose.size() / 40) << name(how) << ": " << pattern;
+      EXPECT_LE(record.candidates, how == method::AVX512 ? 6144U : 1536U)
+          << name(how) << ": " << pattern;
+      EXPECT_EQ(record.revisits, 0U) << name(how) << ": " << pattern;
     }
+  }
+}
+
+// The ranking against the bytes of real prose: a byte at least ten times as
+// frequent as another, and frequent itself (1% or more), ranks above it.
+TEST(Search, RanksTheLettersOfProseAboveTheRareBytes) {
+  const std::string text = common::testing::prose(std::size_t{1} << 20);
+  std::array<std::size_t, 256> seen{};
+  for (const char c : text) ++seen.at(static_cast<unsigned char>(c));
+  std::size_t compared = 0;
+  for (unsigned a = 0; a < 256; ++a) {
+    if (seen.at(a) * 100 < text.size()) continue;
+    for (unsigned b = 0; b < 256; ++b) {
+      if (seen.at(b) * 10 > seen.at(a)) continue;
+      ++compared;
+      EXPECT_GT(common::search::commonness(static_cast<unsigned char>(a)),
+                common::search::commonness(static_cast<unsigned char>(b)))
+          << "byte " << a << " (" << seen.at(a) << " times) against " << b << " (" << seen.at(b)
+          << " times)";
+    }
+  }
+  EXPECT_GT(compared, 3000U);
+}
+
+// Where the filter gives up, by its stated bound (search.cpp): each failed
+// candidate is charged m + 32, and the filter gives up at the first one that
+// takes the charges past 4 (positions passed) + m + 64 * 32. Here candidates
+// are cheap and dense (runs of a^7 x, pattern a^8), so the filter gives up
+// late, where a change of any constant shows.
+TEST(Search, GivesUpWhereItsBoundSays) {
+  constexpr std::size_t m = 8;
+  std::string bytes;
+  while (bytes.size() < 65536) bytes += "aaaaaaax";
+  const exact_text text(bytes);
+  const std::string pattern(m, 'a');
+  for (const method how : methods()) {
+    common::search::trace record;
+    EXPECT_EQ(common::search::find(text.view(), pattern, how, &record), npos) << name(how);
+    ASSERT_NE(record.fell_back_at, npos) << name(how);
+    const std::size_t allowance = 4 * record.fell_back_at + m + 64 * 32;
+    EXPECT_GT(record.charged, allowance) << name(how) << ": gave up too early";
+    EXPECT_LE(record.charged, allowance + m + 32) << name(how) << ": gave up too late";
+    if (how != method::PLAIN) {  // memchr's stops are charged too
+      EXPECT_EQ(record.charged, record.candidates * (m + 32)) << name(how);
+    }
+    EXPECT_GT(record.fell_back_at, 64U) << name(how) << ": the slack lets a slow start pass";
+    EXPECT_EQ(record.revisits, 0U) << name(how);
+  }
+}
+
+// The filter giving up exactly at the last position, where the pattern is:
+// the linear search must still look there. Runs of q before "qqq" + a^13,
+// whose filter ("qqq") passes at every q and fails; the run's length is
+// chosen so that the filter gives up at the last position.
+TEST(Search, FallsBackAtTheLastPositionAndFindsTheMatchThere) {
+  const std::string pattern = "qqq" + std::string(13, 'a');
+  for (const method how : methods()) {
+    bool reached = false;
+    for (std::size_t run = 1; run < 2000 && !reached; ++run) {
+      const std::string bytes = std::string(4000, 'x') + std::string(run, 'q') + pattern;
+      const exact_text text(bytes);
+      common::search::trace record;
+      const std::size_t found = common::search::find(text.view(), pattern, how, &record);
+      ASSERT_EQ(found, bytes.size() - pattern.size()) << name(how) << ", run " << run;
+      reached = record.fell_back_at == found;
+    }
+    EXPECT_TRUE(reached) << name(how) << ": no run made the filter give up at the last position";
   }
 }
 
