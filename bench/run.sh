@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # bench/run.sh: builds the bench preset and prints
-#   1. common::index against memmem, string_view::find, Boyer-Moore-Horspool
-#      and memchr (the table of ratios and the goals; best of 3 repetitions);
+#   1. common::index against memmem, string_view::find, Hyperscan (where
+#      installed), Boyer-Moore-Horspool and memchr, beside index's ways of
+#      scanning and its fallback alone: the tables of ratios and the goals,
+#      best of 3 repetitions; then draws bench/index_speed.svg (GB/s against
+#      text size) from the JSON output with bench/plot.sh;
 #   2. 500,000 wrong entries from a file through strdemo against the floor
 #      program bench/floor.c (time ratio; read/write calls, goal <= 3x);
 #   3. strdemo's peak resident size on a 1 GiB line against a plain quit
 #      (goal: within 1 MiB).
-# Needs Google Benchmark; strace and GNU time for parts 2 and 3.
+# Needs Google Benchmark; Hyperscan and gnuplot for part 1 in full; strace
+# and GNU time for parts 2 and 3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +22,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo "== 1. index against its peers"
-build/bench/bench/index_bench --benchmark_repetitions=3 --benchmark_min_time=0.2
+build/bench/bench/index_bench --benchmark_repetitions=3 --benchmark_min_time=0.2 \
+  --benchmark_out=build/bench/index.json --benchmark_out_format=json
+if command -v gnuplot >/dev/null; then
+  bash bench/plot.sh build/bench/index.json bench/index_speed.svg
+else
+  echo "gnuplot is missing (apt-get install gnuplot-nox): no plot"
+fi
 
 # best_of N COMMAND...: the least wall time of N runs, in milliseconds.
 best_of() {
