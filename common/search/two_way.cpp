@@ -1,6 +1,7 @@
 #include "common/search/two_way.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -13,9 +14,32 @@ struct suffix {
   std::size_t period;  // its period
 };
 
+// The first k >= from below m where x[k] differs from x[k - shift], or m:
+// how far x goes on with period `shift`. Eight bytes a comparison.
+std::size_t periodic_until(const unsigned char* x, std::size_t m, std::size_t from,
+                           std::size_t shift) {
+  std::size_t k = from;
+  for (; k + 8 <= m; k += 8) {
+    std::uint64_t ahead = 0;
+    std::uint64_t behind = 0;
+    std::memcpy(&ahead, x + k, 8);
+    std::memcpy(&behind, x + k - shift, 8);
+    if (ahead != behind) {
+      const std::uint64_t differ = ahead ^ behind;
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                 : std::countl_zero(differ);
+      return k + static_cast<std::size_t>(bit) / 8;
+    }
+  }
+  while (k < m && x[k] == x[k - shift]) ++k;
+  return k;
+}
+
 // The maximal suffix of x[0, m) under the byte order, or under its reverse
 // when `Reverse`. At most 2m comparisons: each step moves `candidate + shift`
-// or `compared` on.
+// or `compared` on. While the suffix goes on with its period, the steps are
+// taken all at once (`periodic_until`): compared - candidate is a multiple of
+// the period, so "the bytes agree" means x[k] == x[k - period].
 template <bool Reverse>
 suffix maximal_suffix(const unsigned char* x, std::size_t m) {
   std::size_t candidate = 0;  // start of the best suffix so far
@@ -26,12 +50,9 @@ suffix maximal_suffix(const unsigned char* x, std::size_t m) {
     const unsigned char a = x[compared + offset];
     const unsigned char b = x[candidate + offset];
     if (a == b) {
-      if (offset + 1 == period) {
-        compared += period;
-        offset = 0;
-      } else {
-        ++offset;
-      }
+      const std::size_t along = periodic_until(x, m, compared + offset + 1, period) - compared;
+      compared += along / period * period;
+      offset = along % period;
     } else if (Reverse ? a > b : a < b) {
       // The compared suffix is smaller: skip past it; the candidate's period
       // grows to cover it.
@@ -63,12 +84,20 @@ two_way::two_way(std::string_view pattern) noexcept : pattern_(pattern) {
   periodic_ = std::memcmp(x, x + cut.period, split_) == 0;
   period_ = periodic_ ? cut.period : std::max(split_, m - split_) + 1;
 
-  constexpr std::size_t cap = std::numeric_limits<std::uint32_t>::max();
-  skip_.fill(static_cast<std::uint32_t>(std::min(m, cap)));
-  for (std::size_t i = 0; i + 1 < m; ++i) {
-    skip_.at(x[i]) = static_cast<std::uint32_t>(std::min(m - 1 - i, cap));
+  // The skip on the window's last two bytes, hashed: a pair that the pattern
+  // does not end with can only meet one of the pattern's own pairs (or none),
+  // so the window moves to the nearest such place. Pairs are rarer than
+  // bytes, so the moves are longer than on one byte; two pairs with the same
+  // hash only make a move shorter.
+  static constexpr std::size_t cap = std::numeric_limits<std::uint32_t>::max();
+  const auto move = [](std::size_t distance) {
+    return static_cast<std::uint32_t>(std::min(distance, cap));
+  };
+  if (m >= 2) {
+    skip_.fill(move(m - 1));
+    for (std::size_t i = 1; i + 1 < m; ++i) skip_.at(pair(x[i - 1], x[i])) = move(m - 1 - i);
+    skip_.at(pair(x[m - 2], x[m - 1])) = 0;
   }
-  skip_.at(x[m - 1]) = 0;
 }
 
 template <bool Counting>
@@ -78,7 +107,8 @@ std::size_t two_way::run(std::string_view text, std::size_t from,
   const auto* x = reinterpret_cast<const unsigned char*>(pattern_.data());
   const std::size_t n = text.size();
   const std::size_t m = pattern_.size();
-  const std::size_t s = split_;
+  if (m > n || from > n - m) return std::string_view::npos;
+  const std::size_t last = n - m;  // the last position with room
   std::size_t count = 0;
   const auto same = [&](std::size_t i, std::size_t j) {
     if constexpr (Counting) ++count;
@@ -89,19 +119,51 @@ std::size_t two_way::run(std::string_view text, std::size_t from,
     return result;
   };
 
+  // Patterns of one or two bytes have no pair to skip on: memchr finds each
+  // place of the first byte, and one comparison settles it.
+  if (m <= 2) {
+    for (std::size_t j = from; j <= last;) {
+      const void* seen = std::memchr(y + j, x[0], last - j + 1);
+      if (seen == nullptr) break;
+      j = static_cast<std::size_t>(static_cast<const unsigned char*>(seen) - y);
+      if (m == 1 || same(1, j)) return done(j);
+      ++j;
+    }
+    return done(std::string_view::npos);
+  }
+
+  const std::size_t s = split_;
   // `known`: how many of the pattern's first bytes are known to match the
   // window at j (periodic patterns only; 0 otherwise).
   std::size_t known = 0;
-  for (std::size_t j = from; m <= n && j <= n - m;) {
-    if (known == 0) {
-      const std::size_t move = skip_[y[j + m - 1]];
-      if (move != 0) {
-        j += move;
-        continue;
-      }
-    }
+  for (std::size_t j = from; j <= last;) {
     std::size_t i = std::max(s, known);
+    if (known == 0) {
+      // The windows whose last pair the pattern cannot end with, passed by
+      // in tight loops: first those whose pair the pattern does not hold at
+      // all, by a fixed stride, so that no window waits for the look-up of
+      // the one before; then the others, by their moves.
+      // A move of one is left to the comparison, which makes it as well
+      // without waiting for a look-up.
+      const std::size_t stride = m - 1;
+      for (std::size_t move; (move = skip_[pair(y[j + m - 2], y[j + m - 1])]) > 1;) {
+        j += move;
+        if (move == stride) {
+          while (j <= last && skip_[pair(y[j + m - 2], y[j + m - 1])] == stride) j += stride;
+        }
+        if (j > last) return done(std::string_view::npos);
+      }
+      i = s;  // not max(s, known): that would make the next window wait for the look-up
+    }
     while (i < m && same(i, j)) ++i;
+    if (i == s && known == 0) {
+      // Not even the right part's first byte: no window can match before
+      // that byte appears where it must stand, which memchr finds.
+      const void* seen = std::memchr(y + j + s + 1, x[s], last - j);
+      if (seen == nullptr) return done(std::string_view::npos);
+      j = static_cast<std::size_t>(static_cast<const unsigned char*>(seen) - y) - s;
+      continue;
+    }
     if (i < m) {
       j += i - s + 1;
       known = 0;

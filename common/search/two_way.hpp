@@ -1,6 +1,6 @@
 // The linear search that takes over when the vector filter stops paying:
-// the two-way method of Crochemore and Perrin, with a skip on the window's
-// last byte. Written once and used on every platform.
+// the two-way method of Crochemore and Perrin, with skips on the window's
+// last pair of bytes. Written once and used on every platform.
 //
 // The method. The pattern x (m bytes) is cut at a critical position into a
 // left part u and a right part v; the cut comes from the larger of the two
@@ -11,17 +11,24 @@
 // prefix that is then known to match, so it is not compared again), by
 // max(|u|, |v|) + 1 otherwise. The critical cut makes those moves safe.
 //
-// The skip. Before a window is compared, its last text byte is looked up in a
-// 256-entry table: when the byte is not the pattern's last one, the window
-// moves to the next place where that byte can meet the same byte of the
-// pattern (Horspool's rule). The skip is taken only when nothing is
-// remembered, so it never throws knowledge away; on text it passes over most
-// windows without comparing anything.
+// The skips. Before a window is compared, its last two text bytes are hashed
+// and looked up in a 256-entry table: when the pair is not the pattern's last
+// one, the window moves to the next place where that pair can meet the same
+// pair of the pattern (Horspool's rule, on pairs of bytes as in the q-gram
+// variants of that rule); pairs that the pattern does not hold at all are
+// passed by a fixed stride of m - 1, in a loop where no window waits for the
+// look-up of the one before. And when a window fails on the right part's
+// first byte, memchr finds the next place where that byte can stand. Both are
+// taken only when nothing is remembered, so they never throw knowledge away;
+// on text they pass over most windows without comparing anything. Patterns
+// of one or two bytes have no pair to skip on: memchr finds the first byte
+// and one comparison settles it.
 //
 // The bound. After the O(m) preparation (two maximal-suffix passes of at most
-// 2m byte comparisons each, and the table), a search of n text bytes makes at
-// most 2n byte comparisons and one table look-up per window moved: linear on
-// every input, in constant extra space.
+// 2m byte comparisons each, periodic stretches taken eight bytes at a time,
+// and the table), a search of n text bytes makes at most 2n byte comparisons,
+// one table look-up per window moved, and memchr reads each text byte at most
+// once: linear on every input, in constant extra space (the table's 1 KiB).
 //
 // From M. Crochemore and D. Perrin, "Two-way string-matching", Journal of the
 // ACM 38(3), 1991, pp. 651-675; the skip from R. N. Horspool, "Practical fast
@@ -64,8 +71,14 @@ class two_way {
   std::size_t split_;
   std::size_t period_;
   bool periodic_;
-  // How far a window may move when its last text byte is the index; 0 for
-  // the pattern's last byte. Capped, which only shortens moves.
+  // The hash of a pair of bytes, an index of skip_.
+  static constexpr std::size_t pair(unsigned char a, unsigned char b) noexcept {
+    return (std::size_t{a} * 13 + b) & 0xFFU;
+  }
+
+  // How far a window may move when the hash of its last two text bytes is
+  // the index; 0 for the pattern's last pair. Capped, which only shortens
+  // moves.
   std::array<std::uint32_t, 256> skip_{};
 };
 

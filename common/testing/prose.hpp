@@ -47,7 +47,8 @@ inline std::string prose(std::size_t size) {
   bool sentence_start = true;
   while (made.size() < size) {
     const double u = unit(random);
-    std::string word(words[static_cast<std::size_t>(u * u * u * static_cast<double>(count)) % count]);
+    std::string word(
+        words[static_cast<std::size_t>(u * u * u * static_cast<double>(count)) % count]);
     if (sentence_start && 'a' <= word[0] && word[0] <= 'z') {
       word[0] = static_cast<char>(word[0] - 'a' + 'A');
     }
