@@ -9,25 +9,21 @@
 
 namespace common::search {
 
-namespace {
-
-constexpr std::array<std::uint8_t, 256> ranks = [] {
-  constexpr std::string_view most_common_first =
-      " easitnroludcmph\ngfbv,.ywkqxjz\xE9'-ESATINROLUDCMPHGFBVYWKQXJZ0123456789"
-      "\xE8\xE0\xEA\xE7\xC3()\":;!?/"
-      "_=\t\r\xF4\xEE\xFB\xF9\xE2\xEB\xEF\xFC\xA9\xA8\xC9<>[]{}*+#%&@|\\~^$`";
-  static_assert(most_common_first.size() < 256);
-  std::array<std::uint8_t, 256> rank{};
-  for (std::size_t i = 0; i < most_common_first.size(); ++i) {
-    auto& slot = rank[static_cast<unsigned char>(most_common_first[i])];
-    if (slot == 0) slot = static_cast<std::uint8_t>(most_common_first.size() - i);
+filter ends(std::string_view pattern) noexcept {
+  const std::size_t last = pattern.size() - 1;
+  const auto first_byte = static_cast<unsigned char>(pattern[0]);
+  const auto last_byte = static_cast<unsigned char>(pattern[last]);
+  if (commonness_ranks[last_byte] < commonness_ranks[first_byte]) {
+    return {{last, 0, 0},
+            {last_byte, first_byte, first_byte},
+            last,
+            commonness_ranks[last_byte] < rare_below()};
   }
-  return rank;
-}();
-
-}  // namespace
-
-unsigned commonness(unsigned char byte) noexcept { return ranks[byte]; }
+  return {{0, last, last},
+          {first_byte, last_byte, last_byte},
+          last,
+          commonness_ranks[first_byte] < rare_below()};
+}
 
 // One pass over the pattern's first 256 bytes, with one comparison a byte in
 // the common case; a longer pattern's rarest bytes among those are rare
@@ -44,7 +40,7 @@ filter choose(std::string_view pattern) noexcept {
   unsigned r2 = none;
   const std::size_t m = std::min(pattern.size(), looked_at);
   for (std::size_t i = 0; i < m; ++i) {
-    const unsigned r = ranks[static_cast<unsigned char>(pattern[i])];
+    const unsigned r = commonness_ranks[static_cast<unsigned char>(pattern[i])];
     if (r >= r2) continue;
     if (r < r0) {
       o2 = o1, r2 = r1;
@@ -61,7 +57,8 @@ filter choose(std::string_view pattern) noexcept {
   return {{o0, o1, o2},
           {static_cast<unsigned char>(pattern[o0]), static_cast<unsigned char>(pattern[o1]),
            static_cast<unsigned char>(pattern[o2])},
-          std::max({o0, o1, o2})};
+          std::max({o0, o1, o2}),
+          r0 < rare_below()};
 }
 
 }  // namespace common::search

@@ -4,21 +4,45 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace common::search {
 
+// The ranks of commonness() below, from the most common byte down.
+inline constexpr std::array<std::uint8_t, 256> commonness_ranks = [] {
+  constexpr std::string_view most_common_first =
+      " easitnroludcmph\ngfbv,.ywkqxjz\xE9'-ESATINROLUDCMPHGFBVYWKQXJZ0123456789"
+      "\xE8\xE0\xEA\xE7\xC3()\":;!?/"
+      "_=\t\r\xF4\xEE\xFB\xF9\xE2\xEB\xEF\xFC\xA9\xA8\xC9<>[]{}*+#%&@|\\~^$`";
+  static_assert(most_common_first.size() < 256);
+  std::array<std::uint8_t, 256> rank{};
+  for (std::size_t i = 0; i < most_common_first.size(); ++i) {
+    auto& slot = rank[static_cast<unsigned char>(most_common_first[i])];
+    if (slot == 0) slot = static_cast<std::uint8_t>(most_common_first.size() - i);
+  }
+  return rank;
+}();
+
 // How common `byte` is in ordinary text (prose in English or French, Latin-1
 // or UTF-8, and source code): the higher, the more common; 0 for the bytes
 // that ordinary text hardly holds.
-[[nodiscard]] unsigned commonness(unsigned char byte) noexcept;
+[[nodiscard]] inline unsigned commonness(unsigned char byte) noexcept {
+  return commonness_ranks[byte];
+}
 
-// Three offsets into a pattern and the bytes found there. A pattern of two
-// bytes repeats one of its two, and its filter is exact.
+// Bytes less common than this are rare: a capital, a digit, most accented
+// letters and punctuation. Where the filter's first byte is rare, a scan can
+// test it alone and look at the others only where it stands.
+[[nodiscard]] inline unsigned rare_below() noexcept { return commonness_ranks['E']; }
+
+// Three offsets into a pattern and the bytes found there, rarest first. A
+// pattern of two bytes repeats one of its two, and its filter is exact.
 struct filter {
   std::array<std::size_t, 3> offset;
   std::array<unsigned char, 3> byte;
   std::size_t reach;  // the largest offset
+  bool rare;          // whether byte[0] is rare
 };
 
 // The filter of `pattern`, which has two bytes or more: its three rarest
@@ -26,14 +50,10 @@ struct filter {
 // the first 256 bytes of a longer pattern are looked at.
 [[nodiscard]] filter choose(std::string_view pattern) noexcept;
 
-// The filter of the pattern's first and last bytes, which costs nothing to
-// make: for texts so short that choosing would cost more than it saves.
-[[nodiscard]] inline filter ends(std::string_view pattern) noexcept {
-  const std::size_t last = pattern.size() - 1;
-  const auto first_byte = static_cast<unsigned char>(pattern[0]);
-  const auto last_byte = static_cast<unsigned char>(pattern[last]);
-  return {{0, last, last}, {first_byte, last_byte, last_byte}, last};
-}
+// The filter of the pattern's first and last bytes, the rarer first, which
+// costs two look-ups to make: for texts so short that choosing would cost
+// more than it saves.
+[[nodiscard]] filter ends(std::string_view pattern) noexcept;
 
 // Whether the filter's bytes stand at position `at` of `text`.
 [[nodiscard]] inline bool passes(const unsigned char* text, std::size_t at,

@@ -96,8 +96,4 @@ hit scan_neon(const unsigned char* text, std::size_t n, std::size_t at, std::siz
 // The scan of `how`, which must be available and not PLAIN.
 [[nodiscard]] scan_function scan_of(method how) noexcept;
 
-// Whether the scan of `how` tests short texts with vectors (masked loads),
-// so that they are worth its set-up.
-[[nodiscard]] bool scans_short_texts(method how) noexcept;
-
 }  // namespace common::search

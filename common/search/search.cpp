@@ -57,6 +57,17 @@ constexpr std::size_t work_factor = 4;
 // call.)
 constexpr std::size_t go_on = npos - 1;
 
+// Whether the `m` bytes at `a` and `b` are the same. Short patterns are
+// compared here: the C library's memcmp costs more than the comparison on a
+// few bytes.
+inline bool same_bytes(const unsigned char* a, const unsigned char* b, std::size_t m) {
+  if (m > 16) return std::memcmp(a, b, m) == 0;
+  for (std::size_t i = 0; i < m; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // Below this many bytes of text, the filter is the pattern's first and last
 // bytes: choosing rare ones costs about as much as scanning a few KiB.
 constexpr std::size_t chosen_from = 4096;
@@ -86,7 +97,10 @@ class searcher {
   // Returns go_on when the filter goes on.
   std::size_t settle(std::size_t at) {
     if (record_ != nullptr) note(at);
-    if (std::memcmp(text_ + at, pattern_.data(), pattern_.size()) == 0) return at;
+    if (same_bytes(text_ + at, reinterpret_cast<const unsigned char*>(pattern_.data()),
+                   pattern_.size())) {
+      return at;
+    }
     return charge(at, pattern_.size() + candidate_cost);
   }
 
@@ -166,15 +180,35 @@ std::size_t with_memchr(searcher& s) {
   return npos;
 }
 
-// The search in a text with fewer than 64 positions for the pattern, for
-// the ways that have no masked loads: 64 m comparisons at most.
+// The search in a text with fewer than 64 positions for the pattern: memchr
+// finds each place of the rarer of the pattern's two end bytes, where the
+// other end and then the whole pattern are compared. 64 m comparisons at
+// most; on text, one or two calls of memchr, which no loop of ours beats on
+// a few dozen bytes (but on fewer than 16 positions, where a plain loop
+// does).
 std::size_t in_short_text(std::string_view text, std::string_view pattern) {
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* p = reinterpret_cast<const unsigned char*>(pattern.data());
   const std::size_t m = pattern.size();
-  for (std::size_t at = 0; at + m <= text.size(); ++at) {
-    if (text[at] == pattern[0] && text[at + m - 1] == pattern[m - 1] &&
-        (m == 2 || std::memcmp(text.data() + at + 1, pattern.data() + 1, m - 2) == 0)) {
-      return at;
+  const std::size_t last = text.size() - m;
+  if (last < 16) {
+    // A handful of positions: a plain loop over both ends is quicker still
+    // than a call of memchr.
+    for (std::size_t at = 0; at <= last; ++at) {
+      if (t[at] == p[0] && t[at + m - 1] == p[m - 1] && same_bytes(t + at, p, m)) return at;
     }
+    return npos;
+  }
+  // `seek` at offset `at_seek` of the pattern, `other` at offset `at_other`.
+  const bool from_end = commonness(p[m - 1]) < commonness(p[0]);
+  const std::size_t at_seek = from_end ? m - 1 : 0;
+  const std::size_t at_other = from_end ? 0 : m - 1;
+  for (std::size_t at = 0; at <= last;) {
+    const void* seen = std::memchr(t + at + at_seek, p[at_seek], last - at + 1);
+    if (seen == nullptr) return npos;
+    at = static_cast<std::size_t>(static_cast<const unsigned char*>(seen) - t) - at_seek;
+    if (t[at + at_other] == p[at_other] && same_bytes(t + at, p, m)) return at;
+    ++at;
   }
   return npos;
 }
@@ -200,10 +234,9 @@ std::size_t find(std::string_view text, std::string_view pattern, method how,
     return seen == nullptr ? npos
                            : static_cast<std::size_t>(static_cast<const char*>(seen) - text.data());
   }
-  // A text with fewer than 64 positions: choosing rare bytes would cost more
-  // than the whole search.
-  const bool short_text = text.size() - pattern.size() < step_width;
-  if (short_text && !scans_short_texts(how)) return in_short_text(text, pattern);
+  // A text with fewer than 64 positions: any set-up would cost more than the
+  // whole search.
+  if (text.size() - pattern.size() < step_width) return in_short_text(text, pattern);
   const filter f = text.size() < chosen_from ? ends(pattern) : choose(pattern);
   searcher s(text, pattern, f, record);
   if (how == method::PLAIN) return with_memchr(s);
@@ -211,6 +244,12 @@ std::size_t find(std::string_view text, std::string_view pattern, method how,
 }
 
 std::size_t find(std::string_view text, std::string_view pattern) noexcept {
+  // The short texts first: they need no way of scanning, and the calls of
+  // the programs' own size are all short.
+  if (pattern.size() > 1 && pattern.size() <= text.size() &&
+      text.size() - pattern.size() < step_width) {
+    return in_short_text(text, pattern);
+  }
   return find(text, pattern, best());
 }
 

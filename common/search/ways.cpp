@@ -59,6 +59,4 @@ scan_function scan_of(method how) noexcept {
   }
 }
 
-bool scans_short_texts(method how) noexcept { return how == method::AVX512; }
-
 }  // namespace common::search

@@ -60,6 +60,25 @@ __attribute__((target("avx512f,avx512bw"))) hit scan_avx512(const unsigned char*
     at += count;
   }
   const std::size_t end = full_steps_end(n, f);
+  if (f.rare) {
+    // The first byte alone, four steps a round, one aligned load a step, as
+    // a memchr would; the second byte only in the steps where the first
+    // stands.
+    for (; at + 3 * step_width < end; at += 4 * step_width) {
+      const __mmask64 k0 = _mm512_cmpeq_epi8_mask(_mm512_load_si512(t0 + at), b0);
+      const __mmask64 k1 = _mm512_cmpeq_epi8_mask(_mm512_load_si512(t0 + at + 64), b0);
+      const __mmask64 k2 = _mm512_cmpeq_epi8_mask(_mm512_load_si512(t0 + at + 128), b0);
+      const __mmask64 k3 = _mm512_cmpeq_epi8_mask(_mm512_load_si512(t0 + at + 192), b0);
+      if ((k0 | k1 | k2 | k3) == 0) continue;
+      const __mmask64 first[] = {k0, k1, k2, k3};
+      for (std::size_t s = 0; s < 4; ++s) {
+        const std::size_t from = at + s * step_width;
+        const __mmask64 k =
+            _mm512_mask_cmpeq_epi8_mask(first[s], _mm512_loadu_si512(t1 + from), b1);
+        if (k != 0) return full(from, k);
+      }
+    }
+  }
   // Two steps a round, so that the loop costs less than the loads.
   for (; at + step_width < end; at += 2 * step_width) {
     const __mmask64 first = candidates(t0, t1, b0, b1, at);
