@@ -61,7 +61,22 @@ constexpr std::size_t go_on = npos - 1;
 // compared here: the C library's memcmp costs more than the comparison on a
 // few bytes.
 inline bool same_bytes(const unsigned char* a, const unsigned char* b, std::size_t m) {
+  // Two words that overlap cover every length from one word to two.
+  const auto same_words = [&](auto word) {
+    const std::size_t w = sizeof word;
+    decltype(word) x = 0;
+    decltype(word) y = 0;
+    decltype(word) z = 0;
+    decltype(word) t = 0;
+    std::memcpy(&x, a, w);
+    std::memcpy(&y, b, w);
+    std::memcpy(&z, a + m - w, w);
+    std::memcpy(&t, b + m - w, w);
+    return ((x ^ y) | (z ^ t)) == 0;
+  };
   if (m > 16) return std::memcmp(a, b, m) == 0;
+  if (m >= 8) return same_words(std::uint64_t{});
+  if (m >= 4) return same_words(std::uint32_t{});
   for (std::size_t i = 0; i < m; ++i) {
     if (a[i] != b[i]) return false;
   }
@@ -184,14 +199,14 @@ std::size_t with_memchr(searcher& s) {
 // finds each place of the rarer of the pattern's two end bytes, where the
 // other end and then the whole pattern are compared. 64 m comparisons at
 // most; on text, one or two calls of memchr, which no loop of ours beats on
-// a few dozen bytes (but on fewer than 16 positions, where a plain loop
+// a few dozen bytes (but on fewer than 8 positions, where a plain loop
 // does).
 std::size_t in_short_text(std::string_view text, std::string_view pattern) {
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
   const auto* p = reinterpret_cast<const unsigned char*>(pattern.data());
   const std::size_t m = pattern.size();
   const std::size_t last = text.size() - m;
-  if (last < 16) {
+  if (last < 8) {
     // A handful of positions: a plain loop over both ends is quicker still
     // than a call of memchr.
     for (std::size_t at = 0; at <= last; ++at) {
