@@ -378,7 +378,7 @@ void print_tables(const table_reporter& times, const std::vector<row>& all) {
       way_heads.c_str(), way_rule.c_str());
   for (const row& r : all) {
     if (r.group != "large" || times.time(r, INDEX) <= 0) continue;
-    const double bytes = static_cast<double>(r.make().text.size());
+    const auto bytes = static_cast<double>(r.make().text.size());
     const double t = times.time(r, INDEX);
     std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |%s\n", r.label.c_str(),
                 speed(bytes, t).c_str(), ratio(times.time(r, MEMMEM), t).c_str(),
@@ -406,7 +406,7 @@ void print_tables(const table_reporter& times, const std::vector<row>& all) {
       way_heads.c_str(), way_rule.c_str());
   for (const row& r : all) {
     if (r.group != "cache" || times.time(r, INDEX) <= 0) continue;
-    const double bytes = static_cast<double>(r.make().text.size());
+    const auto bytes = static_cast<double>(r.make().text.size());
     const double t = times.time(r, INDEX);
     std::printf(
         "| %s | %s | %s | %s | %s | %s | %s |%s\n", r.label.c_str(), speed(bytes, t).c_str(),

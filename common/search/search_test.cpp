@@ -191,7 +191,7 @@ TEST(Search, GivesUpWhereItsBoundSays) {
     common::search::trace record;
     EXPECT_EQ(common::search::find(text.view(), pattern, how, &record), npos) << name(how);
     ASSERT_NE(record.fell_back_at, npos) << name(how);
-    const std::size_t allowance = 4 * record.fell_back_at + m + 64 * 32;
+    const std::size_t allowance = 4 * record.fell_back_at + m + std::size_t{64} * 32;
     EXPECT_GT(record.charged, allowance) << name(how) << ": gave up too early";
     EXPECT_LE(record.charged, allowance + m + 32) << name(how) << ": gave up too late";
     if (how != method::PLAIN) {  // memchr's stops are charged too
