@@ -38,15 +38,15 @@ awk -v columns="$columns" '
 gnuplot <<PLOT
 set terminal svg size 820,500 dynamic font "sans,12" background rgb "white"
 set output "$svg"
-set title "First occurrence of an absent 9-byte pattern in prose: speed against text size"
+set title "An absent 9-byte pattern (\"Zurichois\") in prose: speed against text size" noenhanced
 set xlabel "text size (bytes)"
 set ylabel "GB/s (more is better)"
 set logscale x 2
-set format x "2^{%L}"
+set xtics ("64 B" 64, "1 KiB" 1024, "16 KiB" 16384, "256 KiB" 262144, "4 MiB" 4194304, "64 MiB" 67108864)
 set xrange [48:96*1024*1024]
 set key top left
 set grid
 plot for [i=2:6] "$work/sizes.dat" using 1:i with linespoints lw 2 pt 7 ps 0.6 \
-  title word("index memmem string_view::find hyperscan memchr", i - 1)
+  title word("index memmem string_view::find hyperscan memchr", i - 1) noenhanced
 PLOT
 echo "plot.sh: wrote $svg"
