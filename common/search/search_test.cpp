@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/search/filter.hpp"
@@ -100,6 +101,31 @@ TEST(Search, FindsTheFirstOccurrenceAtEveryPlace) {
   }
 }
 
+// A pattern with a rare first byte, where a scan may test that byte alone
+// (AVX-512 does, four steps a round): decoys of that byte without the rest
+// stand every 37 or every 301 bytes (so that some rounds hold the pattern
+// alone), and the pattern is written at every place of texts long enough for
+// many rounds, with the filter chosen from the ends (under 4 KiB) and by rank
+// (above).
+TEST(Search, FindsAPatternWithARareFirstByteAmongDecoys) {
+  const std::string pattern = "Zurich";
+  for (const auto& [n, every] :
+       {std::pair<std::size_t, std::size_t>{1500, 37}, {1500, 301}, {5000, 37}, {5000, 301}}) {
+    std::string background(n, 'a');
+    for (std::size_t at = 3; at < n; at += every) background[at] = 'Z';
+    for (std::size_t at = 0; at + pattern.size() <= n; at += n < 4096 ? 1 : 7) {
+      std::string bytes = background;
+      bytes.replace(at, pattern.size(), pattern);
+      const exact_text text(bytes);
+      const std::size_t expected = plain_scan(text.view(), pattern);
+      for (const method how : methods()) {
+        ASSERT_EQ(common::search::find(text.view(), pattern, how), expected)
+            << name(how) << ": written at " << at << " in " << n << ", decoys every " << every;
+      }
+    }
+  }
+}
+
 TEST(Search, ShortTextsAndPatterns) {
   const exact_text voiture("voiture");
   for (const method how : methods()) {
@@ -135,10 +161,9 @@ TEST(Search, GivesUpOnAFilterThatDoesNotPay) {
 }
 
 // Work counted, not timed: on a fixed MiB of prose, absent word patterns
-// never make the filter give up, and each way's candidates stay within its
-// stated number per MiB: 1536 for the three-byte filters, 6144 for AVX-512,
-// which tests two bytes (measured at most 1021 and 4754). A filter that
-// ignored the ranking, taking the first bytes, has up to 4727 and 7526.
+// never make the filter give up, and every way's candidates stay within
+// 1536 per MiB (measured at most 1021). A filter that ignored the ranking,
+// taking the first bytes, has up to 4727.
 TEST(Search, ProseKeepsCandidatesFew) {
   const exact_text text(common::testing::prose(std::size_t{1} << 20));
   for (const std::string_view pattern :
@@ -148,8 +173,7 @@ TEST(Search, ProseKeepsCandidatesFew) {
       common::search::trace record;
       EXPECT_EQ(common::search::find(text.view(), pattern, how, &record), npos) << name(how);
       EXPECT_EQ(record.fell_back_at, npos) << name(how) << ": " << pattern;
-      EXPECT_LE(record.candidates, how == method::AVX512 ? 6144U : 1536U)
-          << name(how) << ": " << pattern;
+      EXPECT_LE(record.candidates, 1536U) << name(how) << ": " << pattern;
       EXPECT_EQ(record.revisits, 0U) << name(how) << ": " << pattern;
     }
   }

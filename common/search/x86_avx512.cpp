@@ -1,10 +1,11 @@
 // x86-64 processors with AVX-512BW: 64-byte vectors, and masked loads for
 // the last step, so that short texts and the tail are scanned by vectors
-// too. A masked-out byte is never read, so no load leaves the text. The
-// filter's two rarest bytes are enough here (the third one costs a load a
-// step, and the comparison settles the rare candidates it would have turned
-// down). Compiled by a target attribute and called only where the processor
-// reports AVX-512BW (ways.cpp).
+// too. A masked-out byte is never read, so no load leaves the text. Each step
+// tests the filter's two rarest bytes; the third is loaded only in the steps
+// where those two stand, and only at their positions, so that it costs
+// nothing where there is no candidate and turns down most of the others
+// before they reach the comparison. Compiled by a target attribute and
+// called only where the processor reports AVX-512BW (ways.cpp).
 #include "common/search/scan.hpp"
 
 #if COMMON_SEARCH_X86
@@ -39,6 +40,15 @@ __attribute__((target("avx512f,avx512bw"))) inline __mmask64 some_candidates(
   return _mm512_mask_cmpeq_epi8_mask(k, _mm512_maskz_loadu_epi8(live, t1 + from), b1);
 }
 
+// `k` cut to the positions where the third byte stands too, loaded at the
+// positions of `k` alone.
+__attribute__((target("avx512f,avx512bw"))) inline __mmask64 with_third(__mmask64 k,
+                                                                        const unsigned char* t2,
+                                                                        __m512i b2,
+                                                                        std::size_t from) {
+  return _mm512_mask_cmpeq_epi8_mask(k, _mm512_maskz_loadu_epi8(k, t2 + from), b2);
+}
+
 }  // namespace
 
 __attribute__((target("avx512f,avx512bw"))) hit scan_avx512(const unsigned char* text,
@@ -46,8 +56,10 @@ __attribute__((target("avx512f,avx512bw"))) hit scan_avx512(const unsigned char*
                                                             std::size_t last, const filter& f) {
   const __m512i b0 = _mm512_set1_epi8(static_cast<char>(f.byte[0]));
   const __m512i b1 = _mm512_set1_epi8(static_cast<char>(f.byte[1]));
+  const __m512i b2 = _mm512_set1_epi8(static_cast<char>(f.byte[2]));
   const auto* t0 = text + f.offset[0];
   const auto* t1 = text + f.offset[1];
+  const auto* t2 = text + f.offset[2];
   if (at > last) return full(at, 0);
   // A first step of the positions up to the next 64-byte boundary of t0.
   const std::size_t to_boundary =
@@ -55,15 +67,14 @@ __attribute__((target("avx512f,avx512bw"))) hit scan_avx512(const unsigned char*
   if (to_boundary != step_width) {
     const std::size_t count = std::min(to_boundary, last - at + 1);
     if (const __mmask64 k = some_candidates(t0, t1, b0, b1, at, count); k != 0) {
-      return {at, k, at + count};
+      if (const __mmask64 all = with_third(k, t2, b2, at); all != 0) return {at, all, at + count};
     }
     at += count;
   }
   const std::size_t end = full_steps_end(n, f);
   if (f.rare) {
     // The first byte alone, four steps a round, one aligned load a step, as
-    // a memchr would; the second byte only in the steps where the first
-    // stands.
+    // a memchr would; the others only in the steps where the first stands.
     for (; at + 3 * step_width < end; at += 4 * step_width) {
       const __mmask64 k0 = _mm512_cmpeq_epi8_mask(_mm512_load_si512(t0 + at), b0);
       const __mmask64 k1 = _mm512_cmpeq_epi8_mask(_mm512_load_si512(t0 + at + 64), b0);
@@ -75,7 +86,8 @@ __attribute__((target("avx512f,avx512bw"))) hit scan_avx512(const unsigned char*
         const std::size_t from = at + s * step_width;
         const __mmask64 k =
             _mm512_mask_cmpeq_epi8_mask(first[s], _mm512_loadu_si512(t1 + from), b1);
-        if (k != 0) return full(from, k);
+        if (k == 0) continue;
+        if (const __mmask64 all = with_third(k, t2, b2, from); all != 0) return full(from, all);
       }
     }
   }
@@ -83,16 +95,21 @@ __attribute__((target("avx512f,avx512bw"))) hit scan_avx512(const unsigned char*
   for (; at + step_width < end; at += 2 * step_width) {
     const __mmask64 first = candidates(t0, t1, b0, b1, at);
     const __mmask64 second = candidates(t0, t1, b0, b1, at + step_width);
-    if ((first | second) != 0) return first != 0 ? full(at, first) : full(at + step_width, second);
+    if ((first | second) == 0) continue;
+    if (const __mmask64 all = with_third(first, t2, b2, at); all != 0) return full(at, all);
+    const __mmask64 all = with_third(second, t2, b2, at + step_width);
+    if (all != 0) return full(at + step_width, all);
   }
   for (; at < end; at += step_width) {
-    if (const __mmask64 k = candidates(t0, t1, b0, b1, at); k != 0) return full(at, k);
+    if (const __mmask64 k = candidates(t0, t1, b0, b1, at); k != 0) {
+      if (const __mmask64 all = with_third(k, t2, b2, at); all != 0) return full(at, all);
+    }
   }
   // The positions left, at most 64 (see full_steps_end); each offset is
   // below the pattern's length, so their bytes lie inside the text.
   for (; at <= last; at += step_width) {
     if (const __mmask64 k = some_candidates(t0, t1, b0, b1, at, last - at + 1); k != 0) {
-      return full(at, k);
+      if (const __mmask64 all = with_third(k, t2, b2, at); all != 0) return full(at, all);
     }
   }
   return full(at, 0);
