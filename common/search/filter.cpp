@@ -13,16 +13,16 @@ filter ends(std::string_view pattern) noexcept {
   const std::size_t last = pattern.size() - 1;
   const auto first_byte = static_cast<unsigned char>(pattern[0]);
   const auto last_byte = static_cast<unsigned char>(pattern[last]);
-  if (commonness_ranks[last_byte] < commonness_ranks[first_byte]) {
+  if (commonness(last_byte) < commonness(first_byte)) {
     return {{last, 0, 0},
             {last_byte, first_byte, first_byte},
             last,
-            commonness_ranks[last_byte] < rare_below()};
+            commonness(last_byte) < rare_below()};
   }
   return {{0, last, last},
           {first_byte, last_byte, last_byte},
           last,
-          commonness_ranks[first_byte] < rare_below()};
+          commonness(first_byte) < rare_below()};
 }
 
 // One pass over the pattern's first 256 bytes, with one comparison a byte in
@@ -40,7 +40,7 @@ filter choose(std::string_view pattern) noexcept {
   unsigned r2 = none;
   const std::size_t m = std::min(pattern.size(), looked_at);
   for (std::size_t i = 0; i < m; ++i) {
-    const unsigned r = commonness_ranks[static_cast<unsigned char>(pattern[i])];
+    const unsigned r = commonness(static_cast<unsigned char>(pattern[i]));
     if (r >= r2) continue;
     if (r < r0) {
       o2 = o1, r2 = r1;
