@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/search/search.hpp"
-#include "common/search/two_way.hpp"
-#include "common/testing/prose.hpp"
+#include "trouve/internal/search.hpp"
+#include "trouve/internal/two_way.hpp"
+#include "trouve/testing/prose.hpp"
 #include "common/text.hpp"
 
 #if DEMO_HAVE_HYPERSCAN
@@ -46,9 +46,9 @@ bool occurs(std::string_view text, std::string_view pattern) {
   return text.find(pattern) != std::string_view::npos;
 }
 
-// 64 MiB of the prose of the tests (common/testing/prose.hpp). It holds no 'Z'.
+// 64 MiB of the prose of the tests (trouve/testing/prose.hpp). It holds no 'Z'.
 const std::string& natural_text() {
-  static const std::string text = common::testing::prose(64 * mib);
+  static const std::string text = trouve::testing::prose(64 * mib);
   return text;
 }
 
@@ -145,7 +145,7 @@ const char* const column_names[COLUMNS] = {"index", "memmem", "find",     "hyper
 bool have(column c) {
   if (c == HYPERSCAN) return DEMO_HAVE_HYPERSCAN != 0;
   if (c >= WAY_PLAIN) {
-    return common::search::available(common::search::all_methods[c - WAY_PLAIN]);
+    return trouve::internal::available(trouve::internal::all_methods[c - WAY_PLAIN]);
   }
   return true;
 }
@@ -199,8 +199,8 @@ void run(benchmark::State& state, const input& in, column c) {
   std::unique_ptr<hyperscan> hs;
   if (c == HYPERSCAN) hs = std::make_unique<hyperscan>(in.pattern);
 #endif
-  const common::search::method way =
-      c >= WAY_PLAIN ? common::search::all_methods[c - WAY_PLAIN] : common::search::method::PLAIN;
+  const trouve::internal::method way =
+      c >= WAY_PLAIN ? trouve::internal::all_methods[c - WAY_PLAIN] : trouve::internal::method::PLAIN;
   for (auto _ : state) {
     std::size_t result = 0;
     switch (c) {
@@ -225,8 +225,8 @@ void run(benchmark::State& state, const input& in, column c) {
       case MEMCHR:
         result = std::memchr(text.data(), in.absent, text.size()) == nullptr ? 0 : 1;
         break;
-      case FALLBACK: result = common::search::two_way(pattern).find(text) + 1; break;
-      default: result = common::search::find(text, pattern, way) + 1; break;
+      case FALLBACK: result = trouve::internal::two_way(pattern).find(text) + 1; break;
+      default: result = trouve::internal::find(text, pattern, way) + 1; break;
     }
     benchmark::DoNotOptimize(result);
   }

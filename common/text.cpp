@@ -1,13 +1,13 @@
 #include "common/text.hpp"
 
-#include "common/search/search.hpp"
+#include "trouve/trouve.hpp"
 
 namespace common {
 
 std::size_t index(std::string_view text, std::string_view pattern) {
   if (pattern.empty()) throw pattern_error();
-  const std::size_t found = search::find(text, pattern);
-  return found == search::npos ? 0 : found + 1;
+  const std::size_t found = trouve::find(text, pattern);
+  return found == trouve::npos ? 0 : found + 1;
 }
 
 std::string overwrite(std::string_view text, std::size_t position, std::string_view item) {

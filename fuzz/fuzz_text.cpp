@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "chaines/chaines.hpp"
-#include "common/search/search.hpp"
-#include "common/search/two_way.hpp"
+#include "trouve/internal/search.hpp"
+#include "trouve/internal/two_way.hpp"
 #include "common/text.hpp"
 #include "fuzz/check.hpp"
 #include "occurence/occurence.hpp"
@@ -77,24 +77,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(exact.get(), text.data(), text.size());
     const std::string_view exact_text(exact.get(), text.size());
     const std::size_t expected = reference_index(text, pattern);
-    for (const auto how : common::search::all_methods) {
-      if (!common::search::available(how)) continue;
-      const std::size_t found = common::search::find(exact_text, pattern, how);
-      FUZZ_CHECK((found == common::search::npos ? 0 : found + 1) == expected,
+    for (const auto how : trouve::internal::all_methods) {
+      if (!trouve::internal::available(how)) continue;
+      const std::size_t found = trouve::internal::find(exact_text, pattern, how);
+      FUZZ_CHECK((found == trouve::internal::npos ? 0 : found + 1) == expected,
                  "a way of scanning differs from the plain scan");
     }
     // The linear fallback alone, from the start and from a later offset,
     // within its bound of 2n comparisons.
-    const common::search::two_way fallback(pattern);
+    const trouve::internal::two_way fallback(pattern);
     std::size_t comparisons = 0;
     const std::size_t found = fallback.find(exact_text, 0, comparisons);
-    FUZZ_CHECK((found == common::search::npos ? 0 : found + 1) == expected,
+    FUZZ_CHECK((found == trouve::internal::npos ? 0 : found + 1) == expected,
                "the two-way search differs from the plain scan");
     FUZZ_CHECK(comparisons <= 2 * text.size(), "the two-way search compares more than 2n");
     const std::size_t from = position % (text.size() + 1);
     const std::size_t later = reference_index(text.substr(from), pattern);
     FUZZ_CHECK(
-        fallback.find(exact_text, from) == (later == 0 ? common::search::npos : from + later - 1),
+        fallback.find(exact_text, from) == (later == 0 ? trouve::internal::npos : from + later - 1),
         "the two-way search from an offset differs from the plain scan");
   }
 

@@ -1,4 +1,4 @@
-#include "common/search/two_way.hpp"
+#include "trouve/internal/two_way.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +7,17 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
-#include "common/testing/exact_text.hpp"
+#include "trouve/testing/exact_text.hpp"
 
 namespace {
 
-using common::search::two_way;
-using common::testing::exact_text;
-using common::testing::plain_scan;
+using trouve::internal::two_way;
+using trouve::internal::two_way_backward;
+using trouve::testing::exact_text;
+using trouve::testing::plain_scan;
 constexpr std::size_t npos = std::string_view::npos;
 
 // Every text over {a, b} up to `length` bytes, shortest first.
@@ -37,9 +39,18 @@ TEST(TwoWay, AgreesWithThePlainScanOnEveryBinaryText) {
   for (const std::string& pattern : binary_words(7)) {
     if (pattern.empty()) continue;
     const two_way search(pattern);
+    const two_way_backward backwards(pattern);
     for (const auto& text : texts) {
       ASSERT_EQ(search.find(text->view()), plain_scan(text->view(), pattern))
           << "'" << pattern << "' in '" << text->view() << "'";
+      // Backwards, from the end and from just before the last occurrence.
+      const std::size_t last = text->view().rfind(pattern);
+      ASSERT_EQ(backwards.rfind(text->view()), last)
+          << "backwards, '" << pattern << "' in '" << text->view() << "'";
+      if (last != npos && last > 0) {
+        ASSERT_EQ(backwards.rfind(text->view(), last - 1), text->view().rfind(pattern, last - 1))
+            << "backwards, '" << pattern << "' in '" << text->view() << "' before " << last;
+      }
     }
   }
 }
@@ -79,6 +90,36 @@ TEST(TwoWay, CutsAtACriticalPosition) {
     EXPECT_EQ(search.split(), r.split) << r.pattern;
     EXPECT_EQ(search.periodic(), r.periodic) << r.pattern;
     EXPECT_EQ(search.period(), r.period) << r.pattern;
+  }
+}
+
+// Periodic patterns longer than the exhaustive tables, tens to hundreds of
+// bytes, whose cut comes from maximal-suffix passes that take periodic
+// stretches eight bytes at a time: each pattern whole, and with its period
+// broken at every offset, so that a stretch that skips or misreads a byte
+// gives a wrong cut; searched both ways in texts of the same period, with
+// the pattern or not.
+TEST(TwoWay, PeriodicPatternsBrokenAtEveryOffset) {
+  for (const std::string_view block : {"ab", "aab", "abaabaa", "abcabcabd"}) {
+    std::string period;
+    while (period.size() < 400) period += block;
+    for (const std::size_t m : {33U, 47U, 64U, 108U, 200U}) {
+      const std::string whole = period.substr(0, m);
+      for (std::size_t broken = 0; broken <= m; ++broken) {
+        std::string pattern = whole;
+        if (broken < m) pattern[broken] = pattern[broken] == 'a' ? 'b' : 'a';
+        const two_way search(pattern);
+        const two_way_backward backwards(pattern);
+        for (const std::string& bytes : {period, period.substr(0, 150) + pattern + period}) {
+          const exact_text text(bytes);
+          ASSERT_EQ(search.find(text.view()), text.view().find(pattern))
+              << block << "^, " << m << " bytes broken at " << broken << ", in " << bytes.size();
+          ASSERT_EQ(backwards.rfind(text.view()), text.view().rfind(pattern))
+              << block << "^, " << m << " bytes broken at " << broken << ", in " << bytes.size()
+              << ", backwards";
+        }
+      }
+    }
   }
 }
 
@@ -137,6 +178,20 @@ TEST(TwoWay, ComparesAtMostTwiceTheText) {
     EXPECT_EQ(search.find(text.view(), 0, comparisons), plain_scan(text.view(), r.pattern))
         << r.label;
     EXPECT_LE(comparisons, 2 * r.text.size()) << r.label;
+    // Backwards, on the same inputs and on their mirrors, where the
+    // backward search meets what the forward one met.
+    const std::string mirror_text(r.text.rbegin(), r.text.rend());
+    const std::string mirror_pattern(r.pattern.rbegin(), r.pattern.rend());
+    const exact_text mirrored(mirror_text);
+    for (const auto& [label, bytes, pattern] :
+         {std::tuple{"", text.view(), std::string_view(r.pattern)},
+          std::tuple{", mirrored", mirrored.view(), std::string_view(mirror_pattern)}}) {
+      const two_way_backward backwards(pattern);
+      std::size_t back = 0;
+      EXPECT_EQ(backwards.rfind(bytes, npos, back), bytes.rfind(pattern))
+          << r.label << label << ", backwards";
+      EXPECT_LE(back, 2 * r.text.size()) << r.label << label << ", backwards";
+    }
   }
 }
 

@@ -1,12 +1,12 @@
 // Which ways of scanning this build has, and which this processor can run:
 // the one place that knows about processors.
-#include "common/search/scan.hpp"
+#include "trouve/internal/scan.hpp"
 
-namespace common::search {
+namespace trouve::internal {
 
 namespace {
 
-#if COMMON_SEARCH_X86
+#if TROUVE_INTERNAL_X86
 bool processor_has(method how) {
   // Read once: the first search pays for it.
   static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
@@ -21,7 +21,7 @@ bool processor_has(method how) {
 bool available(method how) noexcept {
   switch (how) {
     case method::PLAIN: return true;
-#if COMMON_SEARCH_X86
+#if TROUVE_INTERNAL_X86
     case method::SSE2:
     case method::AVX2:
     case method::AVX512: return processor_has(how);
@@ -30,7 +30,7 @@ bool available(method how) noexcept {
     case method::AVX2:
     case method::AVX512: return false;
 #endif
-    case method::NEON: return COMMON_SEARCH_NEON != 0;
+    case method::NEON: return TROUVE_INTERNAL_NEON != 0;
   }
   return false;
 }
@@ -47,16 +47,30 @@ method best() noexcept {
 
 scan_function scan_of(method how) noexcept {
   switch (how) {
-#if COMMON_SEARCH_X86
+#if TROUVE_INTERNAL_X86
     case method::SSE2: return scan_sse2;
     case method::AVX2: return scan_avx2;
     case method::AVX512: return scan_avx512;
 #endif
-#if COMMON_SEARCH_NEON
+#if TROUVE_INTERNAL_NEON
     case method::NEON: return scan_neon;
 #endif
     default: return nullptr;
   }
 }
 
-}  // namespace common::search
+back_scan_function back_scan_of(method how) noexcept {
+  switch (how) {
+#if TROUVE_INTERNAL_X86
+    case method::SSE2: return back_scan_sse2;
+    case method::AVX2: return back_scan_avx2;
+    case method::AVX512: return back_scan_avx512;
+#endif
+#if TROUVE_INTERNAL_NEON
+    case method::NEON: return back_scan_neon;
+#endif
+    default: return nullptr;
+  }
+}
+
+}  // namespace trouve::internal

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace common::testing {
+namespace trouve::testing {
 
 inline std::string prose(std::size_t size) {
   constexpr std::string_view vocabulary =
@@ -70,4 +70,4 @@ inline std::string prose(std::size_t size) {
   return made;
 }
 
-}  // namespace common::testing
+}  // namespace trouve::testing

@@ -2,12 +2,12 @@
 // candidates few on text: 'e' or ' ' would stop the filter every few bytes.
 // The third byte helps where two rare ones often stand together, as "qu"
 // does in French.
-#include "common/search/filter.hpp"
+#include "trouve/internal/filter.hpp"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace common::search {
+namespace trouve::internal {
 
 filter ends(std::string_view pattern) noexcept {
   const std::size_t last = pattern.size() - 1;
@@ -61,4 +61,4 @@ filter choose(std::string_view pattern) noexcept {
           r0 < rare_below()};
 }
 
-}  // namespace common::search
+}  // namespace trouve::internal

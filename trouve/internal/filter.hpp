@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace common::search {
+namespace trouve::internal {
 
 // The ranks of commonness() below, from the most common byte down.
 inline constexpr std::array<std::uint8_t, 256> commonness_ranks = [] {
@@ -62,4 +62,4 @@ struct filter {
          text[at + f.offset[2]] == f.byte[2];
 }
 
-}  // namespace common::search
+}  // namespace trouve::internal

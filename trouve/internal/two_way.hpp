@@ -40,7 +40,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace common::search {
+namespace trouve::internal {
 
 class two_way {
  public:
@@ -82,4 +82,38 @@ class two_way {
   std::array<std::uint32_t, 256> skip_{};
 };
 
-}  // namespace common::search
+// The same method backwards, for the last occurrence: the two-way search of
+// the mirrored pattern in the mirrored text, read in place. The same bound:
+// at most 2n byte comparisons after O(m) preparation, in constant space. It
+// has no skips: it is the backward search's fallback alone.
+class two_way_backward {
+ public:
+  // Prepares the search for `pattern`, which must not be empty and must
+  // outlive the object.
+  explicit two_way_backward(std::string_view pattern) noexcept;
+
+  // The offset of the last occurrence of the pattern in `text` that begins
+  // at `to` or before, or std::string_view::npos.
+  [[nodiscard]] std::size_t rfind(std::string_view text,
+                                  std::size_t to = std::string_view::npos) const noexcept;
+
+  // The same, adding to `comparisons` every text byte compared.
+  [[nodiscard]] std::size_t rfind(std::string_view text, std::size_t to,
+                                  std::size_t& comparisons) const noexcept;
+
+  // The cut and the period, of the mirrored pattern.
+  [[nodiscard]] std::size_t split() const noexcept { return split_; }
+  [[nodiscard]] std::size_t period() const noexcept { return period_; }
+  [[nodiscard]] bool periodic() const noexcept { return periodic_; }
+
+ private:
+  template <bool Counting>
+  std::size_t run(std::string_view text, std::size_t to, std::size_t* comparisons) const noexcept;
+
+  std::string_view pattern_;
+  std::size_t split_;
+  std::size_t period_;
+  bool periodic_;
+};
+
+}  // namespace trouve::internal

@@ -6,15 +6,16 @@
 // nothing where there is no candidate and turns down most of the others
 // before they reach the comparison. Compiled by a target attribute and
 // called only where the processor reports AVX-512BW (ways.cpp).
-#include "common/search/scan.hpp"
+#include "trouve/internal/scan.hpp"
 
-#if COMMON_SEARCH_X86
+#if TROUVE_INTERNAL_X86
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 
-namespace common::search {
+namespace trouve::internal {
 
 namespace {
 
@@ -49,7 +50,40 @@ __attribute__((target("avx512f,avx512bw"))) inline __mmask64 with_third(__mmask6
   return _mm512_mask_cmpeq_epi8_mask(k, _mm512_maskz_loadu_epi8(k, t2 + from), b2);
 }
 
+// The step of the backward scan, by unaligned loads.
+class avx512_step {
+ public:
+  __attribute__((target("avx512f,avx512bw")))
+  avx512_step(const unsigned char* text, const filter& f)
+      : b0_(_mm512_set1_epi8(static_cast<char>(f.byte[0]))),
+        b1_(_mm512_set1_epi8(static_cast<char>(f.byte[1]))),
+        b2_(_mm512_set1_epi8(static_cast<char>(f.byte[2]))),
+        t0_(text + f.offset[0]),
+        t1_(text + f.offset[1]),
+        t2_(text + f.offset[2]) {}
+
+  // The candidates among the 64 positions from `at`.
+  __attribute__((target("avx512f,avx512bw"))) std::uint64_t operator()(std::size_t at) const {
+    const __mmask64 k = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(t0_ + at), b0_);
+    const __mmask64 both = _mm512_mask_cmpeq_epi8_mask(k, _mm512_loadu_si512(t1_ + at), b1_);
+    return both == 0 ? 0 : with_third(both, t2_, b2_, at);
+  }
+
+ private:
+  __m512i b0_, b1_, b2_;
+  const unsigned char* t0_;
+  const unsigned char* t1_;
+  const unsigned char* t2_;
+};
+
 }  // namespace
+
+__attribute__((target("avx512f,avx512bw"))) hit back_scan_avx512(const unsigned char* text,
+                                                                 std::size_t n, std::size_t high,
+                                                                 std::size_t last,
+                                                                 const filter& f) {
+  return backward(n, high, last, f, avx512_step(text, f));
+}
 
 __attribute__((target("avx512f,avx512bw"))) hit scan_avx512(const unsigned char* text,
                                                             std::size_t n, std::size_t at,
@@ -60,6 +94,7 @@ __attribute__((target("avx512f,avx512bw"))) hit scan_avx512(const unsigned char*
   const auto* t0 = text + f.offset[0];
   const auto* t1 = text + f.offset[1];
   const auto* t2 = text + f.offset[2];
+  assert(scannable(n, last, f));
   if (at > last) return full(at, 0);
   // A first step of the positions up to the next 64-byte boundary of t0.
   const std::size_t to_boundary =
@@ -115,6 +150,6 @@ __attribute__((target("avx512f,avx512bw"))) hit scan_avx512(const unsigned char*
   return full(at, 0);
 }
 
-}  // namespace common::search
+}  // namespace trouve::internal
 
 #endif

@@ -11,12 +11,12 @@
 #if defined(__unix__)
 #include <sys/mman.h>
 #include <unistd.h>
-#define COMMON_TESTING_GUARD_PAGE 1
+#define TROUVE_TESTING_GUARD_PAGE 1
 #else
-#define COMMON_TESTING_GUARD_PAGE 0
+#define TROUVE_TESTING_GUARD_PAGE 0
 #endif
 
-namespace common::testing {
+namespace trouve::testing {
 
 // A copy of a text that ends where readable memory ends: on POSIX systems
 // it fills the end of its pages and an inaccessible page follows, so that a
@@ -26,7 +26,7 @@ namespace common::testing {
 class exact_text {
  public:
   explicit exact_text(std::string_view bytes) : size_(bytes.size()) {
-#if COMMON_TESTING_GUARD_PAGE
+#if TROUVE_TESTING_GUARD_PAGE
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t used = (bytes.size() + page - 1) / page * page;
     mapped_ = used + page;
@@ -45,7 +45,7 @@ class exact_text {
   exact_text(const exact_text&) = delete;
   exact_text& operator=(const exact_text&) = delete;
   ~exact_text() {
-#if COMMON_TESTING_GUARD_PAGE
+#if TROUVE_TESTING_GUARD_PAGE
     ::munmap(base_, mapped_);
 #endif
   }
@@ -53,7 +53,7 @@ class exact_text {
   [[nodiscard]] std::string_view view() const { return {data_, size_}; }
 
  private:
-#if COMMON_TESTING_GUARD_PAGE
+#if TROUVE_TESTING_GUARD_PAGE
   char* base_ = nullptr;
   std::size_t mapped_ = 0;
 #else
@@ -72,4 +72,4 @@ inline std::size_t plain_scan(std::string_view text, std::string_view pattern) {
   return std::string_view::npos;
 }
 
-}  // namespace common::testing
+}  // namespace trouve::testing

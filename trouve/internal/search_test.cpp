@@ -1,4 +1,4 @@
-#include "common/search/search.hpp"
+#include "trouve/internal/search.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,35 +10,35 @@
 #include <utility>
 #include <vector>
 
-#include "common/search/filter.hpp"
-#include "common/testing/exact_text.hpp"
-#include "common/testing/prose.hpp"
+#include "trouve/internal/filter.hpp"
+#include "trouve/testing/exact_text.hpp"
+#include "trouve/testing/prose.hpp"
 
 namespace {
 
-using common::search::method;
-using common::search::npos;
-using common::testing::exact_text;
-using common::testing::plain_scan;
+using trouve::internal::method;
+using trouve::internal::npos;
+using trouve::testing::exact_text;
+using trouve::testing::plain_scan;
 
 std::vector<method> methods() {
   std::vector<method> usable;
-  for (const method how : common::search::all_methods) {
-    if (common::search::available(how)) usable.push_back(how);
+  for (const method how : trouve::internal::all_methods) {
+    if (trouve::internal::available(how)) usable.push_back(how);
   }
   return usable;
 }
 
-using common::search::name;
+using trouve::internal::name;
 
 TEST(Search, EveryMethodIsAvailableOrSaysSo) {
-  EXPECT_TRUE(common::search::available(method::PLAIN));
-  EXPECT_TRUE(common::search::available(common::search::best()));
+  EXPECT_TRUE(trouve::internal::available(method::PLAIN));
+  EXPECT_TRUE(trouve::internal::available(trouve::internal::best()));
 #if defined(__x86_64__)
-  EXPECT_TRUE(common::search::available(method::SSE2)) << "SSE2 is the x86-64 baseline";
+  EXPECT_TRUE(trouve::internal::available(method::SSE2)) << "SSE2 is the x86-64 baseline";
 #endif
 #if defined(__aarch64__)
-  EXPECT_TRUE(common::search::available(method::NEON)) << "NEON is the 64-bit ARM baseline";
+  EXPECT_TRUE(trouve::internal::available(method::NEON)) << "NEON is the 64-bit ARM baseline";
 #endif
 }
 
@@ -67,11 +67,17 @@ TEST(Search, FindsTheFirstOccurrenceInTextsOfEverySize) {
           const exact_text text(bytes);
           const std::size_t expected = plain_scan(text.view(), pattern);
           for (const method how : methods()) {
-            common::search::trace record;
-            ASSERT_EQ(common::search::find(text.view(), pattern, how, &record), expected)
+            trouve::internal::trace record;
+            ASSERT_EQ(trouve::internal::find(text.view(), pattern, how, &record), expected)
                 << name(how) << ": pattern of " << m << " in " << n
                 << (dense ? " dense" : " sparse") << (at_end ? ", at the end" : "");
             ASSERT_EQ(record.revisits, 0U) << name(how) << ": a candidate compared twice";
+            ASSERT_EQ(trouve::internal::rfind(text.view(), pattern, how, &record),
+                      text.view().rfind(pattern))
+                << name(how) << ": backwards, pattern of " << m << " in " << n
+                << (dense ? " dense" : " sparse") << (at_end ? ", at the end" : "");
+            ASSERT_EQ(record.revisits, 0U)
+                << name(how) << ": backwards, a candidate compared twice";
           }
         }
       }
@@ -85,7 +91,8 @@ TEST(Search, FindsTheFirstOccurrenceAtEveryPlace) {
   std::mt19937 random(7);
   for (const std::size_t m : {2U, 3U, 7U, 16U, 33U, 64U, 100U}) {
     const std::string pattern = over_pattern_bytes(m, random);
-    for (const std::size_t n : {m + 70, std::size_t{260}}) {
+    for (const std::size_t n :
+         {m + 70, m + 127, std::size_t{260}}) {  // 128 positions: two whole steps
       const std::string background = over_pattern_bytes(n, random);
       for (std::size_t at = 0; at + m <= n; ++at) {
         std::string bytes = background;
@@ -93,8 +100,11 @@ TEST(Search, FindsTheFirstOccurrenceAtEveryPlace) {
         const exact_text text(bytes);
         const std::size_t expected = plain_scan(text.view(), pattern);
         for (const method how : methods()) {
-          ASSERT_EQ(common::search::find(text.view(), pattern, how), expected)
+          ASSERT_EQ(trouve::internal::find(text.view(), pattern, how), expected)
               << name(how) << ": pattern of " << m << " written at " << at << " in " << n;
+          ASSERT_EQ(trouve::internal::rfind(text.view(), pattern, how), text.view().rfind(pattern))
+              << name(how) << ": backwards, pattern of " << m << " written at " << at << " in "
+              << n;
         }
       }
     }
@@ -119,8 +129,11 @@ TEST(Search, FindsAPatternWithARareFirstByteAmongDecoys) {
       const exact_text text(bytes);
       const std::size_t expected = plain_scan(text.view(), pattern);
       for (const method how : methods()) {
-        ASSERT_EQ(common::search::find(text.view(), pattern, how), expected)
+        ASSERT_EQ(trouve::internal::find(text.view(), pattern, how), expected)
             << name(how) << ": written at " << at << " in " << n << ", decoys every " << every;
+        ASSERT_EQ(trouve::internal::rfind(text.view(), pattern, how), text.view().rfind(pattern))
+            << name(how) << ": backwards, written at " << at << " in " << n << ", decoys every "
+            << every;
       }
     }
   }
@@ -129,11 +142,11 @@ TEST(Search, FindsAPatternWithARareFirstByteAmongDecoys) {
 TEST(Search, ShortTextsAndPatterns) {
   const exact_text voiture("voiture");
   for (const method how : methods()) {
-    EXPECT_EQ(common::search::find(voiture.view(), "tu", how), 3U) << name(how);
-    EXPECT_EQ(common::search::find(voiture.view(), "e", how), 6U) << name(how);
-    EXPECT_EQ(common::search::find(voiture.view(), "voiture", how), 0U) << name(how);
-    EXPECT_EQ(common::search::find(voiture.view(), "voitures", how), npos) << name(how);
-    EXPECT_EQ(common::search::find("", "a", how), npos) << name(how);
+    EXPECT_EQ(trouve::internal::find(voiture.view(), "tu", how), 3U) << name(how);
+    EXPECT_EQ(trouve::internal::find(voiture.view(), "e", how), 6U) << name(how);
+    EXPECT_EQ(trouve::internal::find(voiture.view(), "voiture", how), 0U) << name(how);
+    EXPECT_EQ(trouve::internal::find(voiture.view(), "voitures", how), npos) << name(how);
+    EXPECT_EQ(trouve::internal::find("", "a", how), npos) << name(how);
   }
 }
 
@@ -149,14 +162,14 @@ TEST(Search, GivesUpOnAFilterThatDoesNotPay) {
   const exact_text absent(bytes);
   const exact_text present(with_match);
   for (const method how : methods()) {
-    common::search::trace record;
-    EXPECT_EQ(common::search::find(absent.view(), pattern, how, &record), npos) << name(how);
+    trouve::internal::trace record;
+    EXPECT_EQ(trouve::internal::find(absent.view(), pattern, how, &record), npos) << name(how);
     ASSERT_NE(record.fell_back_at, npos) << name(how);
     // The allowance: 4 per position passed, the slack, and the one candidate
     // that went over it (see search.cpp).
     EXPECT_LE(record.charged, 4 * record.fell_back_at + (m + std::size_t{64} * 32) + (m + 32))
         << name(how);
-    EXPECT_EQ(common::search::find(present.view(), pattern, how), bytes.size()) << name(how);
+    EXPECT_EQ(trouve::internal::find(present.view(), pattern, how), bytes.size()) << name(how);
   }
 }
 
@@ -165,13 +178,13 @@ TEST(Search, GivesUpOnAFilterThatDoesNotPay) {
 // 1536 per MiB (measured at most 1021). A filter that ignored the ranking,
 // taking the first bytes, has up to 4727.
 TEST(Search, ProseKeepsCandidatesFew) {
-  const exact_text text(common::testing::prose(std::size_t{1} << 20));
+  const exact_text text(trouve::testing::prose(std::size_t{1} << 20));
   for (const std::string_view pattern :
        {"jardins", "voisine", "maisons", "quelques", "la vie est", "gouvernements", "qu'elle",
         "nous sommes", "toujours triste", "premier"}) {
     for (const method how : methods()) {
-      common::search::trace record;
-      EXPECT_EQ(common::search::find(text.view(), pattern, how, &record), npos) << name(how);
+      trouve::internal::trace record;
+      EXPECT_EQ(trouve::internal::find(text.view(), pattern, how, &record), npos) << name(how);
       EXPECT_EQ(record.fell_back_at, npos) << name(how) << ": " << pattern;
       EXPECT_LE(record.candidates, 1536U) << name(how) << ": " << pattern;
       EXPECT_EQ(record.revisits, 0U) << name(how) << ": " << pattern;
@@ -182,7 +195,7 @@ TEST(Search, ProseKeepsCandidatesFew) {
 // The ranking against the bytes of real prose: a byte at least ten times as
 // frequent as another, and frequent itself (1% or more), ranks above it.
 TEST(Search, RanksTheLettersOfProseAboveTheRareBytes) {
-  const std::string text = common::testing::prose(std::size_t{1} << 20);
+  const std::string text = trouve::testing::prose(std::size_t{1} << 20);
   std::array<std::size_t, 256> seen{};
   for (const char c : text) ++seen.at(static_cast<unsigned char>(c));
   std::size_t compared = 0;
@@ -191,8 +204,8 @@ TEST(Search, RanksTheLettersOfProseAboveTheRareBytes) {
     for (unsigned b = 0; b < 256; ++b) {
       if (seen.at(b) * 10 > seen.at(a)) continue;
       ++compared;
-      EXPECT_GT(common::search::commonness(static_cast<unsigned char>(a)),
-                common::search::commonness(static_cast<unsigned char>(b)))
+      EXPECT_GT(trouve::internal::commonness(static_cast<unsigned char>(a)),
+                trouve::internal::commonness(static_cast<unsigned char>(b)))
           << "byte " << a << " (" << seen.at(a) << " times) against " << b << " (" << seen.at(b)
           << " times)";
     }
@@ -212,8 +225,8 @@ TEST(Search, GivesUpWhereItsBoundSays) {
   const exact_text text(bytes);
   const std::string pattern(m, 'a');
   for (const method how : methods()) {
-    common::search::trace record;
-    EXPECT_EQ(common::search::find(text.view(), pattern, how, &record), npos) << name(how);
+    trouve::internal::trace record;
+    EXPECT_EQ(trouve::internal::find(text.view(), pattern, how, &record), npos) << name(how);
     ASSERT_NE(record.fell_back_at, npos) << name(how);
     const std::size_t allowance = 4 * record.fell_back_at + m + std::size_t{64} * 32;
     EXPECT_GT(record.charged, allowance) << name(how) << ": gave up too early";
@@ -237,8 +250,8 @@ TEST(Search, FallsBackAtTheLastPositionAndFindsTheMatchThere) {
     for (std::size_t run = 1; run < 2000 && !reached; ++run) {
       const std::string bytes = std::string(4000, 'x') + std::string(run, 'q') + pattern;
       const exact_text text(bytes);
-      common::search::trace record;
-      const std::size_t found = common::search::find(text.view(), pattern, how, &record);
+      trouve::internal::trace record;
+      const std::size_t found = trouve::internal::find(text.view(), pattern, how, &record);
       ASSERT_EQ(found, bytes.size() - pattern.size()) << name(how) << ", run " << run;
       reached = record.fell_back_at == found;
     }

@@ -1,11 +1,11 @@
-#include "common/search/two_way.hpp"
+#include "trouve/internal/two_way.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
 
-namespace common::search {
+namespace trouve::internal {
 
 namespace {
 
@@ -14,34 +14,57 @@ struct suffix {
   std::size_t period;  // its period
 };
 
-// The first k >= from below m where x[k] differs from x[k - shift], or m:
-// how far x goes on with period `shift`. Eight bytes a comparison.
-std::size_t periodic_until(const unsigned char* x, std::size_t m, std::size_t from,
-                           std::size_t shift) {
-  std::size_t k = from;
-  for (; k + 8 <= m; k += 8) {
-    std::uint64_t ahead = 0;
-    std::uint64_t behind = 0;
-    std::memcpy(&ahead, x + k, 8);
-    std::memcpy(&behind, x + k - shift, 8);
-    if (ahead != behind) {
-      const std::uint64_t differ = ahead ^ behind;
-      const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ)
-                                                                 : std::countl_zero(differ);
-      return k + static_cast<std::size_t>(bit) / 8;
+// The pattern as it stands, for the forward search.
+struct as_written {
+  const unsigned char* x;
+  std::size_t m;
+
+  unsigned char operator[](std::size_t i) const { return x[i]; }
+
+  // The first k >= from below m where x[k] differs from x[k - shift], or m:
+  // how far x goes on with period `shift`. Eight bytes a comparison.
+  [[nodiscard]] std::size_t periodic_until(std::size_t from, std::size_t shift) const {
+    std::size_t k = from;
+    for (; k + 8 <= m; k += 8) {
+      std::uint64_t ahead = 0;
+      std::uint64_t behind = 0;
+      std::memcpy(&ahead, x + k, 8);
+      std::memcpy(&behind, x + k - shift, 8);
+      if (ahead != behind) {
+        const std::uint64_t differ = ahead ^ behind;
+        const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                   : std::countl_zero(differ);
+        return k + static_cast<std::size_t>(bit) / 8;
+      }
     }
+    while (k < m && x[k] == x[k - shift]) ++k;
+    return k;
   }
-  while (k < m && x[k] == x[k - shift]) ++k;
-  return k;
-}
+};
+
+// The pattern read from its end, for the backward search: byte i is
+// x[m - 1 - i].
+struct mirrored {
+  const unsigned char* x;
+  std::size_t m;
+
+  unsigned char operator[](std::size_t i) const { return x[m - 1 - i]; }
+
+  [[nodiscard]] std::size_t periodic_until(std::size_t from, std::size_t shift) const {
+    std::size_t k = from;
+    while (k < m && (*this)[k] == (*this)[k - shift]) ++k;
+    return k;
+  }
+};
 
 // The maximal suffix of x[0, m) under the byte order, or under its reverse
 // when `Reverse`. At most 2m comparisons: each step moves `candidate + shift`
 // or `compared` on. While the suffix goes on with its period, the steps are
 // taken all at once (`periodic_until`): compared - candidate is a multiple of
 // the period, so "the bytes agree" means x[k] == x[k - period].
-template <bool Reverse>
-suffix maximal_suffix(const unsigned char* x, std::size_t m) {
+template <bool Reverse, class Bytes>
+suffix maximal_suffix(const Bytes& x) {
+  const std::size_t m = x.m;
   std::size_t candidate = 0;  // start of the best suffix so far
   std::size_t compared = 1;   // start of the suffix compared with it
   std::size_t offset = 0;     // how far the two agree
@@ -50,7 +73,7 @@ suffix maximal_suffix(const unsigned char* x, std::size_t m) {
     const unsigned char a = x[compared + offset];
     const unsigned char b = x[candidate + offset];
     if (a == b) {
-      const std::size_t along = periodic_until(x, m, compared + offset + 1, period) - compared;
+      const std::size_t along = x.periodic_until(compared + offset + 1, period) - compared;
       compared += along / period * period;
       offset = along % period;
     } else if (Reverse ? a > b : a < b) {
@@ -70,19 +93,36 @@ suffix maximal_suffix(const unsigned char* x, std::size_t m) {
   return {candidate, period};
 }
 
+// The critical cut of x: the larger of its two maximal suffixes, the period
+// that the search moves by, and whether x is searched as periodic.
+struct cut {
+  std::size_t split;
+  std::size_t period;
+  bool periodic;
+};
+
+template <class Bytes>
+cut critical_cut(const Bytes& x) {
+  const suffix forward = maximal_suffix<false>(x);
+  const suffix backward = maximal_suffix<true>(x);
+  const suffix& at = forward.start > backward.start ? forward : backward;
+  // The period of the right part is the whole pattern's when the left part
+  // recurs one period on; otherwise a move past both parts is safe.
+  bool periodic = at.start + at.period <= x.m;
+  for (std::size_t i = 0; periodic && i < at.start; ++i) periodic = x[i] == x[i + at.period];
+  const std::size_t m = x.m;
+  return {at.start, periodic ? at.period : std::max(at.start, m - at.start) + 1, periodic};
+}
+
 }  // namespace
 
 two_way::two_way(std::string_view pattern) noexcept : pattern_(pattern) {
   const auto* x = reinterpret_cast<const unsigned char*>(pattern.data());
   const std::size_t m = pattern.size();
-  const suffix forward = maximal_suffix<false>(x, m);
-  const suffix backward = maximal_suffix<true>(x, m);
-  const suffix& cut = forward.start > backward.start ? forward : backward;
-  split_ = cut.start;
-  // The period of the right part is the whole pattern's when the left part
-  // recurs one period on; otherwise a move past both parts is safe.
-  periodic_ = std::memcmp(x, x + cut.period, split_) == 0;
-  period_ = periodic_ ? cut.period : std::max(split_, m - split_) + 1;
+  const cut c = critical_cut(as_written{x, m});
+  split_ = c.split;
+  period_ = c.period;
+  periodic_ = c.periodic;
 
   // The skip on the window's last two bytes, hashed: a pair that the pattern
   // does not end with can only meet one of the pattern's own pairs (or none),
@@ -187,4 +227,61 @@ std::size_t two_way::find(std::string_view text, std::size_t from,
   return run<true>(text, from, &comparisons);
 }
 
-}  // namespace common::search
+two_way_backward::two_way_backward(std::string_view pattern) noexcept : pattern_(pattern) {
+  const cut c = critical_cut(
+      mirrored{reinterpret_cast<const unsigned char*>(pattern.data()), pattern.size()});
+  split_ = c.split;
+  period_ = c.period;
+  periodic_ = c.periodic;
+}
+
+// The forward two-way search of the mirrored pattern in the mirrored text: a
+// window at j of the mirror is the text's window at n - m - j.
+template <bool Counting>
+std::size_t two_way_backward::run(std::string_view text, std::size_t to,
+                                  std::size_t* comparisons) const noexcept {
+  const auto* y = reinterpret_cast<const unsigned char*>(text.data());
+  const mirrored x{reinterpret_cast<const unsigned char*>(pattern_.data()), pattern_.size()};
+  const std::size_t n = text.size();
+  const std::size_t m = pattern_.size();
+  if (m > n) return std::string_view::npos;
+  const std::size_t last = n - m;  // the last window of the mirror
+  std::size_t count = 0;
+  // Byte i of the mirrored pattern against the mirrored window at j.
+  const auto same = [&](std::size_t i, std::size_t j) {
+    if constexpr (Counting) ++count;
+    return x[i] == y[n - 1 - j - i];
+  };
+  const auto done = [&](std::size_t result) {
+    if constexpr (Counting) *comparisons += count;
+    return result;
+  };
+  const std::size_t s = split_;
+  std::size_t known = 0;  // as in two_way::run
+  for (std::size_t j = last - std::min(to, last); j <= last;) {
+    std::size_t i = std::max(s, known);
+    while (i < m && same(i, j)) ++i;
+    if (i < m) {
+      j += i - s + 1;
+      known = 0;
+      continue;
+    }
+    i = s;
+    while (i > known && same(i - 1, j)) --i;
+    if (i <= known) return done(last - j);
+    j += period_;
+    known = periodic_ ? m - period_ : 0;
+  }
+  return done(std::string_view::npos);
+}
+
+std::size_t two_way_backward::rfind(std::string_view text, std::size_t to) const noexcept {
+  return run<false>(text, to, nullptr);
+}
+
+std::size_t two_way_backward::rfind(std::string_view text, std::size_t to,
+                                    std::size_t& comparisons) const noexcept {
+  return run<true>(text, to, &comparisons);
+}
+
+}  // namespace trouve::internal

@@ -1,0 +1,66 @@
+// 64-bit ARM: NEON, its baseline vector unit, 16-byte vectors, four to a
+// step.
+#include "trouve/internal/scan.hpp"
+
+#if TROUVE_INTERNAL_NEON
+#include <arm_neon.h>
+
+namespace trouve::internal {
+
+namespace {
+
+class neon_step {
+ public:
+  neon_step(const unsigned char* text, const filter& f)
+      : b0_(vdupq_n_u8(f.byte[0])),
+        b1_(vdupq_n_u8(f.byte[1])),
+        b2_(vdupq_n_u8(f.byte[2])),
+        t0_(text + f.offset[0]),
+        t1_(text + f.offset[1]),
+        t2_(text + f.offset[2]) {}
+
+  // The candidates among the 64 positions from `at`.
+  std::uint64_t operator()(std::size_t at) const {
+    const uint8x16_t m0 = sixteen(at);
+    const uint8x16_t m1 = sixteen(at + 16);
+    const uint8x16_t m2 = sixteen(at + 32);
+    const uint8x16_t m3 = sixteen(at + 48);
+    const uint8x16_t any = vorrq_u8(vorrq_u8(m0, m1), vorrq_u8(m2, m3));
+    if (vmaxvq_u8(any) == 0) return 0;
+    // One bit a position: weigh each lane by its bit and add neighbours
+    // until each 16-lane vector is two bytes.
+    const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t s01 = vpaddq_u8(vandq_u8(m0, weights), vandq_u8(m1, weights));
+    const uint8x16_t s23 = vpaddq_u8(vandq_u8(m2, weights), vandq_u8(m3, weights));
+    uint8x16_t sum = vpaddq_u8(s01, s23);
+    sum = vpaddq_u8(sum, sum);
+    return vgetq_lane_u64(vreinterpretq_u64_u8(sum), 0);
+  }
+
+ private:
+  uint8x16_t sixteen(std::size_t at) const {
+    return vandq_u8(vandq_u8(vceqq_u8(vld1q_u8(t0_ + at), b0_), vceqq_u8(vld1q_u8(t1_ + at), b1_)),
+                    vceqq_u8(vld1q_u8(t2_ + at), b2_));
+  }
+
+  uint8x16_t b0_, b1_, b2_;
+  const unsigned char* t0_;
+  const unsigned char* t1_;
+  const unsigned char* t2_;
+};
+
+}  // namespace
+
+hit scan_neon(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
+              const filter& f) {
+  return forward(n, at, last, f, neon_step(text, f));
+}
+
+hit back_scan_neon(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
+                   const filter& f) {
+  return backward(n, high, last, f, neon_step(text, f));
+}
+
+}  // namespace trouve::internal
+
+#endif

@@ -1,0 +1,146 @@
+// The vector scans of the search: one interface, the step loops written once
+// here, and one file for each way (x86_sse2.cpp, x86_avx2.cpp,
+// x86_avx512.cpp, arm_neon.cpp) that says how a step turns 64 positions into
+// a mask; ways.cpp is the one place that knows which ways a build and a
+// processor have.
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+
+#include "trouve/internal/filter.hpp"
+#include "trouve/internal/search.hpp"
+
+// The processors this build has vector scans for. The scans use the GNU
+// dialect (target attributes, the vector intrinsics' headers); other
+// compilers get the portable way alone.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TROUVE_INTERNAL_X86 1
+#else
+#define TROUVE_INTERNAL_X86 0
+#endif
+#if defined(__GNUC__) && defined(__aarch64__)
+#define TROUVE_INTERNAL_NEON 1
+#else
+#define TROUVE_INTERNAL_NEON 0
+#endif
+
+namespace trouve::internal {
+
+// Positions tested by one step of a scan.
+inline constexpr std::size_t step_width = 64;
+
+// A step with candidates: bit j of `mask` stands for position at + j. A
+// forward scan goes on from `next` (at + 64 but for a first step cut short to
+// reach an alignment boundary); a backward one goes on below `at`. A mask of
+// 0 means that no position is left with a candidate.
+struct hit {
+  std::size_t at;
+  std::uint64_t mask;
+  std::size_t next;
+};
+
+// A step of 64 positions from `at`.
+[[nodiscard]] inline hit full(std::size_t at, std::uint64_t mask) noexcept {
+  return {at, mask, at + step_width};
+}
+
+// A forward scan: from position `at`, the first step that holds a candidate,
+// in a text of `n` bytes whose last position with room for the pattern is
+// `last`. A mask may have bits past `last`; the caller ignores them.
+// Preconditions: at least 64 positions (last >= 63), and each of the filter's
+// offsets below the pattern's length (so f.reach <= n - 1 - last). No load
+// then reads outside the text.
+using scan_function = hit (*)(const unsigned char* text, std::size_t n, std::size_t at,
+                              std::size_t last, const filter& f);
+
+// A backward scan: from position `high` down to 0, the first step (the
+// highest) that holds a candidate; its mask has no bit above `high`.
+// Preconditions: those of a forward scan, and high <= last.
+using back_scan_function = hit (*)(const unsigned char* text, std::size_t n, std::size_t high,
+                                   std::size_t last, const filter& f);
+
+// The first position from which a full vector step would read past a text of
+// `n` bytes: full steps start below it. Under the scans' preconditions it is
+// above every position but the last 63 at most.
+[[nodiscard]] inline std::size_t full_steps_end(std::size_t n, const filter& f) noexcept {
+  const std::size_t span = f.reach + step_width;
+  return n >= span ? n - span + 1 : 0;
+}
+
+// Whether a scan may run: what the preconditions above ask.
+[[nodiscard]] inline bool scannable(std::size_t n, std::size_t last, const filter& f) noexcept {
+  return last + 1 >= step_width && last < n && f.reach <= n - 1 - last;
+}
+
+// The tail of a forward scan, from `at`, where the full steps have ended: the
+// last full step again, at `back` (the last position where one fits, below
+// `at`), whose `mask` is cut to the positions from `at` on. With it, a text of
+// 64 positions or more is scanned by vectors to its end.
+[[nodiscard]] inline hit behind(std::size_t at, std::size_t back, std::uint64_t mask) noexcept {
+  const std::size_t seen = at - back;
+  if (seen >= step_width) return full(at, 0);
+  mask = mask >> seen << seen;
+  return full(mask != 0 ? back : at, mask);
+}
+
+// The step loops, written once for every way. `step(at)` is the mask of the
+// candidates among the 64 positions from `at`, for any `at` at which a full
+// step fits. Inlined into each way's scan, which is compiled for its
+// processor, so that the step is inlined there too.
+#if defined(__GNUC__)
+#define TROUVE_INTERNAL_INLINE [[gnu::always_inline]] inline
+#else
+#define TROUVE_INTERNAL_INLINE inline
+#endif
+
+template <class Step>
+TROUVE_INTERNAL_INLINE hit forward(std::size_t n, std::size_t at, std::size_t last, const filter& f,
+                                   const Step& step) noexcept {
+  assert(scannable(n, last, f));
+  const std::size_t end = full_steps_end(n, f);
+  for (; at < end; at += step_width) {
+    if (const std::uint64_t mask = step(at); mask != 0) return full(at, mask);
+  }
+  if (at > last) return full(at, 0);
+  return behind(at, end - 1, step(end - 1));
+}
+
+template <class Step>
+TROUVE_INTERNAL_INLINE hit backward(std::size_t n, std::size_t high, std::size_t last,
+                                    const filter& f, const Step& step) noexcept {
+  assert(scannable(n, last, f) && high <= last);
+  // Positions below `top` are left.
+  std::size_t top = high + 1;
+  for (; top >= step_width; top -= step_width) {
+    const std::size_t at = top - step_width;
+    if (const std::uint64_t mask = step(at); mask != 0) return {at, mask, at};
+  }
+  if (top == 0) return {0, 0, 0};
+  // The lowest step again, cut to the positions below `top`.
+  return {0, step(0) & ((std::uint64_t{1} << top) - 1), 0};
+}
+
+hit scan_sse2(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
+              const filter& f);
+hit scan_avx2(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
+              const filter& f);
+hit scan_avx512(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
+                const filter& f);
+hit scan_neon(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
+              const filter& f);
+hit back_scan_sse2(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
+                   const filter& f);
+hit back_scan_avx2(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
+                   const filter& f);
+hit back_scan_avx512(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
+                     const filter& f);
+hit back_scan_neon(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
+                   const filter& f);
+
+// The scans of `how`, which must be available and not PLAIN.
+[[nodiscard]] scan_function scan_of(method how) noexcept;
+[[nodiscard]] back_scan_function back_scan_of(method how) noexcept;
+
+}  // namespace trouve::internal

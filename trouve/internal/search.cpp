@@ -1,0 +1,434 @@
+// The search, first occurrence and last: a vector filter on three rare bytes of the
+// pattern, bounded so that it stays linear, with the two-way search
+// (two_way.hpp) to take over where the filter stops paying.
+//
+// The method. Three positions of the pattern are picked whose bytes are the
+// rarest in ordinary text (filter.hpp): in "zinque", 'z' at offset 0, 'q' at
+// 3 and 'u' at 4. A text position p is a candidate when the text has those
+// bytes at p, p + 3 and p + 4, and only candidates are compared with the
+// whole pattern.
+//
+// A scan (scan.hpp) tests 64 positions a step with vectors: it loads the text
+// at each offset, compares each load with its byte and ANDs the results. A
+// step with no candidate costs a few instructions for 64 bytes, so natural
+// text is scanned near the speed of memory. Where no vector unit is known,
+// the portable way lets memchr find the rarest byte and checks the other two.
+//
+// The bound. A filter alone is quadratic: with "aaaa...a" (m bytes) in a
+// text of "aaa...ax" runs, nearly every position is a candidate and each
+// comparison runs deep before it fails. So every candidate is charged
+// m + candidate_cost (the most its comparison can cost, plus its handling in
+// bytes' worth of scanning), and so is every stop of memchr that the other
+// two bytes turn down (candidate_cost). Once the charges exceed
+//     work_factor * (positions passed) + slack,   slack = m + 64 * candidate_cost,
+// the rest of the text goes to the two-way search, which is worst-case
+// linear. The filter's own work is thus at most work_factor times the text
+// plus a constant times the pattern, and the whole search is linear in n + m
+// on every input. The slack lets a slow start (a few dozen candidates in the
+// first steps) pass without giving up on a text that turns out to be easy,
+// and lets a long pattern's first deep comparison be charged whole. Choosing
+// the filter is one more pass over the pattern.
+//
+// Reads. Every vector load lies inside the text: a full step starting at p
+// reads up to p + max(offsets) + 63, so full steps run only while that stays
+// below the text's size; the positions left, fewer than 64, are covered by
+// the last full step again with its mask cut to them, or by masked loads
+// where the processor has them. A text with fewer than 64 positions for the
+// pattern is searched without vectors.
+//
+// Backwards. The last occurrence is found the same way from the other end:
+// the same scans step down the text, the candidates of a step are taken from
+// the highest, the same charges are made for the positions passed from the
+// end, and the two-way search run backwards (two_way_backward) takes over
+// where the filter stops paying.
+#include "trouve/internal/search.hpp"
+
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+#include "trouve/internal/filter.hpp"
+#include "trouve/internal/scan.hpp"
+#include "trouve/internal/two_way.hpp"
+
+namespace trouve::internal {
+
+namespace {
+
+// The charge of a candidate beyond its comparison, and the allowance of the
+// filter's work per position passed (see the bound above).
+constexpr std::size_t candidate_cost = 32;
+constexpr std::size_t work_factor = 4;
+
+// What a step of the search answers when the search goes on: no position
+// comes near it. (A std::optional here costs a store-forwarding stall a
+// call.)
+constexpr std::size_t go_on = npos - 1;
+
+// Whether the `m` bytes at `a` and `b` are the same. Short patterns are
+// compared here: the C library's memcmp costs more than the comparison on a
+// few bytes.
+inline bool same_bytes(const unsigned char* a, const unsigned char* b, std::size_t m) {
+  // Two words that overlap cover every length from one word to two.
+  const auto same_words = [&](auto word) {
+    const std::size_t w = sizeof word;
+    decltype(word) x = 0;
+    decltype(word) y = 0;
+    decltype(word) z = 0;
+    decltype(word) t = 0;
+    std::memcpy(&x, a, w);
+    std::memcpy(&y, b, w);
+    std::memcpy(&z, a + m - w, w);
+    std::memcpy(&t, b + m - w, w);
+    return ((x ^ y) | (z ^ t)) == 0;
+  };
+  if (m > 16) return std::memcmp(a, b, m) == 0;
+  if (m >= 8) return same_words(std::uint64_t{});
+  if (m >= 4) return same_words(std::uint32_t{});
+  for (std::size_t i = 0; i < m; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// Below this many bytes of text, a one-shot search's filter is the pattern's
+// first and last bytes: choosing rare ones costs about as much as scanning a
+// few KiB. A prepared pattern has chosen once.
+constexpr std::size_t chosen_from = 4096;
+
+const unsigned char* bytes_of(std::string_view text) {
+  return reinterpret_cast<const unsigned char*>(text.data());
+}
+
+enum class direction { FORWARD, BACKWARD };
+
+// What a search may take ready-made from a prepared pattern: its linear
+// searches, or none (then made where the filter gives up).
+struct fallbacks {
+  const two_way* forward = nullptr;
+  const two_way_backward* backward = nullptr;
+};
+
+// One search: the text, the pattern, the filter, and the account of the work.
+// Forwards, positions are passed from 0 up to last(); backwards, from last()
+// down to 0.
+template <direction Direction>
+class searcher {
+ public:
+  static constexpr bool backward = Direction == direction::BACKWARD;
+
+  // `f` must outlive the searcher: it is kept by reference, since a copy of
+  // a filter just made stalls on store forwarding.
+  searcher(std::string_view text, std::string_view pattern, const filter& f, fallbacks ready,
+           trace* record)
+      : text_(bytes_of(text)),
+        n_(text.size()),
+        pattern_(pattern),
+        last_(text.size() - pattern.size()),
+        filter_(f),
+        slack_(pattern.size() + step_width * candidate_cost),
+        ready_(ready),
+        record_(record) {
+    if (record_ != nullptr) ++record_->searches;
+  }
+
+  [[nodiscard]] const filter& filter_bytes() const { return filter_; }
+  [[nodiscard]] const unsigned char* text() const { return text_; }
+  [[nodiscard]] std::size_t size() const { return n_; }
+  [[nodiscard]] std::size_t last() const { return last_; }
+
+  // Compares the pattern with the text at candidate `at`. Returns the
+  // search's result when that ends it: `at` on a match, or what the linear
+  // search finds past `at` once the filter has used up its allowance.
+  // Returns go_on when the filter goes on.
+  std::size_t settle(std::size_t at) {
+    if (record_ != nullptr) note(at);
+    if (same_bytes(text_ + at, bytes_of(pattern_), pattern_.size())) return at;
+    return charge(at, pattern_.size() + candidate_cost);
+  }
+
+  // Charges `work` for position `at`. Returns what the linear search finds
+  // past `at` when that uses up the filter's allowance, go_on otherwise.
+  std::size_t charge(std::size_t at, std::size_t work) {
+    charged_ += work;
+    if (record_ != nullptr) record_->charged += work;
+    const std::size_t passed = backward ? last_ - at + 1 : at + 1;
+    if (charged_ > work_factor * passed + slack_) return linear_past(at);
+    return go_on;
+  }
+
+  // The occurrence nearest to `at` beyond it, in the search's direction, by
+  // the linear search.
+  std::size_t linear_past(std::size_t at) const {
+    if constexpr (backward) {
+      if (record_ != nullptr) record_->fell_back_at = at;
+      if (at == 0) return npos;
+      const std::string_view text(reinterpret_cast<const char*>(text_), n_);
+      return ready_.backward != nullptr ? ready_.backward->rfind(text, at - 1)
+                                        : two_way_backward(pattern_).rfind(text, at - 1);
+    } else {
+      if (record_ != nullptr) record_->fell_back_at = at + 1;
+      if (at + 1 > last_) return npos;
+      const std::string_view text(reinterpret_cast<const char*>(text_), n_);
+      return ready_.forward != nullptr ? ready_.forward->find(text, at + 1)
+                                       : two_way(pattern_).find(text, at + 1);
+    }
+  }
+
+  // The candidates of a step: bit j of `h.mask` is position h.at + j, taken
+  // in the search's direction. Returns the search's result when the step
+  // ends it, go_on otherwise.
+  std::size_t step(const hit& h) {
+    for (std::uint64_t mask = h.mask; mask != 0;) {
+      std::size_t candidate = 0;
+      if constexpr (backward) {
+        const int top = 63 - std::countl_zero(mask);
+        candidate = h.at + static_cast<std::size_t>(top);
+        mask &= ~(std::uint64_t{1} << top);
+      } else {
+        candidate = h.at + static_cast<std::size_t>(std::countr_zero(mask));
+        if (candidate > last_) return npos;  // no later position has room for the pattern
+        mask &= mask - 1;
+      }
+      if (const std::size_t result = settle(candidate); result != go_on) return result;
+    }
+    return go_on;
+  }
+
+ private:
+  // Keeps the account of the candidates: each one is compared once, in order.
+  void note(std::size_t at) {
+    if (compared_ && (backward ? at >= previous_ : at <= previous_)) ++record_->revisits;
+    ++record_->candidates;
+    compared_ = true;
+    previous_ = at;
+  }
+
+  const unsigned char* text_;
+  std::size_t n_;
+  std::string_view pattern_;
+  std::size_t last_;  // the last position with room for the pattern
+  const filter& filter_;
+  std::size_t slack_;
+  fallbacks ready_;
+  std::size_t charged_ = 0;
+  bool compared_ = false;     // whether a candidate was compared yet
+  std::size_t previous_ = 0;  // the last candidate compared
+  trace* record_;
+};
+
+using forwards = searcher<direction::FORWARD>;
+using backwards = searcher<direction::BACKWARD>;
+
+// Drives a vector scan over the text, step by step.
+std::size_t with_vectors(forwards& s, scan_function scan) {
+  for (std::size_t at = 0; at <= s.last();) {
+    const hit h = scan(s.text(), s.size(), at, s.last(), s.filter_bytes());
+    if (h.mask == 0) return npos;
+    if (const std::size_t result = s.step(h); result != go_on) return result;
+    at = h.next;
+  }
+  return npos;
+}
+
+std::size_t with_vectors(backwards& s, back_scan_function scan) {
+  for (std::size_t high = s.last();;) {
+    const hit h = scan(s.text(), s.size(), high, s.last(), s.filter_bytes());
+    if (h.mask == 0) return npos;
+    if (const std::size_t result = s.step(h); result != go_on) return result;
+    if (h.at == 0) return npos;
+    high = h.at - 1;
+  }
+}
+
+std::size_t with_memchr(forwards& s) {
+  const filter& f = s.filter_bytes();
+  const unsigned char* text = s.text();
+  for (std::size_t at = 0; at <= s.last();) {
+    const void* seen = std::memchr(text + at + f.offset[0], f.byte[0], s.last() - at + 1);
+    if (seen == nullptr) return npos;
+    const std::size_t candidate =
+        static_cast<std::size_t>(static_cast<const unsigned char*>(seen) - text) - f.offset[0];
+    // Where the rarest byte is common, memchr stops every few bytes and each
+    // stop costs a call: it is charged as a candidate's handling.
+    const std::size_t result =
+        passes(text, candidate, f) ? s.settle(candidate) : s.charge(candidate, candidate_cost);
+    if (result != go_on) return result;
+    at = candidate + 1;
+  }
+  return npos;
+}
+
+// Backwards without vectors: the C library has no portable memrchr, and a
+// loop on the rarest byte does the same work.
+std::size_t with_loop(backwards& s) {
+  const filter& f = s.filter_bytes();
+  const unsigned char* text = s.text();
+  for (std::size_t at = s.last() + 1; at-- > 0;) {
+    if (!passes(text, at, f)) continue;
+    if (const std::size_t result = s.settle(at); result != go_on) return result;
+  }
+  return npos;
+}
+
+// Which two of the pattern's bytes a search without a filter tests first:
+// `seek`, the rarer, and `other`.
+struct ends_first {
+  std::size_t seek;
+  std::size_t other;
+};
+
+ends_first rarer_end(std::string_view pattern) {
+  const std::size_t m = pattern.size();
+  const bool from_end = commonness(static_cast<unsigned char>(pattern[m - 1])) <
+                        commonness(static_cast<unsigned char>(pattern[0]));
+  return from_end ? ends_first{m - 1, 0} : ends_first{0, m - 1};
+}
+
+// The search in a text with fewer than 64 positions for the pattern: memchr
+// finds each place of the `seek` byte, where the `other` and then the whole
+// pattern are compared. 64 m comparisons at most; on text, one or two calls
+// of memchr, which no loop of ours beats on a few dozen bytes (but on fewer
+// than 8 positions, where a plain loop does).
+std::size_t in_short_text(std::string_view text, std::string_view pattern, ends_first e) {
+  const auto* t = bytes_of(text);
+  const auto* p = bytes_of(pattern);
+  const std::size_t m = pattern.size();
+  const std::size_t last = text.size() - m;
+  const auto at_ends = [&](std::size_t at) {
+    return t[at + e.seek] == p[e.seek] && t[at + e.other] == p[e.other] && same_bytes(t + at, p, m);
+  };
+  if (last < 8) {
+    for (std::size_t at = 0; at <= last; ++at) {
+      if (at_ends(at)) return at;
+    }
+    return npos;
+  }
+  for (std::size_t at = 0; at <= last;) {
+    const void* seen = std::memchr(t + at + e.seek, p[e.seek], last - at + 1);
+    if (seen == nullptr) return npos;
+    at = static_cast<std::size_t>(static_cast<const unsigned char*>(seen) - t) - e.seek;
+    if (at_ends(at)) return at;
+    ++at;
+  }
+  return npos;
+}
+
+// The same backwards, by a plain loop: 64 m comparisons at most.
+std::size_t in_short_text_backwards(std::string_view text, std::string_view pattern, ends_first e) {
+  const auto* t = bytes_of(text);
+  const auto* p = bytes_of(pattern);
+  const std::size_t m = pattern.size();
+  for (std::size_t at = text.size() - m + 1; at-- > 0;) {
+    if (t[at + e.seek] == p[e.seek] && t[at + e.other] == p[e.other] && same_bytes(t + at, p, m)) {
+      return at;
+    }
+  }
+  return npos;
+}
+
+// The filter of a one-shot search.
+filter filter_for(std::string_view text, std::string_view pattern) {
+  return text.size() < chosen_from ? ends(pattern) : choose(pattern);
+}
+
+std::size_t forward_search(std::string_view text, std::string_view pattern, const filter& f,
+                           fallbacks ready, method how, trace* record) {
+  searcher<direction::FORWARD> s(text, pattern, f, ready, record);
+  if (how == method::PLAIN) return with_memchr(s);
+  return with_vectors(s, scan_of(how));
+}
+
+std::size_t backward_search(std::string_view text, std::string_view pattern, const filter& f,
+                            fallbacks ready, method how, trace* record) {
+  searcher<direction::BACKWARD> s(text, pattern, f, ready, record);
+  if (how == method::PLAIN) return with_loop(s);
+  return with_vectors(s, back_scan_of(how));
+}
+
+std::size_t first_byte(std::string_view text, char byte) {
+  const void* seen = std::memchr(text.data(), byte, text.size());
+  return seen == nullptr ? npos
+                         : static_cast<std::size_t>(static_cast<const char*>(seen) - text.data());
+}
+
+}  // namespace
+
+const char* name(method how) noexcept {
+  switch (how) {
+    case method::PLAIN: return "plain";
+    case method::SSE2: return "sse2";
+    case method::AVX2: return "avx2";
+    case method::AVX512: return "avx512";
+    case method::NEON: return "neon";
+  }
+  return "?";
+}
+
+prepared::prepared(std::string_view p)
+    : pattern(p),
+      chosen(pattern.empty() ? filter{} : choose(pattern)),
+      forward(pattern),
+      backward(pattern) {}
+
+std::size_t find(std::string_view text, std::string_view pattern, method how,
+                 trace* record) noexcept {
+  assert(!pattern.empty() && available(how));
+  if (pattern.size() > text.size()) return npos;
+  if (pattern.size() == 1) return first_byte(text, pattern[0]);
+  // A text with fewer than 64 positions: any set-up would cost more than the
+  // whole search.
+  if (text.size() - pattern.size() < step_width) {
+    return in_short_text(text, pattern, rarer_end(pattern));
+  }
+  const filter f = filter_for(text, pattern);
+  return forward_search(text, pattern, f, {}, how, record);
+}
+
+std::size_t find(std::string_view text, std::string_view pattern) noexcept {
+  // The short texts first: they need no way of scanning, and the calls of
+  // the programs' own size are all short.
+  if (pattern.size() > 1 && pattern.size() <= text.size() &&
+      text.size() - pattern.size() < step_width) {
+    return in_short_text(text, pattern, rarer_end(pattern));
+  }
+  return find(text, pattern, best());
+}
+
+std::size_t find(const prepared& ready, std::string_view text, method how, trace* record) noexcept {
+  const std::string_view pattern = ready.pattern;
+  assert(!pattern.empty() && available(how));
+  if (pattern.size() > text.size()) return npos;
+  if (pattern.size() == 1) return first_byte(text, pattern[0]);
+  const filter& f = ready.chosen;
+  if (text.size() - pattern.size() < step_width) {
+    return in_short_text(text, pattern, {f.offset[0], f.offset[1]});
+  }
+  return forward_search(text, pattern, f, {&ready.forward, &ready.backward}, how, record);
+}
+
+std::size_t rfind(std::string_view text, std::string_view pattern, method how,
+                  trace* record) noexcept {
+  assert(!pattern.empty() && available(how));
+  if (pattern.size() > text.size()) return npos;
+  if (text.size() - pattern.size() < step_width) {
+    return in_short_text_backwards(text, pattern, rarer_end(pattern));
+  }
+  const filter f = filter_for(text, pattern);
+  return backward_search(text, pattern, f, {}, how, record);
+}
+
+std::size_t rfind(const prepared& ready, std::string_view text, method how,
+                  trace* record) noexcept {
+  const std::string_view pattern = ready.pattern;
+  assert(!pattern.empty() && available(how));
+  if (pattern.size() > text.size()) return npos;
+  const filter& f = ready.chosen;
+  if (text.size() - pattern.size() < step_width) {
+    return in_short_text_backwards(text, pattern, {f.offset[0], f.offset[1]});
+  }
+  return backward_search(text, pattern, f, {&ready.forward, &ready.backward}, how, record);
+}
+
+}  // namespace trouve::internal

@@ -1,0 +1,65 @@
+// x86-64 processors with AVX2: 32-byte vectors, two to a step. Compiled for
+// AVX2 by target attributes, never by a global flag, and called only where
+// the processor reports it (ways.cpp).
+#include "trouve/internal/scan.hpp"
+
+#if TROUVE_INTERNAL_X86
+#include <immintrin.h>
+
+namespace trouve::internal {
+
+namespace {
+
+class avx2_step {
+ public:
+  __attribute__((target("avx2"))) avx2_step(const unsigned char* text, const filter& f)
+      : b0_(_mm256_set1_epi8(static_cast<char>(f.byte[0]))),
+        b1_(_mm256_set1_epi8(static_cast<char>(f.byte[1]))),
+        b2_(_mm256_set1_epi8(static_cast<char>(f.byte[2]))),
+        t0_(text + f.offset[0]),
+        t1_(text + f.offset[1]),
+        t2_(text + f.offset[2]) {}
+
+  // The candidates among the 64 positions from `at`.
+  __attribute__((target("avx2"))) std::uint64_t operator()(std::size_t at) const {
+    const __m256i m0 = thirty_two(at);
+    const __m256i m1 = thirty_two(at + 32);
+    const __m256i any = _mm256_or_si256(m0, m1);
+    if (_mm256_testz_si256(any, any) != 0) return 0;
+    const auto low = static_cast<unsigned>(_mm256_movemask_epi8(m0));
+    const auto high = static_cast<unsigned>(_mm256_movemask_epi8(m1));
+    return std::uint64_t{low} | std::uint64_t{high} << 32;
+  }
+
+ private:
+  __attribute__((target("avx2"))) __m256i thirty_two(std::size_t at) const {
+    // (No lambda: it would not be compiled for AVX2.)
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t0_ + at));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t1_ + at));
+    const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t2_ + at));
+    return _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(x, b0_), _mm256_cmpeq_epi8(y, b1_)),
+                            _mm256_cmpeq_epi8(z, b2_));
+  }
+
+  __m256i b0_, b1_, b2_;
+  const unsigned char* t0_;
+  const unsigned char* t1_;
+  const unsigned char* t2_;
+};
+
+}  // namespace
+
+__attribute__((target("avx2"))) hit scan_avx2(const unsigned char* text, std::size_t n,
+                                              std::size_t at, std::size_t last, const filter& f) {
+  return forward(n, at, last, f, avx2_step(text, f));
+}
+
+__attribute__((target("avx2"))) hit back_scan_avx2(const unsigned char* text, std::size_t n,
+                                                   std::size_t high, std::size_t last,
+                                                   const filter& f) {
+  return backward(n, high, last, f, avx2_step(text, f));
+}
+
+}  // namespace trouve::internal
+
+#endif

@@ -1,0 +1,64 @@
+// The x86-64 baseline: 16-byte vectors, four to a step.
+#include "trouve/internal/scan.hpp"
+
+#if TROUVE_INTERNAL_X86
+#include <immintrin.h>
+
+namespace trouve::internal {
+
+namespace {
+
+class sse2_step {
+ public:
+  sse2_step(const unsigned char* text, const filter& f)
+      : b0_(_mm_set1_epi8(static_cast<char>(f.byte[0]))),
+        b1_(_mm_set1_epi8(static_cast<char>(f.byte[1]))),
+        b2_(_mm_set1_epi8(static_cast<char>(f.byte[2]))),
+        t0_(text + f.offset[0]),
+        t1_(text + f.offset[1]),
+        t2_(text + f.offset[2]) {}
+
+  // The candidates among the 64 positions from `at`.
+  std::uint64_t operator()(std::size_t at) const {
+    const __m128i m0 = sixteen(at);
+    const __m128i m1 = sixteen(at + 16);
+    const __m128i m2 = sixteen(at + 32);
+    const __m128i m3 = sixteen(at + 48);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3))) == 0) return 0;
+    return bits(m0) | bits(m1) << 16 | bits(m2) << 32 | bits(m3) << 48;
+  }
+
+ private:
+  __m128i sixteen(std::size_t at) const {
+    const auto load = [at](const unsigned char* t) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+    };
+    return _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi8(load(t0_), b0_), _mm_cmpeq_epi8(load(t1_), b1_)),
+        _mm_cmpeq_epi8(load(t2_), b2_));
+  }
+  static std::uint64_t bits(__m128i m) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
+  }
+
+  __m128i b0_, b1_, b2_;
+  const unsigned char* t0_;
+  const unsigned char* t1_;
+  const unsigned char* t2_;
+};
+
+}  // namespace
+
+hit scan_sse2(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
+              const filter& f) {
+  return forward(n, at, last, f, sse2_step(text, f));
+}
+
+hit back_scan_sse2(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
+                   const filter& f) {
+  return backward(n, high, last, f, sse2_step(text, f));
+}
+
+}  // namespace trouve::internal
+
+#endif

@@ -1,0 +1,85 @@
+// The public entries: the edges that std::string_view defines (empty
+// patterns, positions past the end) settled here, the search itself in
+// internal/search.cpp.
+#include "trouve/trouve.hpp"
+
+#include <algorithm>
+
+#include "trouve/internal/search.hpp"
+
+namespace trouve {
+
+namespace {
+
+// The first occurrence at `from` or later, for a non-empty pattern: the
+// search runs on the text from `from`.
+template <class Search>
+std::size_t from_offset(std::string_view text, std::size_t from, Search search) {
+  if (from > text.size()) return npos;
+  const std::size_t found = search(text.substr(from));
+  return found == npos ? npos : from + found;
+}
+
+// The last occurrence at `pos` or before, for a non-empty pattern of `m`
+// bytes: the search runs on the text up to the end of a match at `pos`.
+template <class Search>
+std::size_t up_to(std::string_view text, std::size_t m, std::size_t pos, Search search) {
+  if (m > text.size()) return npos;
+  return search(text.substr(0, std::min(pos, text.size() - m) + m));
+}
+
+}  // namespace
+
+std::size_t find(std::string_view text, std::string_view pattern, std::size_t from) noexcept {
+  if (pattern.empty()) return from <= text.size() ? from : npos;
+  return from_offset(text, from,
+                     [&](std::string_view rest) { return internal::find(rest, pattern); });
+}
+
+std::size_t rfind(std::string_view text, std::string_view pattern, std::size_t pos) noexcept {
+  if (pattern.empty()) return std::min(pos, text.size());
+  return up_to(text, pattern.size(), pos, [&](std::string_view head) {
+    return internal::rfind(head, pattern, internal::best());
+  });
+}
+
+finder::finder(std::string_view pattern)
+    : ready_(pattern.empty() ? nullptr : std::make_shared<const internal::prepared>(pattern)) {}
+
+std::string_view finder::pattern() const noexcept {
+  return ready_ == nullptr ? std::string_view() : std::string_view(ready_->pattern);
+}
+
+std::size_t finder::find(std::string_view text, std::size_t from) const noexcept {
+  if (ready_ == nullptr) return from <= text.size() ? from : npos;
+  return from_offset(text, from, [&](std::string_view rest) {
+    return internal::find(*ready_, rest, internal::best());
+  });
+}
+
+std::size_t finder::rfind(std::string_view text, std::size_t pos) const noexcept {
+  if (ready_ == nullptr) return std::min(pos, text.size());
+  return up_to(text, ready_->pattern.size(), pos, [&](std::string_view head) {
+    return internal::rfind(*ready_, head, internal::best());
+  });
+}
+
+matches finder::all(std::string_view text) const noexcept { return {ready_, text}; }
+
+matches::matches(std::shared_ptr<const internal::prepared> ready, std::string_view text) noexcept
+    : ready_(std::move(ready)), text_(text) {
+  first_ = ready_ == nullptr ? 0 : from_offset(text_, 0, [&](std::string_view rest) {
+    return internal::find(*ready_, rest, internal::best());
+  });
+}
+
+std::size_t matches::next(const internal::prepared* ready, std::string_view text,
+                          std::size_t at) noexcept {
+  // An empty pattern matches at every offset; a match of m bytes ends m on.
+  if (ready == nullptr) return at < text.size() ? at + 1 : npos;
+  return from_offset(text, at + ready->pattern.size(), [&](std::string_view rest) {
+    return internal::find(*ready, rest, internal::best());
+  });
+}
+
+}  // namespace trouve

@@ -1,0 +1,179 @@
+// trouve ("finds"): substring search over bytes, linear on every input.
+//
+// The same answers as std::string_view's find and rfind for every input, so
+// the standard is the oracle, at the speed of the machine's vector unit: a
+// filter on three rare bytes of the pattern scans 64 positions a step (SSE2,
+// AVX2 or AVX-512 on x86-64, chosen when first used by what the processor
+// reports; NEON on 64-bit ARM; memchr elsewhere), and where it stops paying
+// (texts where nearly every position looks like a match) the two-way search
+// of Crochemore and Perrin takes over.
+//
+//   #include <trouve/trouve.hpp>
+//   trouve::find("voiture", "tu") == 2
+//   const trouve::finder word("tu");          // prepared once
+//   for (std::size_t at : word.all(text)) ...  // every occurrence
+//
+// Guarantees, for every entry:
+// - Linear: O(n + m) for a text of n bytes and a pattern of m, whatever the
+//   bytes, rfind included; a whole iteration of finder::all is O(n + m) in
+//   all, however many matches it yields. No entry allocates but the
+//   constructor of finder.
+// - No read outside the text or the pattern, however they are aligned.
+// - Bytes are bytes: an embedded NUL or a byte above 0x7F is an ordinary one;
+//   no locale, no case folding.
+// - Thread-safe: the free functions and a finder's const members may run on
+//   any number of threads at once.
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <ranges>
+#include <string_view>
+#include <utility>
+
+// The library's exported names: all of them, and only them, in a shared
+// build (TROUVE_SHARED, which the CMake package and pkg-config set for the
+// shared library).
+#if defined(TROUVE_SHARED)
+#if defined(_WIN32)
+#if defined(TROUVE_BUILDING)
+#define TROUVE_API __declspec(dllexport)
+#else
+#define TROUVE_API __declspec(dllimport)
+#endif
+#else
+#define TROUVE_API __attribute__((visibility("default")))
+#endif
+#else
+#define TROUVE_API
+#endif
+
+namespace trouve {
+
+// No position: what the searches return when there is no occurrence.
+inline constexpr std::size_t npos = std::string_view::npos;
+
+// The offset of the first occurrence of `pattern` in `text` that begins at
+// `from` or later, or npos: text.find(pattern, from).
+//   find("voiture", "tu") == 2;  find("voiture", "tu", 3) == npos
+// An empty pattern is found at `from` itself when from <= text.size(); a
+// `from` past the end gives npos; a pattern longer than the text, npos.
+[[nodiscard]] TROUVE_API std::size_t find(std::string_view text, std::string_view pattern,
+                                          std::size_t from = 0) noexcept;
+
+// The offset of the last occurrence of `pattern` in `text` that begins at
+// `pos` or before, or npos: text.rfind(pattern, pos).
+//   rfind("abcabc", "bc") == 4;  rfind("abcabc", "bc", 3) == 1
+// An empty pattern is found at min(pos, text.size()); a pattern longer than
+// the text gives npos.
+[[nodiscard]] TROUVE_API std::size_t rfind(std::string_view text, std::string_view pattern,
+                                           std::size_t pos = npos) noexcept;
+
+namespace internal {
+struct prepared;
+}
+
+class matches;
+
+// A pattern prepared once for many searches: its filter chosen and its
+// fallbacks made, so that each search starts at once. It keeps its own copy
+// of the pattern. Copies share the prepared state (copying is cheap and
+// never throws); a moved-from finder holds the empty pattern.
+//
+//   const trouve::finder tu("tu");
+//   tu.find("voiture") == 2;  tu.rfind("tutu") == 2
+//   std::search(text.begin(), text.end(), tu)   // a searcher for std::search
+class TROUVE_API finder {
+ public:
+  // Prepares `pattern`, any bytes, empty included. O(m) time; throws
+  // std::bad_alloc when memory runs out (never for an empty pattern).
+  explicit finder(std::string_view pattern);
+
+  // The pattern, as the finder's own copy.
+  [[nodiscard]] std::string_view pattern() const noexcept;
+
+  // As trouve::find(text, pattern(), from).
+  [[nodiscard]] std::size_t find(std::string_view text, std::size_t from = 0) const noexcept;
+
+  // As trouve::rfind(text, pattern(), pos).
+  [[nodiscard]] std::size_t rfind(std::string_view text, std::size_t pos = npos) const noexcept;
+
+  // The offsets of the non-overlapping occurrences in `text`, left to right:
+  // each search starts where the last match ends. With an empty pattern,
+  // every offset from 0 to text.size(). A forward range; it keeps the
+  // prepared pattern alive (the finder may go first) and refers to `text`,
+  // which must outlive it. The first occurrence is found here.
+  //   for (std::size_t at : trouve::finder("ab").all("abababa")) ...  // 0, 2, 4
+  [[nodiscard]] matches all(std::string_view text) const noexcept;
+
+  // A searcher for std::search over contiguous char iterators (pointers,
+  // std::string's and std::string_view's iterators): the first occurrence
+  // in [first, last) as a pair of iterators, or {last, last}.
+  template <std::contiguous_iterator It>
+  requires std::same_as < std::iter_value_t<It>,
+  char > [[nodiscard]] std::pair<It, It> operator()(It first, It last) const noexcept {
+    const std::string_view text(std::to_address(first), static_cast<std::size_t>(last - first));
+    const std::size_t at = find(text);
+    if (at == npos) return {last, last};
+    const auto begin = first + static_cast<std::iter_difference_t<It>>(at);
+    return {begin, begin + static_cast<std::iter_difference_t<It>>(pattern().size())};
+  }
+
+ private:
+  std::shared_ptr<const internal::prepared> ready_;  // null for the empty pattern
+};
+
+// The occurrences of a pattern in a text (finder::all): a forward range of
+// std::size_t offsets, each dereference a value.
+class TROUVE_API matches : public std::ranges::view_interface<matches> {
+ public:
+  class iterator {
+   public:
+    using iterator_concept = std::forward_iterator_tag;
+    using iterator_category = std::input_iterator_tag;
+    using value_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+
+    iterator() noexcept = default;
+    [[nodiscard]] std::size_t operator*() const noexcept { return at_; }
+    iterator& operator++() noexcept {
+      at_ = matches::next(ready_, text_, at_);
+      return *this;
+    }
+    iterator operator++(int) noexcept {
+      iterator before = *this;
+      ++*this;
+      return before;
+    }
+    [[nodiscard]] friend bool operator==(const iterator& a, const iterator& b) noexcept {
+      return a.at_ == b.at_;
+    }
+
+   private:
+    friend class matches;
+    iterator(const internal::prepared* ready, std::string_view text, std::size_t at) noexcept
+        : ready_(ready), text_(text), at_(at) {}
+
+    const internal::prepared* ready_ = nullptr;
+    std::string_view text_;
+    std::size_t at_ = npos;  // npos at the end
+  };
+
+  matches() noexcept = default;
+  [[nodiscard]] iterator begin() const noexcept { return {ready_.get(), text_, first_}; }
+  [[nodiscard]] iterator end() const noexcept { return {ready_.get(), text_, npos}; }
+
+ private:
+  friend class finder;
+  matches(std::shared_ptr<const internal::prepared> ready, std::string_view text) noexcept;
+  // The occurrence after the one at `at`, or npos.
+  [[nodiscard]] static std::size_t next(const internal::prepared* ready, std::string_view text,
+                                        std::size_t at) noexcept;
+
+  std::shared_ptr<const internal::prepared> ready_;  // null for the empty pattern
+  std::string_view text_;
+  std::size_t first_ = npos;
+};
+
+}  // namespace trouve
