@@ -1,6 +1,9 @@
-# Packages: a tarball and a Debian package of what `cmake --install` puts in
-# place (strdemo, its man page, and test under libexec). Built from the
-# release preset: `cmake --workflow --preset package`.
+# Packages of what `cmake --install` puts in place, in two components: the
+# programs (strdemo, its man page, and test under libexec) and the library
+# (its header, the library, its CMake and pkg-config files). The tarball
+# holds both; the Debian packages split them as Debian does, the programs'
+# package and libtrouve-dev. Built from the release preset:
+# `cmake --workflow --preset package`.
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
@@ -15,7 +18,22 @@ set(CPACK_PACKAGE_CONTACT "chaines-demo developers <chaines-demo@example.org>")
 set(CPACK_GENERATOR TGZ DEB)
 set(CPACK_STRIP_FILES ON)
 
+set(CPACK_COMPONENTS_ALL programs library)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libtrouve-dev)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libdevel)
+# A static library and a header: what links it is the user's compiler and
+# its C++ library.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "libstdc++-dev")
+set(CPACK_COMPONENT_LIBRARY_DESCRIPTION [[Substring search over bytes, linear on every input: development files
+trouve finds a pattern in a text with the answers of std::string_view's
+find and rfind, a filter on rare bytes scanned by SSE2, AVX2, AVX-512 or
+NEON vectors, and the two-way search where the filter stops paying: a
+one-shot find and rfind, a finder prepared once, and every occurrence as a
+range. This package holds the header, the static library, and the files
+that CMake's find_package and pkg-config read.]])
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
@@ -25,9 +43,9 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 # dpkg-shlibdeps is at hand (package dpkg-dev), declared otherwise.
 find_program(DEMO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DEMO_DPKG_SHLIBDEPS)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+  set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
 endif()
 
 include(CPack)

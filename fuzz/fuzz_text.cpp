@@ -1,18 +1,15 @@
-// Differential fuzzing of the text operations: common::index, each way of
-// scanning of the search behind it, its linear fallback alone, and overwrite against plain
-// reference versions, and both modules' remplacement against the rules their headers state, errors
-// and their order included.
+// Differential fuzzing of the text operations: common::index and overwrite
+// against plain reference versions, and both modules' remplacement against
+// the rules their headers state, errors and their order included. The
+// search behind index has a target of its own, fuzz_trouve.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "chaines/chaines.hpp"
-#include "trouve/internal/search.hpp"
-#include "trouve/internal/two_way.hpp"
 #include "common/text.hpp"
 #include "fuzz/check.hpp"
 #include "occurence/occurence.hpp"
@@ -69,34 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = take(rest, rest.size(), narrow);
   // 0 and text.size() + 2 lie outside: the errors are tried too.
   const std::size_t position = data[2] % (text.size() + 3);
-
-  // Each way of scanning, over a copy of the text in a block of exactly its
-  // size, so that the address sanitizer sees a read past its end.
-  if (!pattern.empty()) {
-    const auto exact = std::make_unique<char[]>(text.size());
-    std::memcpy(exact.get(), text.data(), text.size());
-    const std::string_view exact_text(exact.get(), text.size());
-    const std::size_t expected = reference_index(text, pattern);
-    for (const auto how : trouve::internal::all_methods) {
-      if (!trouve::internal::available(how)) continue;
-      const std::size_t found = trouve::internal::find(exact_text, pattern, how);
-      FUZZ_CHECK((found == trouve::internal::npos ? 0 : found + 1) == expected,
-                 "a way of scanning differs from the plain scan");
-    }
-    // The linear fallback alone, from the start and from a later offset,
-    // within its bound of 2n comparisons.
-    const trouve::internal::two_way fallback(pattern);
-    std::size_t comparisons = 0;
-    const std::size_t found = fallback.find(exact_text, 0, comparisons);
-    FUZZ_CHECK((found == trouve::internal::npos ? 0 : found + 1) == expected,
-               "the two-way search differs from the plain scan");
-    FUZZ_CHECK(comparisons <= 2 * text.size(), "the two-way search compares more than 2n");
-    const std::size_t from = position % (text.size() + 1);
-    const std::size_t later = reference_index(text.substr(from), pattern);
-    FUZZ_CHECK(
-        fallback.find(exact_text, from) == (later == 0 ? trouve::internal::npos : from + later - 1),
-        "the two-way search from an offset differs from the plain scan");
-  }
 
   // index
   if (pattern.empty()) {

@@ -12,11 +12,13 @@ cmake --build --preset fuzz
 
 findings=build/fuzz/findings
 mkdir -p "$findings"
-for name in text dialogue reading; do
+for name in text trouve dialogue reading; do
   work=build/fuzz/corpus/$name  # grows as the fuzzer learns; the seeds stay as they are
   mkdir -p "$work"
   echo "fuzzing $name for ${seconds}s"
+  # Inputs up to 8 KiB, so that texts reach the search's long-text paths.
   if ! build/fuzz/fuzz/fuzz_$name -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -max_len=8192 \
       -print_final_stats=1 -artifact_prefix="$findings/$name-" "$work" "fuzz/corpus/$name" \
       >"$findings/$name.log" 2>&1; then
     tail -n 30 "$findings/$name.log"

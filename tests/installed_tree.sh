@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # installed_tree.sh TREE: TREE is an installed prefix (what `cmake --install
 # --prefix TREE` made, or usr/ of the unpacked package). Checks that it holds
-# exactly the programs and the man page, in their places, and runs both
+# the programs and the man page in their places, and besides them nothing
+# but the library's files (tests/consumer.sh checks those), and runs both
 # programs from there against every end-to-end case.
 set -euo pipefail
 tree=$1
@@ -18,9 +19,11 @@ test_program=$tree/libexec/chaines-demo/test
 [ -f "$tree/share/man/man1/strdemo.1" ] || fail "no share/man/man1/strdemo.1"
 # On PATH, test would shadow the shell's own command; test.1 would hide test(1).
 [ ! -e "$tree/bin/test" ] || fail "bin/test must not be installed"
-# Nothing else: no test binary, fixture or library.
+# Nothing else: no test binary, fixture or internal header.
 unexpected=$(cd "$tree" && find . -type f | sort |
-  grep -v -x -e ./bin/strdemo -e ./libexec/chaines-demo/test -e ./share/man/man1/strdemo.1 || true)
+  grep -v -x -e ./bin/strdemo -e ./libexec/chaines-demo/test -e ./share/man/man1/strdemo.1 \
+    -e ./include/trouve/trouve.hpp -e './lib/libtrouve\.a' -e './lib/pkgconfig/trouve\.pc' \
+    -e './lib/cmake/trouve/trouve-[a-z-]*\.cmake' || true)
 [ -z "$unexpected" ] || fail "files that do not belong: $unexpected"
 # Nothing points back into a build tree.
 for program in "$strdemo" "$test_program"; do

@@ -108,8 +108,9 @@ TROUVE_INTERNAL_INLINE hit forward(std::size_t n, std::size_t at, std::size_t la
 }
 
 template <class Step>
-TROUVE_INTERNAL_INLINE hit backward(std::size_t n, std::size_t high, std::size_t last,
-                                    const filter& f, const Step& step) noexcept {
+TROUVE_INTERNAL_INLINE hit backward([[maybe_unused]] std::size_t n, std::size_t high,
+                                    [[maybe_unused]] std::size_t last,
+                                    [[maybe_unused]] const filter& f, const Step& step) noexcept {
   assert(scannable(n, last, f) && high <= last);
   // Positions below `top` are left.
   std::size_t top = high + 1;

@@ -1,0 +1,104 @@
+// Differential fuzzing of the library trouve against std::string_view: the
+// public find, rfind, finder (find, rfind, all, and as a searcher for
+// std::search), each way of scanning forwards and backwards, one-shot and
+// prepared, and the two-way searches alone, within their bound of 2n
+// comparisons. Texts are exact-size copies, so that the address sanitizer
+// sees a read past their end.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/check.hpp"
+#include "trouve/internal/search.hpp"
+#include "trouve/internal/two_way.hpp"
+#include "trouve/trouve.hpp"
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// Every occurrence, non-overlapping, by the standard.
+std::vector<std::size_t> every_occurrence(std::string_view text, std::string_view pattern) {
+  std::vector<std::size_t> found;
+  for (std::size_t at = text.find(pattern); at != npos;
+       at = text.find(pattern, at + std::max<std::size_t>(pattern.size(), 1))) {
+    found.push_back(at);
+  }
+  return found;
+}
+
+}  // namespace
+
+// Layout: two bytes of pattern length, a position (255: npos; otherwise a
+// share of the text's length), flags (bit 0: over {a, b}; bits 1 to 3: the
+// text repeated 2^k times, so that short inputs reach the long texts whose
+// filter is chosen by rarity), then the bytes of the pattern and of the text.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  std::string_view rest(reinterpret_cast<const char*>(data) + 4, size - 4);
+  const std::size_t m = (std::size_t{data[0]} | std::size_t{data[1]} << 8U) % (rest.size() + 1);
+  std::string pattern(rest.substr(0, m));
+  std::string block(rest.substr(m));
+  if ((data[3] & 1U) != 0) {
+    for (char& c : pattern) c = static_cast<char>('a' + (static_cast<unsigned char>(c) & 1U));
+    for (char& c : block) c = static_cast<char>('a' + (static_cast<unsigned char>(c) & 1U));
+  }
+  std::string bytes;
+  // At most 32 KiB, so that runs stay quick.
+  const std::size_t times = std::size_t{1} << ((data[3] >> 1U) & 7U);
+  for (std::size_t i = 0; i < times && bytes.size() + block.size() <= (1U << 15U); ++i) {
+    bytes += block;
+  }
+  const auto exact = std::make_unique<char[]>(bytes.size());
+  if (!bytes.empty()) std::memcpy(exact.get(), bytes.data(), bytes.size());
+  const std::string_view text(exact.get(), bytes.size());
+  const std::size_t pos = data[2] == 255 ? npos : text.size() * data[2] / 254;
+
+  // The public entries.
+  FUZZ_CHECK(trouve::find(text, pattern, pos) == text.find(pattern, pos), "find");
+  FUZZ_CHECK(trouve::rfind(text, pattern, pos) == text.rfind(pattern, pos), "rfind");
+  FUZZ_CHECK(trouve::find(text, pattern) == text.find(pattern), "find from 0");
+  FUZZ_CHECK(trouve::rfind(text, pattern) == text.rfind(pattern), "rfind from the end");
+  const trouve::finder prepared(pattern);
+  FUZZ_CHECK(prepared.pattern() == pattern, "finder::pattern");
+  FUZZ_CHECK(prepared.find(text, pos) == text.find(pattern, pos), "finder::find");
+  FUZZ_CHECK(prepared.rfind(text, pos) == text.rfind(pattern, pos), "finder::rfind");
+  const trouve::matches all = prepared.all(text);
+  FUZZ_CHECK(std::vector<std::size_t>(all.begin(), all.end()) == every_occurrence(text, pattern),
+             "finder::all");
+  const auto at = std::search(text.begin(), text.end(), prepared);
+  FUZZ_CHECK(at == std::search(text.begin(), text.end(), pattern.begin(), pattern.end()),
+             "std::search with a finder");
+  if (pattern.empty()) return 0;
+
+  // Each way of scanning, one-shot and prepared, both ways.
+  const std::size_t first = text.find(pattern);
+  const std::size_t last = text.rfind(pattern);
+  const trouve::internal::prepared ready(pattern);
+  for (const auto how : trouve::internal::all_methods) {
+    if (!trouve::internal::available(how)) continue;
+    FUZZ_CHECK(trouve::internal::find(text, pattern, how) == first, "a way, forwards");
+    FUZZ_CHECK(trouve::internal::rfind(text, pattern, how) == last, "a way, backwards");
+    FUZZ_CHECK(trouve::internal::find(ready, text, how) == first, "a way, prepared, forwards");
+    FUZZ_CHECK(trouve::internal::rfind(ready, text, how) == last, "a way, prepared, backwards");
+  }
+
+  // The linear fallbacks alone, from an offset, within 2n comparisons.
+  const trouve::internal::two_way forwards(pattern);
+  const trouve::internal::two_way_backward backwards(pattern);
+  std::size_t comparisons = 0;
+  FUZZ_CHECK(forwards.find(text, 0, comparisons) == first, "the two-way search");
+  FUZZ_CHECK(comparisons <= 2 * text.size(), "the two-way search compares more than 2n");
+  comparisons = 0;
+  FUZZ_CHECK(backwards.rfind(text, npos, comparisons) == last, "the two-way search backwards");
+  FUZZ_CHECK(comparisons <= 2 * text.size(), "the backward two-way compares more than 2n");
+  const std::size_t from = pos == npos ? text.size() : pos;
+  FUZZ_CHECK(forwards.find(text, from) == text.find(pattern, from), "two-way from an offset");
+  FUZZ_CHECK(backwards.rfind(text, from) == text.rfind(pattern, from), "backward two-way to one");
+  return 0;
+}

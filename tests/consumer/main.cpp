@@ -1,0 +1,65 @@
+// A project of someone else's: it knows trouve only by its installed header
+// and library, and checks its answers against std::string_view on hard
+// cases. Exit status 0 when every answer agrees.
+#include <trouve/trouve.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+int failed = 0;
+int passed = 0;
+
+void check(bool ok, const char* what, std::string_view pattern) {
+  if (ok) {
+    ++passed;
+    return;
+  }
+  ++failed;
+  std::printf("differs: %s, pattern of %zu bytes\n", what, pattern.size());
+}
+
+void agrees(std::string_view text, std::string_view pattern) {
+  const trouve::finder prepared(pattern);
+  for (std::size_t at = 0; at <= text.size() + 1; at += 1 + text.size() / 7) {
+    check(trouve::find(text, pattern, at) == text.find(pattern, at), "find", pattern);
+    check(trouve::rfind(text, pattern, at) == text.rfind(pattern, at), "rfind", pattern);
+    check(prepared.find(text, at) == text.find(pattern, at), "finder::find", pattern);
+    check(prepared.rfind(text, at) == text.rfind(pattern, at), "finder::rfind", pattern);
+  }
+  std::vector<std::size_t> expected;
+  for (std::size_t at = text.find(pattern); at != std::string_view::npos;
+       at = text.find(pattern, at + std::max<std::size_t>(pattern.size(), 1))) {
+    expected.push_back(at);
+  }
+  std::vector<std::size_t> found;
+  for (const std::size_t at : trouve::finder(pattern).all(text)) found.push_back(at);
+  check(found == expected, "all", pattern);
+  const auto at = std::search(text.begin(), text.end(), prepared);
+  check(at == std::search(text.begin(), text.end(), pattern.begin(), pattern.end()), "std::search",
+        pattern);
+}
+
+}  // namespace
+
+int main() {
+  std::string runs;
+  while (runs.size() < 100000) runs += std::string(255, 'a') + 'x';
+  std::string prose;
+  while (prose.size() < 70000) prose += "la voiture du voisin est dans le jardin de la maison. ";
+  agrees("voiture", "tu");
+  agrees("voiture", "");
+  agrees("", "tu");
+  agrees(runs, std::string(256, 'a'));
+  agrees(runs, std::string(255, 'a') + 'x');
+  agrees(prose, "jardin");
+  agrees(prose, "Jardin");
+  agrees(prose, "maison. la");
+  std::printf("%d passed, %d failed\n", passed, failed);
+  return failed == 0 ? 0 : 1;
+}
