@@ -1,10 +1,14 @@
-// common::index against its peers, on the same bytes in one run: the C
+// The search against its peers, on the same bytes in one run. First
+// common::index (trouve::find behind it) against the C
 // library's memmem, std::string_view::find, Hyperscan's literal matcher
 // (where it is installed; its database is compiled outside the timing),
 // std::search with the Boyer-Moore-Horspool searcher, and memchr of an
 // absent byte, which reads the same bytes with no search at all (the speed
 // of memory). Beside them: each of index's ways of scanning, and its linear
-// fallback (the two-way search) alone. Prints the tables at the end; with
+// fallback (the two-way search) alone. Then the library's own entries: a
+// finder prepared once over many short texts, rfind, and every occurrence.
+// Every answer is checked against std::string_view once before it is
+// timed. Prints the tables at the end; with
 // --benchmark_out=FILE.json the times also go to FILE for bench/plot.sh.
 #include <benchmark/benchmark.h>
 
@@ -22,10 +26,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text.hpp"
 #include "trouve/internal/search.hpp"
 #include "trouve/internal/two_way.hpp"
 #include "trouve/testing/prose.hpp"
-#include "common/text.hpp"
+#include "trouve/trouve.hpp"
 
 #if DEMO_HAVE_HYPERSCAN
 #include <hs/hs.h>
@@ -36,11 +41,21 @@ namespace {
 constexpr std::size_t kib = 1024;
 constexpr std::size_t mib = kib * kib;
 
+// An input: the text searched (a view of the shared prose, or of `owned`
+// when it is made of its own), the pattern, and for the rows that search
+// many short texts, their size: the text is then cut into such slices.
 struct input {
-  std::string text;
+  std::string owned;
+  std::string_view text;
   std::string pattern;
   char absent;  // a byte that the text does not hold, for memchr
+  std::size_t slice = 0;
 };
+
+// An input that owns its text.
+input owning(std::string text, std::string pattern, char absent) {
+  return input{std::move(text), {}, std::move(pattern), absent, 0};
+}
 
 bool occurs(std::string_view text, std::string_view pattern) {
   return text.find(pattern) != std::string_view::npos;
@@ -64,18 +79,25 @@ std::string absent_from_prose(std::size_t length, std::size_t size = 64 * mib) {
   return pattern;
 }
 
-// Inputs are made once and kept: the rows name them by key.
+// Inputs are made once and kept, never moved: the rows name them by key.
 const input& kept(const std::string& key, const std::function<input()>& make) {
   static std::map<std::string, std::unique_ptr<input>> made;
   auto& slot = made[key];
-  if (!slot) slot = std::make_unique<input>(make());
+  if (!slot) {
+    slot = std::make_unique<input>(make());
+    if (!slot->owned.empty()) slot->text = slot->owned;  // a short string moved its bytes
+  }
   return *slot;
 }
 
 // The first `size` bytes of the prose and an absent pattern of `length`.
 const input& prose(std::size_t size, std::size_t length) {
   return kept("prose/" + std::to_string(size) + "/" + std::to_string(length), [=] {
-    return input{natural_text().substr(0, size), absent_from_prose(length, size), '\x01'};
+    return input{{},
+                 std::string_view(natural_text()).substr(0, size),
+                 absent_from_prose(length, size),
+                 '\x01',
+                 0};
   });
 }
 
@@ -83,8 +105,24 @@ const input& prose(std::size_t size, std::size_t length) {
 // at all.
 const input& prose_with(std::size_t size, const std::string& pattern, bool at_end) {
   return kept("with/" + std::to_string(size) + "/" + pattern + (at_end ? "/end" : ""), [=] {
-    input made{natural_text().substr(0, size), pattern, '\x01'};
-    if (at_end) made.text.replace(size - pattern.size(), pattern.size(), pattern);
+    if (!at_end)
+      return input{{}, std::string_view(natural_text()).substr(0, size), pattern, '\x01', 0};
+    input made = owning(natural_text().substr(0, size), pattern, '\x01');
+    made.owned.replace(size - pattern.size(), pattern.size(), pattern);
+    return made;
+  });
+}
+
+// Many texts of `size` bytes, consecutive slices of the prose, each with
+// `pattern` at its very end or not at all: 1 MiB of them in all, for a
+// pattern prepared once and searched in each.
+const input& batch_of(std::size_t size, const std::string& pattern, bool at_end) {
+  return kept("batch/" + std::to_string(size) + "/" + pattern + (at_end ? "/end" : ""), [=] {
+    input made = owning(natural_text().substr(0, mib), pattern, '\x01');
+    for (std::size_t at = 0; at + size <= made.owned.size(); at += size) {
+      if (at_end) made.owned.replace(at + size - pattern.size(), pattern.size(), pattern);
+    }
+    made.slice = size;
     return made;
   });
 }
@@ -93,32 +131,32 @@ const input& prose_with(std::size_t size, const std::string& pattern, bool at_en
 const input& random_absent() {
   return kept("random", [] {
     std::mt19937_64 random(1);
-    input made{std::string(64 * mib, '\0'), std::string(8, '\0'), '\x01'};
-    for (std::size_t i = 0; i < made.text.size(); i += 8) {
+    std::string text(64 * mib, '\0');
+    for (std::size_t i = 0; i < text.size(); i += 8) {
       const std::uint64_t word = random();
-      std::memcpy(made.text.data() + i, &word, 8);
+      std::memcpy(text.data() + i, &word, 8);
     }
-    std::replace(made.text.begin(), made.text.end(), '\x01', '\x02');
+    std::replace(text.begin(), text.end(), '\x01', '\x02');
+    std::string pattern(8, '\0');
     const std::uint64_t word = random();
-    std::memcpy(made.pattern.data(), &word, 8);
-    while (occurs(made.text, made.pattern)) ++made.pattern[0];
-    return made;
+    std::memcpy(pattern.data(), &word, 8);
+    while (occurs(text, pattern)) ++pattern[0];
+    return owning(std::move(text), std::move(pattern), '\x01');
   });
 }
 
 const input& runs_of_a(std::size_t size, const std::string& pattern) {
-  return kept("a/" + std::to_string(size) + "/" + pattern, [=] {
-    return input{std::string(size, 'a'), pattern, 'x'};
-  });
+  return kept("a/" + std::to_string(size) + "/" + pattern,
+              [=] { return owning(std::string(size, 'a'), pattern, 'x'); });
 }
 
 // Every position passes a filter on the pattern's bytes, and its comparison
 // runs deep before it fails: what the filter's bound is for.
 const input& filter_breaker() {
   return kept("breaker", [] {
-    input made{"", std::string(4096, 'a'), 'y'};
-    while (made.text.size() < mib) made.text += std::string(4095, 'a') + 'x';
-    return made;
+    std::string text;
+    while (text.size() < mib) text += std::string(4095, 'a') + 'x';
+    return owning(std::move(text), std::string(4096, 'a'), 'y');
   });
 }
 
@@ -136,15 +174,22 @@ enum column : int {
   WAY_AVX2,
   WAY_AVX512,
   WAY_NEON,
+  FINDER,      // a trouve::finder prepared once
+  RFIND,       // trouve::rfind
+  SV_RFIND,    // std::string_view::rfind
+  ALL,         // every occurrence: trouve::finder::all
+  MEMMEM_ALL,  // every occurrence: a loop of memmem
+  FIND_ALL,    // every occurrence: a loop of std::string_view::find
   COLUMNS
 };
-const char* const column_names[COLUMNS] = {"index", "memmem", "find",     "hyperscan",
-                                           "bmh",   "memchr", "fallback", "plain",
-                                           "sse2",  "avx2",   "avx512",   "neon"};
+const char* const column_names[COLUMNS] = {
+    "index",    "memmem", "find",     "hyperscan", "bmh",        "memchr",
+    "fallback", "plain",  "sse2",     "avx2",      "avx512",     "neon",
+    "finder",   "rfind",  "sv_rfind", "all",       "memmem_all", "find_all"};
 
 bool have(column c) {
   if (c == HYPERSCAN) return DEMO_HAVE_HYPERSCAN != 0;
-  if (c >= WAY_PLAIN) {
+  if (c >= WAY_PLAIN && c <= WAY_NEON) {
     return trouve::internal::available(trouve::internal::all_methods[c - WAY_PLAIN]);
   }
   return true;
@@ -192,45 +237,141 @@ class hyperscan {
 };
 #endif
 
-void run(benchmark::State& state, const input& in, column c) {
-  const std::string_view text = in.text;
-  const std::string_view pattern = in.pattern;
+std::size_t from_one(std::size_t offset) {
+  return offset == std::string_view::npos ? 0 : offset + 1;
+}
+
+std::size_t memmem_offset(std::string_view text, std::string_view pattern) {
+  const void* found = ::memmem(text.data(), text.size(), pattern.data(), pattern.size());
+  return found == nullptr ? std::string_view::npos
+                          : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+}
+
+// Every occurrence, non-overlapping, counted by `find(text, from)`.
+template <class Find>
+std::size_t count_all(std::string_view text, std::size_t m, Find find) {
+  std::size_t count = 0;
+  for (std::size_t at = find(text, 0); at != std::string_view::npos; at = find(text, at + m)) {
+    ++count;
+  }
+  return count;
+}
+
+// The searchers of one column, prepared outside the timing.
+class contender {
+ public:
+  contender(const input& in, column c)
+      : in_(in),
+        c_(c),
+        prepared_(in.pattern),
+        bmh_(in.pattern.begin(), in.pattern.end()),
+        way_(c >= WAY_PLAIN && c <= WAY_NEON ? trouve::internal::all_methods[c - WAY_PLAIN]
+                                             : trouve::internal::method::PLAIN) {
 #if DEMO_HAVE_HYPERSCAN
-  std::unique_ptr<hyperscan> hs;
-  if (c == HYPERSCAN) hs = std::make_unique<hyperscan>(in.pattern);
+    if (c == HYPERSCAN) hs_ = std::make_unique<hyperscan>(in.pattern);
 #endif
-  const trouve::internal::method way =
-      c >= WAY_PLAIN ? trouve::internal::all_methods[c - WAY_PLAIN] : trouve::internal::method::PLAIN;
-  for (auto _ : state) {
-    std::size_t result = 0;
-    switch (c) {
-      case INDEX: result = common::index(text, pattern); break;
-      case MEMMEM: {
-        const void* found = ::memmem(text.data(), text.size(), pattern.data(), pattern.size());
-        result = found == nullptr
-                     ? 0
-                     : static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
-        break;
-      }
-      case FIND: result = text.find(pattern) + 1; break;
-#if DEMO_HAVE_HYPERSCAN
-      case HYPERSCAN: result = hs->find(text); break;
-#endif
-      case BMH:
-        result = static_cast<std::size_t>(
-            std::search(text.begin(), text.end(),
-                        std::boyer_moore_horspool_searcher(pattern.begin(), pattern.end())) -
-            text.begin());
-        break;
-      case MEMCHR:
-        result = std::memchr(text.data(), in.absent, text.size()) == nullptr ? 0 : 1;
-        break;
-      case FALLBACK: result = trouve::internal::two_way(pattern).find(text) + 1; break;
-      default: result = trouve::internal::find(text, pattern, way) + 1; break;
+  }
+
+  // The column's answer on the whole input: the position (from 1) of the
+  // first occurrence, of the last for the rfind columns, or 0; the number of
+  // occurrences for the all columns; summed over the slices of a batch.
+  std::size_t answer() const {
+    if (in_.slice == 0) return one(in_.text);
+    std::size_t sum = 0;
+    for (std::size_t at = 0; at + in_.slice <= in_.text.size(); at += in_.slice) {
+      sum += one(in_.text.substr(at, in_.slice));
     }
+    return sum;
+  }
+
+  // What the answer must be, by std::string_view; memchr searches nothing.
+  std::size_t expected() const {
+    const auto reference = [&](std::string_view text) -> std::size_t {
+      switch (c_) {
+        case MEMCHR: return std::memchr(text.data(), in_.absent, text.size()) == nullptr ? 0 : 1;
+        case RFIND:
+        case SV_RFIND: return from_one(text.rfind(in_.pattern));
+        case ALL:
+        case MEMMEM_ALL:
+        case FIND_ALL:
+          return count_all(text, in_.pattern.size(), [&](std::string_view t, std::size_t from) {
+            return t.find(in_.pattern, from);
+          });
+        default: return from_one(text.find(in_.pattern));
+      }
+    };
+    if (in_.slice == 0) return reference(in_.text);
+    std::size_t sum = 0;
+    for (std::size_t at = 0; at + in_.slice <= in_.text.size(); at += in_.slice) {
+      sum += reference(in_.text.substr(at, in_.slice));
+    }
+    return sum;
+  }
+
+ private:
+  std::size_t one(std::string_view text) const {
+    const std::string_view pattern = in_.pattern;
+    const std::size_t m = pattern.size();
+    switch (c_) {
+      case INDEX: return common::index(text, pattern);
+      case MEMMEM: return from_one(memmem_offset(text, pattern));
+      case FIND: return from_one(text.find(pattern));
+#if DEMO_HAVE_HYPERSCAN
+      case HYPERSCAN: return hs_->find(text);
+#endif
+      case BMH: {
+        const auto at = std::search(text.begin(), text.end(), bmh_);
+        return at == text.end() ? 0 : static_cast<std::size_t>(at - text.begin()) + 1;
+      }
+      case MEMCHR: return std::memchr(text.data(), in_.absent, text.size()) == nullptr ? 0 : 1;
+      case FALLBACK: return from_one(trouve::internal::two_way(pattern).find(text));
+      case FINDER: return from_one(prepared_.find(text));
+      case RFIND: return from_one(trouve::rfind(text, pattern));
+      case SV_RFIND: return from_one(text.rfind(pattern));
+      case ALL: {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const std::size_t at : prepared_.all(text)) ++count;
+        return count;
+      }
+      case MEMMEM_ALL:
+        return count_all(text, m, [&](std::string_view t, std::size_t from) {
+          const std::size_t at = memmem_offset(t.substr(from), pattern);
+          return at == std::string_view::npos ? at : from + at;
+        });
+      case FIND_ALL:
+        return count_all(
+            text, m, [&](std::string_view t, std::size_t from) { return t.find(pattern, from); });
+      default: return from_one(trouve::internal::find(text, pattern, way_));
+    }
+  }
+
+  const input& in_;
+  column c_;
+  trouve::finder prepared_;
+  std::boyer_moore_horspool_searcher<std::string::const_iterator> bmh_;
+  trouve::internal::method way_;
+#if DEMO_HAVE_HYPERSCAN
+  std::unique_ptr<hyperscan> hs_;
+#endif
+};
+
+void run(benchmark::State& state, const input& in, column c) {
+  const contender searcher(in, c);
+  // Every answer checked once before it is timed.
+  if (const std::size_t got = searcher.answer(); got != searcher.expected()) {
+    state.SkipWithError(
+        ("wrong answer: " + std::to_string(got) + ", not " + std::to_string(searcher.expected()))
+            .c_str());
+    return;
+  }
+  for (auto _ : state) {
+    std::size_t result = searcher.answer();
     benchmark::DoNotOptimize(result);
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(in.text.size()));
+  if (in.slice != 0) {
+    state.counters["texts"] = static_cast<double>(in.text.size() / in.slice);
+  }
 }
 
 // A row of a table: its label, its input, and the columns measured.
@@ -270,7 +411,7 @@ std::vector<row> rows() {
   all.push_back({"large", "(a^4095 x)^256, a^4096", filter_breaker, wide});
   all.push_back({"large", "voiture, tu",
                  []() -> const input& {
-                   return kept("voiture", [] { return input{"voiture", "tu", 'x'}; });
+                   return kept("voiture", [] { return owning("voiture", "tu", 'x'); });
                  },
                  wide});
   // In cache: 128 KiB searched over and over.
@@ -289,6 +430,41 @@ std::vector<row> rows() {
              [=]() -> const input& { return prose_with(size, pattern, at_end); }, every_way});
       }
     }
+  }
+  // The library's own entries. A finder prepared once over 1 MiB of short
+  // texts, against the peers prepared once too (Hyperscan's database, the
+  // Horspool searcher) and the one-shot calls.
+  for (const std::size_t size : {16U, 64U, 256U, 1024U, 4096U}) {
+    for (const char* pattern : {"Zurich", " Zurich"}) {
+      for (const bool at_end : {true, false}) {
+        all.push_back(
+            {"prepared",
+             std::to_string(size) + " B, '" + pattern + "'" + (at_end ? " at the end" : " absent"),
+             [=]() -> const input& { return batch_of(size, pattern, at_end); },
+             {FINDER, INDEX, MEMMEM, FIND, HYPERSCAN, BMH}});
+      }
+    }
+  }
+  // rfind over a whole text (absent patterns), beside the forward search.
+  for (const std::size_t size : {64 * mib, 128 * kib}) {
+    for (const std::size_t length : {2U, 4U, 8U, 16U, 64U}) {
+      all.push_back({"rfind",
+                     (size == 64 * mib ? "64 MiB" : "128 KiB") + std::string(", natural/") +
+                         std::to_string(length),
+                     [=]() -> const input& { return prose(size, length); },
+                     {RFIND, SV_RFIND, INDEX, MEMCHR}});
+    }
+  }
+  // Every occurrence in 64 MiB of prose, of frequent and rare words.
+  for (const char* word : {"de ", "la ", " et ", "jardin", "gouvernement", "oiseau bleu"}) {
+    all.push_back({"all",
+                   std::string("'") + word + "'",
+                   [=]() -> const input& {
+                     return kept(std::string("all/") + word, [=] {
+                       return input{{}, natural_text(), word, '\x01', 0};
+                     });
+                   },
+                   {ALL, MEMMEM_ALL, FIND_ALL}});
   }
   // Text sizes from 64 B to 64 MiB, for the plot: an absent 8-byte pattern.
   for (std::size_t size = 64; size <= 64 * mib; size *= 4) {
@@ -442,6 +618,67 @@ void print_tables(const table_reporter& times, const std::vector<row>& all) {
     worst_peer = std::min(worst_peer, fastest / t);
   }
   std::printf("\nshort texts: fastest peer / index at worst %.2f (goal >= 1)\n", worst_peer);
+
+  worst_peer = 1e9;
+  std::printf("\n### A finder prepared once, over 1 MiB of short texts: ns a text\n\n");
+  std::printf(
+      "| texts | finder | index (one-shot) | memmem | find | hyperscan | bmh |"
+      " fastest peer / finder |\n|---|---|---|---|---|---|---|---|\n");
+  for (const row& r : all) {
+    if (r.group != "prepared" || times.time(r, FINDER) <= 0) continue;
+    const input& in = r.make();
+    const auto texts = static_cast<double>(in.text.size() / in.slice);
+    const auto each = [&](column c) { return times.time(r, c) / texts; };
+    double fastest = 1e18;
+    for (const column p : {MEMMEM, FIND, HYPERSCAN, BMH}) {
+      if (times.time(r, p) > 0) fastest = std::min(fastest, each(p));
+    }
+    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %s |\n", r.label.c_str(),
+                each(FINDER), each(INDEX), each(MEMMEM), each(FIND), each(HYPERSCAN), each(BMH),
+                ratio(fastest, each(FINDER)).c_str());
+    worst_peer = std::min(worst_peer, fastest / each(FINDER));
+  }
+  std::printf("\nprepared: fastest peer / finder at worst %.2f (goal >= 1)\n", worst_peer);
+
+  double worst_forward = 1e9;
+  double worst_standard = 1e9;
+  std::printf("\n### rfind over the whole text, absent patterns\n\n");
+  std::printf(
+      "| input | rfind | find (index) / rfind | string_view::rfind / rfind | rfind / memchr |\n"
+      "|---|---|---|---|---|\n");
+  for (const row& r : all) {
+    if (r.group != "rfind" || times.time(r, RFIND) <= 0) continue;
+    const auto bytes = static_cast<double>(r.make().text.size());
+    const double t = times.time(r, RFIND);
+    std::printf("| %s | %s | %s | %s | %s |\n", r.label.c_str(), speed(bytes, t).c_str(),
+                ratio(times.time(r, INDEX), t).c_str(), ratio(times.time(r, SV_RFIND), t).c_str(),
+                ratio(t, times.time(r, MEMCHR)).c_str());
+    worst_forward = std::min(worst_forward, times.time(r, INDEX) / t);
+    worst_standard = std::min(worst_standard, times.time(r, SV_RFIND) / t);
+  }
+  std::printf(
+      "\nrfind: find / rfind at worst %.2f (goal >= 0.8); string_view::rfind / rfind at worst "
+      "%.2f\n",
+      worst_forward, worst_standard);
+
+  worst_peer = 1e9;
+  std::printf("\n### Every occurrence in 64 MiB of prose\n\n");
+  std::printf(
+      "| word | matches | all | memmem loop / all | string_view::find loop / all |\n"
+      "|---|---|---|---|---|\n");
+  for (const row& r : all) {
+    if (r.group != "all" || times.time(r, ALL) <= 0) continue;
+    const input& in = r.make();
+    const auto bytes = static_cast<double>(in.text.size());
+    const double t = times.time(r, ALL);
+    std::printf("| %s | %zu | %s | %s | %s |\n", r.label.c_str(), contender(in, ALL).answer(),
+                speed(bytes, t).c_str(), ratio(times.time(r, MEMMEM_ALL), t).c_str(),
+                ratio(times.time(r, FIND_ALL), t).c_str());
+    for (const column p : {MEMMEM_ALL, FIND_ALL}) {
+      if (times.time(r, p) > 0) worst_peer = std::min(worst_peer, times.time(r, p) / t);
+    }
+  }
+  std::printf("\nall: fastest loop / all at worst %.2f (goal >= 1)\n", worst_peer);
 
   std::printf(
       "\nthe absent patterns of the 64 MiB natural rows, Latin-1 bytes above 0x7F in hex:\n");

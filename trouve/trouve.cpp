@@ -52,9 +52,8 @@ std::string_view finder::pattern() const noexcept {
 
 std::size_t finder::find(std::string_view text, std::size_t from) const noexcept {
   if (ready_ == nullptr) return from <= text.size() ? from : npos;
-  return from_offset(text, from, [&](std::string_view rest) {
-    return internal::find(*ready_, rest, internal::best());
-  });
+  return from_offset(text, from,
+                     [&](std::string_view rest) { return internal::find(*ready_, rest); });
 }
 
 std::size_t finder::rfind(std::string_view text, std::size_t pos) const noexcept {
@@ -69,7 +68,7 @@ matches finder::all(std::string_view text) const noexcept { return {ready_, text
 matches::matches(std::shared_ptr<const internal::prepared> ready, std::string_view text) noexcept
     : ready_(std::move(ready)), text_(text) {
   first_ = ready_ == nullptr ? 0 : from_offset(text_, 0, [&](std::string_view rest) {
-    return internal::find(*ready_, rest, internal::best());
+    return internal::find(*ready_, rest);
   });
 }
 
@@ -77,9 +76,8 @@ std::size_t matches::next(const internal::prepared* ready, std::string_view text
                           std::size_t at) noexcept {
   // An empty pattern matches at every offset; a match of m bytes ends m on.
   if (ready == nullptr) return at < text.size() ? at + 1 : npos;
-  return from_offset(text, at + ready->pattern.size(), [&](std::string_view rest) {
-    return internal::find(*ready, rest, internal::best());
-  });
+  return from_offset(text, at + ready->pattern.size(),
+                     [&](std::string_view rest) { return internal::find(*ready, rest); });
 }
 
 }  // namespace trouve

@@ -125,8 +125,9 @@ class TROUVE_API finder {
 };
 
 // The occurrences of a pattern in a text (finder::all): a forward range of
-// std::size_t offsets, each dereference a value.
-class TROUVE_API matches : public std::ranges::view_interface<matches> {
+// std::size_t offsets, each dereference a value, and a view (cheap to copy:
+// it shares the prepared pattern).
+class TROUVE_API matches : public std::ranges::view_base {
  public:
   class iterator {
    public:

@@ -112,8 +112,16 @@ TROUVE_INTERNAL_INLINE hit backward([[maybe_unused]] std::size_t n, std::size_t 
                                     [[maybe_unused]] std::size_t last,
                                     [[maybe_unused]] const filter& f, const Step& step) noexcept {
   assert(scannable(n, last, f) && high <= last);
-  // Positions below `top` are left.
+  // Positions below `top` are left. Two steps a round, so that the loop
+  // costs less than the loads.
   std::size_t top = high + 1;
+  for (; top >= 2 * step_width; top -= 2 * step_width) {
+    const std::uint64_t upper = step(top - step_width);
+    const std::uint64_t lower = step(top - 2 * step_width);
+    if ((upper | lower) == 0) continue;
+    if (upper != 0) return {top - step_width, upper, top - step_width};
+    return {top - 2 * step_width, lower, top - 2 * step_width};
+  }
   for (; top >= step_width; top -= step_width) {
     const std::size_t at = top - step_width;
     if (const std::uint64_t mask = step(at); mask != 0) return {at, mask, at};

@@ -386,6 +386,13 @@ std::size_t find(std::string_view text, std::string_view pattern, method how,
   return forward_search(text, pattern, f, {}, how, record);
 }
 
+// The way a search by the library takes: the fastest available, but where
+// the filter's first byte is rare and the text short, memchr on that byte,
+// which the C library runs faster than any scan of ours until a few KiB.
+method way_for(std::string_view text, const filter& f) {
+  return f.rare && text.size() < chosen_from ? method::PLAIN : best();
+}
+
 std::size_t find(std::string_view text, std::string_view pattern) noexcept {
   // The short texts first: they need no way of scanning, and the calls of
   // the programs' own size are all short.
@@ -393,7 +400,15 @@ std::size_t find(std::string_view text, std::string_view pattern) noexcept {
       text.size() - pattern.size() < step_width) {
     return in_short_text(text, pattern, rarer_end(pattern));
   }
+  if (pattern.size() > 1 && pattern.size() <= text.size() && text.size() < chosen_from) {
+    const filter f = ends(pattern);
+    return forward_search(text, pattern, f, {}, way_for(text, f), nullptr);
+  }
   return find(text, pattern, best());
+}
+
+std::size_t find(const prepared& ready, std::string_view text) noexcept {
+  return find(ready, text, way_for(text, ready.chosen));
 }
 
 std::size_t find(const prepared& ready, std::string_view text, method how, trace* record) noexcept {

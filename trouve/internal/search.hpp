@@ -73,9 +73,11 @@ struct prepared {
 // The same with the fastest available method, short texts first.
 [[nodiscard]] std::size_t find(std::string_view text, std::string_view pattern) noexcept;
 
-// The same for a prepared (non-empty) pattern.
+// The same for a prepared (non-empty) pattern, and with the way the library
+// takes for it.
 [[nodiscard]] std::size_t find(const prepared& ready, std::string_view text, method how,
                                trace* record = nullptr) noexcept;
+[[nodiscard]] std::size_t find(const prepared& ready, std::string_view text) noexcept;
 
 // The offset where the last occurrence of `pattern` in `text` begins, or
 // npos, under the same conditions and bound.
