@@ -547,7 +547,9 @@ void print_tables(const table_reporter& times, const std::vector<row>& all) {
   // fallback over memmem; then index's ways.
   double worst_peer = 1e9;
   double worst_memchr = 0;
-  std::printf("\n### 64 MiB and the programs' own call\n\n");
+  std::printf(
+      "\n### Large texts (64 MiB of prose and random bytes; the runs of a as named) and the "
+      "programs' own call\n\n");
   std::printf(
       "| input | index | memmem / index | find / index | hyperscan / index | bmh / index |"
       " index / memchr | fallback / memmem |%s\n|---|---|---|---|---|---|---|---|%s\n",

@@ -15,7 +15,13 @@ exercise that writes a framed menu, a number and a word. Both talk French,
 in Latin-1.]])
 set(CPACK_PACKAGE_VENDOR "The chaines-demo developers")
 set(CPACK_PACKAGE_CONTACT "chaines-demo developers <chaines-demo@example.org>")
-set(CPACK_GENERATOR TGZ DEB)
+if(WIN32)
+  # chaines-demo-1.0-win64.zip: one folder with both programs and README.txt.
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win64)
+else()
+  set(CPACK_GENERATOR TGZ DEB)
+endif()
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_COMPONENTS_ALL programs library)
