@@ -38,8 +38,12 @@ inline constexpr std::string_view refus = "remplacement impossible";
 //   remplacement("voiture", "tu", "b") == "voibure"
 //   remplacement("voiture", "re", "xyz") == "voituxyz"
 //   remplacement("bazooka", "tu", "bi") == refus
-// Throws common::pattern_error when `motif` is empty. A caller tells a
-// refusal by comparing the result with `refus`.
+// Throws common::pattern_error when `motif` is empty. A result other than
+// `refus` is always a replacement; a result equal to `refus` is a refusal
+// or a replacement that happens to spell it, which a caller cannot tell
+// apart from the result alone:
+//   remplacement("remplacement impossiblx", "x", "e") == refus   (replaced)
+// A caller that must know checks indice_de(chaine, motif) != 0 first.
 [[nodiscard]] std::string remplacement(std::string_view chaine, std::string_view motif,
                                        std::string_view par);
 
