@@ -409,6 +409,33 @@ std::vector<row> rows() {
   all.push_back({"large", "a^16M, aaabaaaa",
                  []() -> const input& { return runs_of_a(16 * mib, "aaabaaaa"); }, wide});
   all.push_back({"large", "(a^4095 x)^256, a^4096", filter_breaker, wide});
+  // Periodic texts where nearly every position passes the filter, searched
+  // for patterns of their own letters: where the search must fall back, and
+  // its fallback meets glibc's on periodic patterns.
+  struct periodic {
+    const char* label;
+    const char* block;
+    std::string pattern;
+  };
+  const auto times = [](std::string_view block, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += block;
+    return out;
+  };
+  for (const periodic& p :
+       {periodic{"(a^7 b)^*, a^8", "aaaaaaab", std::string(8, 'a')},
+        periodic{"(ab)^*, (ab)^100 aa", "ab", times("ab", 100) + "aa"},
+        periodic{"(abaabaa)^*, (abaabaa)^9 b", "abaabaa", times("abaabaa", 9) + "b"}}) {
+    all.push_back({"large", std::string(p.label) + ", 1 MiB",
+                   [p]() -> const input& {
+                     return kept(std::string("periodic/") + p.label, [&p] {
+                       std::string text;
+                       while (text.size() < mib) text += p.block;
+                       return owning(std::move(text), p.pattern, 'x');
+                     });
+                   },
+                   wide});
+  }
   all.push_back({"large", "voiture, tu",
                  []() -> const input& {
                    return kept("voiture", [] { return owning("voiture", "tu", 'x'); });

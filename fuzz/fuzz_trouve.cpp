@@ -16,21 +16,13 @@
 #include "fuzz/check.hpp"
 #include "trouve/internal/search.hpp"
 #include "trouve/internal/two_way.hpp"
+#include "trouve/testing/exact_text.hpp"
 #include "trouve/trouve.hpp"
 
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-
-// Every occurrence, non-overlapping, by the standard.
-std::vector<std::size_t> every_occurrence(std::string_view text, std::string_view pattern) {
-  std::vector<std::size_t> found;
-  for (std::size_t at = text.find(pattern); at != npos;
-       at = text.find(pattern, at + std::max<std::size_t>(pattern.size(), 1))) {
-    found.push_back(at);
-  }
-  return found;
-}
+using trouve::testing::every_occurrence;
 
 }  // namespace
 

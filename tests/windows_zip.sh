@@ -23,6 +23,9 @@ expected="./README.txt ./include/trouve/trouve.hpp ./lib/cmake/trouve/trouve-con
 cmp -s "$work/$folder/README.txt" "$here/../README.md" || fail "README.txt is not the README"
 
 export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$work/wine}
+# A new Wine prefix is made by the first program run in it, which says so on
+# standard error: a first run makes it before the cases.
+"$wine" "$work/$folder/test.exe" >/dev/null 2>&1 || true
 failed=0
 for program in strdemo test; do
   for out in "$here/e2e/$program"/*.out; do

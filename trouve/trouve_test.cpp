@@ -24,6 +24,7 @@
 namespace {
 
 using trouve::npos;
+using trouve::testing::every_occurrence;
 using trouve::testing::exact_text;
 
 static_assert(trouve::npos == std::string_view::npos);
@@ -33,17 +34,6 @@ static_assert(std::is_copy_constructible_v<trouve::finder>);
 static_assert(std::ranges::forward_range<trouve::matches>);
 static_assert(std::ranges::view<trouve::matches>);
 static_assert(std::same_as<std::ranges::range_value_t<trouve::matches>, std::size_t>);
-
-// Every occurrence, non-overlapping, by the standard: each search from where
-// the last match ends; an empty pattern at every offset.
-std::vector<std::size_t> every_occurrence(std::string_view text, std::string_view pattern) {
-  std::vector<std::size_t> found;
-  for (std::size_t at = text.find(pattern); at != npos;
-       at = text.find(pattern, at + std::max<std::size_t>(pattern.size(), 1))) {
-    found.push_back(at);
-  }
-  return found;
-}
 
 // The positions worth trying for a text of n bytes and a pattern of m: the
 // ends, both sides of the last position with room, and past the end.

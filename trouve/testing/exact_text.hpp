@@ -1,12 +1,15 @@
 // Test helpers for the search: texts with nothing readable past their end,
-// and the plain scan that every way of searching must agree with.
+// the plain scan that every way of searching must agree with, and every
+// occurrence by the standard.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #if defined(__unix__)
 #include <sys/mman.h>
@@ -70,6 +73,17 @@ inline std::size_t plain_scan(std::string_view text, std::string_view pattern) {
     if (text.substr(at, pattern.size()) == pattern) return at;
   }
   return std::string_view::npos;
+}
+
+// Every occurrence, non-overlapping, by std::string_view: each search from
+// where the last match ends; an empty pattern at every offset.
+inline std::vector<std::size_t> every_occurrence(std::string_view text, std::string_view pattern) {
+  std::vector<std::size_t> found;
+  for (std::size_t at = text.find(pattern); at != std::string_view::npos;
+       at = text.find(pattern, at + std::max<std::size_t>(pattern.size(), 1))) {
+    found.push_back(at);
+  }
+  return found;
 }
 
 }  // namespace trouve::testing
