@@ -370,7 +370,8 @@ void run(benchmark::State& state, const input& in, column c) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(in.text.size()));
   if (in.slice != 0) {
-    state.counters["texts"] = static_cast<double>(in.text.size() / in.slice);
+    const std::size_t texts = in.text.size() / in.slice;
+    state.counters["texts"] = static_cast<double>(texts);
   }
 }
 
@@ -499,6 +500,14 @@ std::vector<row> rows() {
                    std::to_string(size),
                    [=]() -> const input& { return prose_with(size, "Zurichois", false); },
                    {INDEX, MEMMEM, FIND, HYPERSCAN, MEMCHR}});
+  }
+  // The ways against memchr by text size, on an absent pattern of common
+  // letters: where each way stops being held by the caches.
+  for (std::size_t size = 16 * kib; size <= 64 * mib; size *= 4) {
+    all.push_back({"ways",
+                   std::to_string(size),
+                   [=]() -> const input& { return prose(size, 8); },
+                   {INDEX, MEMCHR, WAY_SSE2, WAY_AVX2, WAY_AVX512, WAY_NEON}});
   }
   return all;
 }
@@ -656,7 +665,8 @@ void print_tables(const table_reporter& times, const std::vector<row>& all) {
   for (const row& r : all) {
     if (r.group != "prepared" || times.time(r, FINDER) <= 0) continue;
     const input& in = r.make();
-    const auto texts = static_cast<double>(in.text.size() / in.slice);
+    const std::size_t count = in.text.size() / in.slice;
+    const auto texts = static_cast<double>(count);
     const auto each = [&](column c) { return times.time(r, c) / texts; };
     double fastest = 1e18;
     for (const column p : {MEMMEM, FIND, HYPERSCAN, BMH}) {
@@ -708,6 +718,21 @@ void print_tables(const table_reporter& times, const std::vector<row>& all) {
     }
   }
   std::printf("\nall: fastest loop / all at worst %.2f (goal >= 1)\n", worst_peer);
+
+  std::printf("\n### The ways by text size, an absent 8-byte pattern: each over memchr\n\n");
+  std::printf("| bytes | index |%s\n|---|---|%s\n", way_heads.c_str(), way_rule.c_str());
+  for (const row& r : all) {
+    if (r.group != "ways" || times.time(r, INDEX) <= 0) continue;
+    const double floor = times.time(r, MEMCHR);
+    std::string cells;
+    for (int c = WAY_PLAIN; c <= WAY_NEON; ++c) {
+      if (have(static_cast<column>(c))) {
+        cells += " " + ratio(times.time(r, static_cast<column>(c)), floor) + " |";
+      }
+    }
+    std::printf("| %s | %s |%s\n", r.label.c_str(), ratio(times.time(r, INDEX), floor).c_str(),
+                cells.c_str());
+  }
 
   std::printf(
       "\nthe absent patterns of the 64 MiB natural rows, Latin-1 bytes above 0x7F in hex:\n");

@@ -235,7 +235,8 @@ TEST(Trouve, RfindGivesUpWithinItsAllowance) {
     EXPECT_EQ(trouve::internal::rfind(text.view(), pattern, how, &record), npos);
     ASSERT_NE(record.fell_back_at, npos) << trouve::internal::name(how);
     const std::size_t passed = bytes.size() - m - record.fell_back_at + 1;
-    EXPECT_LE(record.charged, 4 * passed + (m + 64 * 32) + (m + 32)) << trouve::internal::name(how);
+    EXPECT_LE(record.charged, 4 * passed + (m + std::size_t{64} * 32) + (m + 32))
+        << trouve::internal::name(how);
     EXPECT_EQ(record.revisits, 0U) << trouve::internal::name(how);
   }
 }

@@ -79,7 +79,6 @@ struct prepared {
                                trace* record = nullptr) noexcept;
 [[nodiscard]] std::size_t find(const prepared& ready, std::string_view text) noexcept;
 
-
 // The offset where the last occurrence of `pattern` in `text` begins, or
 // npos, under the same conditions and bound.
 [[nodiscard]] std::size_t rfind(std::string_view text, std::string_view pattern, method how,

@@ -110,7 +110,9 @@ TEST(TwoWay, PeriodicPatternsBrokenAtEveryOffset) {
         if (broken < m) pattern[broken] = pattern[broken] == 'a' ? 'b' : 'a';
         const two_way search(pattern);
         const two_way_backward backwards(pattern);
-        for (const std::string& bytes : {period, period.substr(0, 150) + pattern + period}) {
+        std::string with_pattern = period.substr(0, 150);
+        with_pattern.append(pattern).append(period);
+        for (const std::string& bytes : {period, with_pattern}) {
           const exact_text text(bytes);
           ASSERT_EQ(search.find(text.view()), text.view().find(pattern))
               << block << "^, " << m << " bytes broken at " << broken << ", in " << bytes.size();
