@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "trouve/internal/search.hpp"
+#include "trouve/internal/short_text.hpp"
 
 namespace trouve {
 
@@ -28,19 +29,35 @@ std::size_t up_to(std::string_view text, std::size_t m, std::size_t pos, Search 
   return search(text.substr(0, std::min(pos, text.size() - m) + m));
 }
 
+// A prepared pattern in `text`, a short text inline.
+std::size_t prepared_find(const internal::prepared& ready, std::string_view text) {
+  const std::string_view pattern = ready.pattern;
+  if (pattern.size() > 1 && pattern.size() <= text.size() && internal::short_text(text, pattern)) {
+    return internal::in_short_text(text, pattern, {ready.chosen.offset[0], ready.chosen.offset[1]});
+  }
+  return internal::find(ready, text);
+}
+
 }  // namespace
 
 std::size_t find(std::string_view text, std::string_view pattern, std::size_t from) noexcept {
   if (pattern.empty()) return from <= text.size() ? from : npos;
-  return from_offset(text, from,
-                     [&](std::string_view rest) { return internal::find(rest, pattern); });
+  if (from > text.size()) return npos;
+  const std::string_view rest = text.substr(from);
+  if (pattern.size() > rest.size()) return npos;
+  // A short text straight to its search, inline: no call stands between the
+  // caller and memchr.
+  const std::size_t found =
+      pattern.size() > 1 && internal::short_text(rest, pattern)
+          ? internal::in_short_text(rest, pattern, internal::rarer_end(pattern))
+          : internal::find(rest, pattern);
+  return found == npos ? npos : from + found;
 }
 
 std::size_t rfind(std::string_view text, std::string_view pattern, std::size_t pos) noexcept {
   if (pattern.empty()) return std::min(pos, text.size());
-  return up_to(text, pattern.size(), pos, [&](std::string_view head) {
-    return internal::rfind(head, pattern, internal::best());
-  });
+  return up_to(text, pattern.size(), pos,
+               [&](std::string_view head) { return internal::rfind(head, pattern); });
 }
 
 finder::finder(std::string_view pattern)
@@ -53,14 +70,13 @@ std::string_view finder::pattern() const noexcept {
 std::size_t finder::find(std::string_view text, std::size_t from) const noexcept {
   if (ready_ == nullptr) return from <= text.size() ? from : npos;
   return from_offset(text, from,
-                     [&](std::string_view rest) { return internal::find(*ready_, rest); });
+                     [&](std::string_view rest) { return prepared_find(*ready_, rest); });
 }
 
 std::size_t finder::rfind(std::string_view text, std::size_t pos) const noexcept {
   if (ready_ == nullptr) return std::min(pos, text.size());
-  return up_to(text, ready_->pattern.size(), pos, [&](std::string_view head) {
-    return internal::rfind(*ready_, head, internal::best());
-  });
+  return up_to(text, ready_->pattern.size(), pos,
+               [&](std::string_view head) { return internal::rfind(*ready_, head); });
 }
 
 matches finder::all(std::string_view text) const noexcept { return {ready_, text}; }
@@ -68,7 +84,7 @@ matches finder::all(std::string_view text) const noexcept { return {ready_, text
 matches::matches(std::shared_ptr<const internal::prepared> ready, std::string_view text) noexcept
     : ready_(std::move(ready)), text_(text) {
   first_ = ready_ == nullptr ? 0 : from_offset(text_, 0, [&](std::string_view rest) {
-    return internal::find(*ready_, rest);
+    return prepared_find(*ready_, rest);
   });
 }
 
@@ -77,7 +93,7 @@ std::size_t matches::next(const internal::prepared* ready, std::string_view text
   // An empty pattern matches at every offset; a match of m bytes ends m on.
   if (ready == nullptr) return at < text.size() ? at + 1 : npos;
   return from_offset(text, at + ready->pattern.size(),
-                     [&](std::string_view rest) { return internal::find(*ready, rest); });
+                     [&](std::string_view rest) { return prepared_find(*ready, rest); });
 }
 
 }  // namespace trouve

@@ -50,6 +50,7 @@
 
 #include "trouve/internal/filter.hpp"
 #include "trouve/internal/scan.hpp"
+#include "trouve/internal/short_text.hpp"
 #include "trouve/internal/two_way.hpp"
 
 namespace trouve::internal {
@@ -66,40 +67,10 @@ constexpr std::size_t work_factor = 4;
 // call.)
 constexpr std::size_t go_on = npos - 1;
 
-// Whether the `m` bytes at `a` and `b` are the same. Short patterns are
-// compared here: the C library's memcmp costs more than the comparison on a
-// few bytes.
-inline bool same_bytes(const unsigned char* a, const unsigned char* b, std::size_t m) {
-  // Two words that overlap cover every length from one word to two.
-  const auto same_words = [&](auto word) {
-    const std::size_t w = sizeof word;
-    decltype(word) x = 0;
-    decltype(word) y = 0;
-    decltype(word) z = 0;
-    decltype(word) t = 0;
-    std::memcpy(&x, a, w);
-    std::memcpy(&y, b, w);
-    std::memcpy(&z, a + m - w, w);
-    std::memcpy(&t, b + m - w, w);
-    return ((x ^ y) | (z ^ t)) == 0;
-  };
-  if (m > 16) return std::memcmp(a, b, m) == 0;
-  if (m >= 8) return same_words(std::uint64_t{});
-  if (m >= 4) return same_words(std::uint32_t{});
-  for (std::size_t i = 0; i < m; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 // Below this many bytes of text, a one-shot search's filter is the pattern's
 // first and last bytes: choosing rare ones costs about as much as scanning a
 // few KiB. A prepared pattern has chosen once.
 constexpr std::size_t chosen_from = 4096;
-
-const unsigned char* bytes_of(std::string_view text) {
-  return reinterpret_cast<const unsigned char*>(text.data());
-}
 
 enum class direction { FORWARD, BACKWARD };
 
@@ -272,62 +243,6 @@ std::size_t with_loop(backwards& s) {
   return npos;
 }
 
-// Which two of the pattern's bytes a search without a filter tests first:
-// `seek`, the rarer, and `other`.
-struct ends_first {
-  std::size_t seek;
-  std::size_t other;
-};
-
-ends_first rarer_end(std::string_view pattern) {
-  const std::size_t m = pattern.size();
-  const bool from_end = commonness(static_cast<unsigned char>(pattern[m - 1])) <
-                        commonness(static_cast<unsigned char>(pattern[0]));
-  return from_end ? ends_first{m - 1, 0} : ends_first{0, m - 1};
-}
-
-// The search in a text with fewer than 64 positions for the pattern: memchr
-// finds each place of the `seek` byte, where the `other` and then the whole
-// pattern are compared. 64 m comparisons at most; on text, one or two calls
-// of memchr, which no loop of ours beats on a few dozen bytes (but on fewer
-// than 8 positions, where a plain loop does).
-std::size_t in_short_text(std::string_view text, std::string_view pattern, ends_first e) {
-  const auto* t = bytes_of(text);
-  const auto* p = bytes_of(pattern);
-  const std::size_t m = pattern.size();
-  const std::size_t last = text.size() - m;
-  const auto at_ends = [&](std::size_t at) {
-    return t[at + e.seek] == p[e.seek] && t[at + e.other] == p[e.other] && same_bytes(t + at, p, m);
-  };
-  if (last < 8) {
-    for (std::size_t at = 0; at <= last; ++at) {
-      if (at_ends(at)) return at;
-    }
-    return npos;
-  }
-  for (std::size_t at = 0; at <= last;) {
-    const void* seen = std::memchr(t + at + e.seek, p[e.seek], last - at + 1);
-    if (seen == nullptr) return npos;
-    at = static_cast<std::size_t>(static_cast<const unsigned char*>(seen) - t) - e.seek;
-    if (at_ends(at)) return at;
-    ++at;
-  }
-  return npos;
-}
-
-// The same backwards, by a plain loop: 64 m comparisons at most.
-std::size_t in_short_text_backwards(std::string_view text, std::string_view pattern, ends_first e) {
-  const auto* t = bytes_of(text);
-  const auto* p = bytes_of(pattern);
-  const std::size_t m = pattern.size();
-  for (std::size_t at = text.size() - m + 1; at-- > 0;) {
-    if (t[at + e.seek] == p[e.seek] && t[at + e.other] == p[e.other] && same_bytes(t + at, p, m)) {
-      return at;
-    }
-  }
-  return npos;
-}
-
 // The filter of a one-shot search.
 filter filter_for(std::string_view text, std::string_view pattern) {
   return text.size() < chosen_from ? ends(pattern) : choose(pattern);
@@ -386,11 +301,26 @@ std::size_t find(std::string_view text, std::string_view pattern, method how,
   return forward_search(text, pattern, f, {}, how, record);
 }
 
-// The way a search by the library takes: the fastest available, but where
-// the filter's first byte is rare and the text short, memchr on that byte,
-// which the C library runs faster than any scan of ours until a few KiB.
+// Texts from this size on are read from memory rather than from the caches,
+// where the AVX-512 way, whose loads of 64 bytes at one of its offsets always
+// span two cache lines, runs behind the AVX2 way (measured on 16 and 64 MiB
+// of prose; in the caches it is the fastest by far).
+constexpr std::size_t out_of_cache = std::size_t{8} << 20;
+
+// The vector way a search by the library takes for a text of `n` bytes.
+method vectors_for(std::size_t n) {
+  const method fastest = best();
+  if (fastest == method::AVX512 && n >= out_of_cache && available(method::AVX2)) {
+    return method::AVX2;
+  }
+  return fastest;
+}
+
+// The way a search by the library takes: as above, but where the filter's
+// first byte is rare and the text short, memchr on that byte, which the C
+// library runs faster than any scan of ours until a few KiB.
 method way_for(std::string_view text, const filter& f) {
-  return f.rare && text.size() < chosen_from ? method::PLAIN : best();
+  return f.rare && text.size() < chosen_from ? method::PLAIN : vectors_for(text.size());
 }
 
 std::size_t find(std::string_view text, std::string_view pattern) noexcept {
@@ -400,11 +330,17 @@ std::size_t find(std::string_view text, std::string_view pattern) noexcept {
       text.size() - pattern.size() < step_width) {
     return in_short_text(text, pattern, rarer_end(pattern));
   }
-  if (pattern.size() > 1 && pattern.size() <= text.size() && text.size() < chosen_from) {
-    const filter f = ends(pattern);
-    return forward_search(text, pattern, f, {}, way_for(text, f), nullptr);
-  }
-  return find(text, pattern, best());
+  if (pattern.size() < 2 || pattern.size() > text.size()) return find(text, pattern, best());
+  const filter f = filter_for(text, pattern);
+  return forward_search(text, pattern, f, {}, way_for(text, f), nullptr);
+}
+
+std::size_t rfind(std::string_view text, std::string_view pattern) noexcept {
+  return rfind(text, pattern, vectors_for(text.size()));
+}
+
+std::size_t rfind(const prepared& ready, std::string_view text) noexcept {
+  return rfind(ready, text, vectors_for(text.size()));
 }
 
 std::size_t find(const prepared& ready, std::string_view text) noexcept {

@@ -34,7 +34,8 @@ inline constexpr method all_methods[] = {method::PLAIN, method::SSE2, method::AV
 // Whether this build, on this processor, can scan with `how`.
 [[nodiscard]] bool available(method how) noexcept;
 
-// The fastest available method: the one the library uses.
+// The fastest available method: the one the library uses but on texts where
+// another is known to run faster (see search.cpp).
 [[nodiscard]] method best() noexcept;
 
 // What searches did, so that tests can check their bound on the work. Each
@@ -70,7 +71,9 @@ struct prepared {
 [[nodiscard]] std::size_t find(std::string_view text, std::string_view pattern, method how,
                                trace* record = nullptr) noexcept;
 
-// The same with the fastest available method, short texts first.
+// The same with the way the library takes for the text: short texts first,
+// then the fastest available method but where another runs faster (see
+// search.cpp).
 [[nodiscard]] std::size_t find(std::string_view text, std::string_view pattern) noexcept;
 
 // The same for a prepared (non-empty) pattern, and with the way the library
@@ -85,5 +88,9 @@ struct prepared {
                                 trace* record = nullptr) noexcept;
 [[nodiscard]] std::size_t rfind(const prepared& ready, std::string_view text, method how,
                                 trace* record = nullptr) noexcept;
+
+// The same with the way the library takes for the text.
+[[nodiscard]] std::size_t rfind(std::string_view text, std::string_view pattern) noexcept;
+[[nodiscard]] std::size_t rfind(const prepared& ready, std::string_view text) noexcept;
 
 }  // namespace trouve::internal

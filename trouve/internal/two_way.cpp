@@ -198,10 +198,20 @@ std::size_t two_way::run(std::string_view text, std::size_t from,
     while (i < m && same(i, j)) ++i;
     if (i == s && known == 0) {
       // Not even the right part's first byte: no window can match before
-      // that byte appears where it must stand, which memchr finds.
-      const void* seen = std::memchr(y + j + s + 1, x[s], last - j);
-      if (seen == nullptr) return done(std::string_view::npos);
-      j = static_cast<std::size_t>(static_cast<const unsigned char*>(seen) - y) - s;
+      // that byte appears where it must stand. The next few bytes are
+      // looked at here, since in periodic text it is mostly among them and
+      // a call of memchr costs more than the look; memchr finds it further.
+      std::size_t k = j + s + 1;  // the byte where the window at j + 1 has x[s]
+      const std::size_t end = last + s + 1;
+      const std::size_t near = std::min(end, k + 16);
+      while (k < near && y[k] != x[s]) ++k;
+      if (k == near) {
+        if (k == end) return done(std::string_view::npos);
+        const void* seen = std::memchr(y + k, x[s], end - k);
+        if (seen == nullptr) return done(std::string_view::npos);
+        k = static_cast<std::size_t>(static_cast<const unsigned char*>(seen) - y);
+      }
+      j = k - s;
       continue;
     }
     if (i < m) {
