@@ -239,6 +239,42 @@ TEST(Search, GivesUpWhereItsBoundSays) {
   }
 }
 
+// Periodic texts searched for patterns of their own letters, where nearly
+// every position passes the filter: it must give up within the first few
+// hundred positions (by its allowance: the slack of m + 64 * 32 is used up
+// by some 20 to 60 such candidates), and leave the rest to the two-way
+// search, which is as fast as the C library's memmem there.
+TEST(Search, GivesUpEarlyOnPeriodicTexts) {
+  const auto times = [](std::string_view block, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += block;
+    return out;
+  };
+  struct row {
+    const char* label;
+    std::string text;
+    std::string pattern;
+  };
+  const std::vector<row> rows = {
+      {"(a^7 b)^*, a^8", times("aaaaaaab", 8192), std::string(8, 'a')},
+      {"(ab)^*, (ab)^100 aa", times("ab", 32768), times("ab", 100) + "aa"},
+      {"(abaabaa)^*, (abaabaa)^9 b", times("abaabaa", 9362), times("abaabaa", 9) + "b"},
+  };
+  for (const row& r : rows) {
+    const exact_text text(r.text);
+    for (const method how : methods()) {
+      trouve::internal::trace record;
+      EXPECT_EQ(trouve::internal::find(text.view(), r.pattern, how, &record), npos) << r.label;
+      EXPECT_LE(record.fell_back_at, 256U) << name(how) << ": " << r.label;
+      trouve::internal::trace back;
+      EXPECT_EQ(trouve::internal::rfind(text.view(), r.pattern, how, &back), npos) << r.label;
+      ASSERT_NE(back.fell_back_at, npos) << name(how) << ": " << r.label << ", backwards";
+      EXPECT_GE(back.fell_back_at + 256, r.text.size() - r.pattern.size())
+          << name(how) << ": " << r.label << ", backwards";
+    }
+  }
+}
+
 // The filter giving up exactly at the last position, where the pattern is:
 // the linear search must still look there. Runs of q before "qqq" + a^13,
 // whose filter ("qqq") passes at every q and fails; the run's length is
