@@ -276,12 +276,7 @@ class contender {
   // first occurrence, of the last for the rfind columns, or 0; the number of
   // occurrences for the all columns; summed over the slices of a batch.
   std::size_t answer() const {
-    if (in_.slice == 0) return one(in_.text);
-    std::size_t sum = 0;
-    for (std::size_t at = 0; at + in_.slice <= in_.text.size(); at += in_.slice) {
-      sum += one(in_.text.substr(at, in_.slice));
-    }
-    return sum;
+    return over_input([this](std::string_view text) { return one(text); });
   }
 
   // What the answer must be, by std::string_view; memchr searches nothing.
@@ -300,15 +295,21 @@ class contender {
         default: return from_one(text.find(in_.pattern));
       }
     };
-    if (in_.slice == 0) return reference(in_.text);
+    return over_input(reference);
+  }
+
+ private:
+  // `answer_of` on the whole text, or summed over its slices.
+  template <class Answer>
+  std::size_t over_input(const Answer& answer_of) const {
+    if (in_.slice == 0) return answer_of(in_.text);
     std::size_t sum = 0;
     for (std::size_t at = 0; at + in_.slice <= in_.text.size(); at += in_.slice) {
-      sum += reference(in_.text.substr(at, in_.slice));
+      sum += answer_of(in_.text.substr(at, in_.slice));
     }
     return sum;
   }
 
- private:
   std::size_t one(std::string_view text) const {
     const std::string_view pattern = in_.pattern;
     const std::size_t m = pattern.size();

@@ -100,9 +100,7 @@ class searcher {
         filter_(f),
         slack_(pattern.size() + step_width * candidate_cost),
         ready_(ready),
-        record_(record) {
-    if (record_ != nullptr) ++record_->searches;
-  }
+        record_(record) {}
 
   [[nodiscard]] const filter& filter_bytes() const { return filter_; }
   [[nodiscard]] const unsigned char* text() const { return text_; }
@@ -324,13 +322,10 @@ method way_for(std::string_view text, const filter& f) {
 }
 
 std::size_t find(std::string_view text, std::string_view pattern) noexcept {
-  // The short texts first: they need no way of scanning, and the calls of
-  // the programs' own size are all short.
-  if (pattern.size() > 1 && pattern.size() <= text.size() &&
-      text.size() - pattern.size() < step_width) {
-    return in_short_text(text, pattern, rarer_end(pattern));
+  // One byte, no room and short texts need no way of scanning.
+  if (pattern.size() < 2 || pattern.size() > text.size() || short_text(text, pattern)) {
+    return find(text, pattern, best());
   }
-  if (pattern.size() < 2 || pattern.size() > text.size()) return find(text, pattern, best());
   const filter f = filter_for(text, pattern);
   return forward_search(text, pattern, f, {}, way_for(text, f), nullptr);
 }

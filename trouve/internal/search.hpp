@@ -41,7 +41,6 @@ inline constexpr method all_methods[] = {method::PLAIN, method::SSE2, method::AV
 // What searches did, so that tests can check their bound on the work. Each
 // search adds to it, so that one record can follow a whole iteration.
 struct trace {
-  std::size_t searches = 0;         // searches that scanned with a filter
   std::size_t candidates = 0;       // positions that passed the filter
   std::size_t charged = 0;          // the work charged for them (see search.cpp)
   std::size_t fell_back_at = npos;  // where the last linear search took over, if one did:

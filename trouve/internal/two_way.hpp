@@ -101,11 +101,6 @@ class two_way_backward {
   [[nodiscard]] std::size_t rfind(std::string_view text, std::size_t to,
                                   std::size_t& comparisons) const noexcept;
 
-  // The cut and the period, of the mirrored pattern.
-  [[nodiscard]] std::size_t split() const noexcept { return split_; }
-  [[nodiscard]] std::size_t period() const noexcept { return period_; }
-  [[nodiscard]] bool periodic() const noexcept { return periodic_; }
-
  private:
   template <bool Counting>
   std::size_t run(std::string_view text, std::size_t to, std::size_t* comparisons) const noexcept;
