@@ -29,13 +29,12 @@ std::size_t up_to(std::string_view text, std::size_t m, std::size_t pos, Search 
   return search(text.substr(0, std::min(pos, text.size() - m) + m));
 }
 
-// A prepared pattern in `text`, a short text inline.
+// A prepared pattern in `text`, a short text and a first look inline.
 std::size_t prepared_find(const internal::prepared& ready, std::string_view text) {
   const std::string_view pattern = ready.pattern;
-  if (pattern.size() > 1 && pattern.size() <= text.size() && internal::short_text(text, pattern)) {
-    return internal::in_short_text(text, pattern, {ready.chosen.offset[0], ready.chosen.offset[1]});
-  }
-  return internal::find(ready, text);
+  if (pattern.size() < 2 || pattern.size() > text.size()) return internal::find(ready, text);
+  return internal::first_of(text, pattern, {ready.chosen.offset[0], ready.chosen.offset[1]},
+                            [&](std::string_view rest) { return internal::find(ready, rest); });
 }
 
 }  // namespace
@@ -45,11 +44,12 @@ std::size_t find(std::string_view text, std::string_view pattern, std::size_t fr
   if (from > text.size()) return npos;
   const std::string_view rest = text.substr(from);
   if (pattern.size() > rest.size()) return npos;
-  // A short text straight to its search, inline: no call stands between the
-  // caller and memchr.
+  // A short text and a rare byte straight to memchr, inline: no call stands
+  // between the caller and memchr.
   const std::size_t found =
-      pattern.size() > 1 && internal::short_text(rest, pattern)
-          ? internal::in_short_text(rest, pattern, internal::rarer_end(pattern))
+      pattern.size() > 1
+          ? internal::first_of(rest, pattern, internal::rarer_end(pattern),
+                               [&](std::string_view tail) { return internal::find(tail, pattern); })
           : internal::find(rest, pattern);
   return found == npos ? npos : from + found;
 }

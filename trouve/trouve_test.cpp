@@ -184,6 +184,26 @@ TEST(Trouve, LongTextsWithRareBytesAnywhere) {
   }
 }
 
+// A pattern whose rare end byte stands several times before the match, as a
+// lone byte and with the other end in place too: the entries look for that
+// byte by memchr first and hand the rest of the text over after a few stops,
+// so the match must be found before, at and after the handover.
+TEST(Trouve, ARareByteThatStandsBeforeTheMatch) {
+  const std::string pattern = "Zurich";
+  for (const std::size_t n : {80U, 300U, 5000U}) {
+    for (std::size_t decoys = 0; decoys <= 9; ++decoys) {
+      std::string text(n, 'e');
+      for (std::size_t k = 0; k < decoys; ++k) {
+        text.replace(7 * k + 3, 6, k % 2 == 0 ? "Zxxxxh" : "Zxxxxx");
+      }
+      agrees(text, pattern,
+             "n " + std::to_string(n) + ", " + std::to_string(decoys) + " decoys, absent");
+      text.replace(n - 20, pattern.size(), pattern);
+      agrees(text, pattern, "n " + std::to_string(n) + ", " + std::to_string(decoys) + " decoys");
+    }
+  }
+}
+
 TEST(Finder, CopiesMovesAndOutlivesItsRange) {
   std::string pattern = "ab";
   const std::string text = "abababa";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "trouve/internal/filter.hpp"
+#include "trouve/internal/short_text.hpp"
 #include "trouve/testing/exact_text.hpp"
 #include "trouve/testing/prose.hpp"
 
@@ -148,6 +149,26 @@ TEST(Search, ShortTextsAndPatterns) {
     EXPECT_EQ(trouve::internal::find(voiture.view(), "voitures", how), npos) << name(how);
     EXPECT_EQ(trouve::internal::find("", "a", how), npos) << name(how);
   }
+}
+
+// The library's entries look for a rare end byte by memchr before any scan;
+// that look stops at most stops_by_hand times where the pattern is not, so
+// its work stays within stops_by_hand * m comparisons whatever the text, and
+// it hands over the position after its last stop.
+TEST(Search, TheFirstLookByMemchrGivesUpAfterItsStops) {
+  using trouve::internal::by_memchr;
+  using trouve::internal::more;
+  using trouve::internal::stops_by_hand;
+  const std::string pattern = "Z" + std::string(200, 'u') + "h";
+  const trouve::internal::ends_first e{0, pattern.size() - 1};
+  const exact_text runs(std::string(100000, 'Z'));
+  const auto look = by_memchr(runs.view(), pattern, e, stops_by_hand);
+  EXPECT_EQ(look.found, more);
+  EXPECT_EQ(look.next, stops_by_hand);
+  const exact_text early("ZZ" + pattern + std::string(300, 'e'));
+  EXPECT_EQ(by_memchr(early.view(), pattern, e, stops_by_hand).found, 2U);
+  const exact_text none(std::string(300, 'e'));
+  EXPECT_EQ(by_memchr(none.view(), pattern, e, stops_by_hand).found, npos);
 }
 
 // "aaa...a" in runs of "a" cut by an "x": nearly every position passes the
