@@ -140,6 +140,30 @@ TEST(Search, FindsAPatternWithARareFirstByteAmongDecoys) {
   }
 }
 
+// A text where the filter's two rarest bytes stand together every few bytes
+// and the third never does: a scan may turn from testing two bytes to
+// testing all three part way, and the pattern, written at every place of the
+// first steps, must be found wherever that happens, and be the one
+// candidate.
+TEST(Search, FindsThePatternWhereTheRarestPairIsCommon) {
+  const std::string pattern = "jxz";  // z, then j, are the rarest
+  std::string background;
+  while (background.size() < 5000) background += "jaz ";
+  for (std::size_t at = 0; at < 1200; ++at) {
+    std::string bytes = background;
+    bytes.replace(at, pattern.size(), pattern);
+    const exact_text text(bytes);
+    for (const method how : methods()) {
+      trouve::internal::trace record;
+      ASSERT_EQ(trouve::internal::find(text.view(), pattern, how, &record), at)
+          << name(how) << ": written at " << at;
+      // Only the match has all three bytes: no other position is taken for
+      // one (the plain way may give up on its stops first, with none).
+      ASSERT_LE(record.candidates, 1U) << name(how) << ": written at " << at;
+    }
+  }
+}
+
 TEST(Search, ShortTextsAndPatterns) {
   const exact_text voiture("voiture");
   for (const method how : methods()) {
