@@ -1,14 +1,6 @@
 #include "common/text.hpp"
 
-#include "trouve/trouve.hpp"
-
 namespace common {
-
-std::size_t index(std::string_view text, std::string_view pattern) {
-  if (pattern.empty()) throw pattern_error();
-  const std::size_t found = trouve::find(text, pattern);
-  return found == trouve::npos ? 0 : found + 1;
-}
 
 std::string overwrite(std::string_view text, std::size_t position, std::string_view item) {
   if (position == 0 || position > text.size() + 1) throw index_error();

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
+#include "trouve/trouve.hpp"
 
 namespace common {
 
@@ -24,7 +25,13 @@ COMMON_ERROR_KIND(index_error, "COMMON.INDEX_ERROR");
 //   index("voiture", "tu") == 4;  index("bazooka", "tu") == 0
 // A pattern longer than the text gives 0. Throws pattern_error when `pattern`
 // is empty, whatever `text` is.
-[[nodiscard]] std::size_t index(std::string_view text, std::string_view pattern);
+// Inline, as the search's own short path is, so that the programs' call costs
+// what std::string_view::find does.
+[[nodiscard]] inline std::size_t index(std::string_view text, std::string_view pattern) {
+  if (pattern.empty()) throw pattern_error();
+  const std::size_t found = trouve::find(text, pattern);
+  return found == trouve::npos ? 0 : found + 1;
+}
 
 // Returns `text` with `item` written over it from `position` on: the bytes
 // before `position`, then `item`, then the bytes from `position` +

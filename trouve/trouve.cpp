@@ -39,7 +39,17 @@ std::size_t prepared_find(const internal::prepared& ready, std::string_view text
 
 }  // namespace
 
-std::size_t find(std::string_view text, std::string_view pattern, std::size_t from) noexcept {
+// The bytes that detail::rare() calls rare are those the search ranks so.
+static_assert([] {
+  for (unsigned b = 0; b < 256; ++b) {
+    const bool rare = internal::commonness_ranks[b] < internal::commonness_ranks['E'];
+    if (detail::rare(static_cast<char>(b)) != rare) return false;
+  }
+  return true;
+}());
+
+std::size_t detail::find(std::string_view text, std::string_view pattern,
+                         std::size_t from) noexcept {
   if (pattern.empty()) return from <= text.size() ? from : npos;
   if (from > text.size()) return npos;
   const std::string_view rest = text.substr(from);

@@ -26,6 +26,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <ranges>
@@ -54,13 +56,63 @@ namespace trouve {
 // No position: what the searches return when there is no occurrence.
 inline constexpr std::size_t npos = std::string_view::npos;
 
+// Not part of the interface: what find() below needs inline.
+namespace detail {
+
+// The bytes that ordinary text hardly holds (capitals, digits, most accented
+// letters and punctuation, control bytes), a bit each: a pattern that starts
+// with one is looked for by memchr, inline, before any call into the library.
+inline constexpr std::uint64_t rare_bytes[4] = {0xFFFF8F7EFFFFFBFF, 0xF8000001FFFFFFDF,
+                                                0xFFFFFFFFFFFFFFFF, 0xFFFFFDFFFFFFFFFF};
+
+[[nodiscard]] constexpr bool rare(char byte) noexcept {
+  const auto b = static_cast<unsigned char>(byte);
+  return ((rare_bytes[b >> 6] >> (b & 63)) & 1) != 0;
+}
+
+// The search itself, as find() below.
+[[nodiscard]] TROUVE_API std::size_t find(std::string_view text, std::string_view pattern,
+                                          std::size_t from) noexcept;
+
+}  // namespace detail
+
 // The offset of the first occurrence of `pattern` in `text` that begins at
 // `from` or later, or npos: text.find(pattern, from).
 //   find("voiture", "tu") == 2;  find("voiture", "tu", 3) == npos
 // An empty pattern is found at `from` itself when from <= text.size(); a
 // `from` past the end gives npos; a pattern longer than the text, npos.
-[[nodiscard]] TROUVE_API std::size_t find(std::string_view text, std::string_view pattern,
-                                          std::size_t from = 0) noexcept;
+[[nodiscard]] inline std::size_t find(std::string_view text, std::string_view pattern,
+                                      std::size_t from = 0) noexcept {
+  // A text with room for fewer than 8 positions is searched here, and a
+  // pattern whose first byte is rare is looked for here first, by memchr on
+  // that byte, as std::string_view::find does, so that a short call costs no
+  // more than that; the library takes the text over after four places of the
+  // byte that are not occurrences, which bounds the work here.
+  if (pattern.size() < 2 || from > text.size() || pattern.size() > text.size() - from) {
+    return detail::find(text, pattern, from);
+  }
+  const std::size_t m = pattern.size();
+  const std::size_t last = text.size() - m;  // the last offset with room
+  std::size_t at = from;
+  if (last - at < 8) {
+    for (; at <= last; ++at) {
+      if (text[at] == pattern[0] && text[at + m - 1] == pattern[m - 1] &&
+          (m < 3 || std::memcmp(text.data() + at + 1, pattern.data() + 1, m - 2) == 0)) {
+        return at;
+      }
+    }
+    return npos;
+  }
+  if (!detail::rare(pattern[0])) return detail::find(text, pattern, from);
+  for (int stops = 0; stops < 4; ++stops) {
+    const void* seen = std::memchr(text.data() + at, pattern[0], last - at + 1);
+    if (seen == nullptr) return npos;
+    at = static_cast<std::size_t>(static_cast<const char*>(seen) - text.data());
+    if (std::memcmp(text.data() + at + 1, pattern.data() + 1, m - 1) == 0) return at;
+    if (++at > last) return npos;
+  }
+  return detail::find(text, pattern, at);
+}
 
 // The offset of the last occurrence of `pattern` in `text` that begins at
 // `pos` or before, or npos: text.rfind(pattern, pos).
