@@ -9,6 +9,17 @@ namespace trouve::internal {
 
 namespace {
 
+// One bit a position of four comparisons' results: weigh each lane by its
+// bit and add neighbours until each 16-lane vector is two bytes.
+uint64_t bits(uint8x16_t m0, uint8x16_t m1, uint8x16_t m2, uint8x16_t m3) {
+  const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+  const uint8x16_t s01 = vpaddq_u8(vandq_u8(m0, weights), vandq_u8(m1, weights));
+  const uint8x16_t s23 = vpaddq_u8(vandq_u8(m2, weights), vandq_u8(m3, weights));
+  uint8x16_t sum = vpaddq_u8(s01, s23);
+  sum = vpaddq_u8(sum, sum);
+  return vgetq_lane_u64(vreinterpretq_u64_u8(sum), 0);
+}
+
 class neon_step {
  public:
   neon_step(const unsigned char* text, const filter& f)
@@ -27,14 +38,7 @@ class neon_step {
     const uint8x16_t m3 = sixteen(at + 48);
     const uint8x16_t any = vorrq_u8(vorrq_u8(m0, m1), vorrq_u8(m2, m3));
     if (vmaxvq_u8(any) == 0) return 0;
-    // One bit a position: weigh each lane by its bit and add neighbours
-    // until each 16-lane vector is two bytes.
-    const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-    const uint8x16_t s01 = vpaddq_u8(vandq_u8(m0, weights), vandq_u8(m1, weights));
-    const uint8x16_t s23 = vpaddq_u8(vandq_u8(m2, weights), vandq_u8(m3, weights));
-    uint8x16_t sum = vpaddq_u8(s01, s23);
-    sum = vpaddq_u8(sum, sum);
-    return vgetq_lane_u64(vreinterpretq_u64_u8(sum), 0);
+    return bits(m0, m1, m2, m3);
   }
 
  private:
@@ -59,6 +63,15 @@ hit scan_neon(const unsigned char* text, std::size_t n, std::size_t at, std::siz
 hit back_scan_neon(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
                    const filter& f) {
   return backward(n, high, last, f, neon_step(text, f));
+}
+
+std::size_t exact_neon(const unsigned char* text, std::size_t n, std::size_t at,
+                       const unsigned char* pattern, std::size_t m) {
+  return exact(text, n, at, pattern, m, [](const unsigned char* p, unsigned char b) {
+    const uint8x16_t byte = vdupq_n_u8(b);
+    return bits(vceqq_u8(vld1q_u8(p), byte), vceqq_u8(vld1q_u8(p + 16), byte),
+                vceqq_u8(vld1q_u8(p + 32), byte), vceqq_u8(vld1q_u8(p + 48), byte));
+  });
 }
 
 }  // namespace trouve::internal

@@ -61,4 +61,22 @@ filter choose(std::string_view pattern) noexcept {
           r0 < rare_below()};
 }
 
+filter last_pair(std::string_view pattern) noexcept {
+  const std::size_t m = pattern.size();
+  std::array<std::size_t, 3> at = {m - 1, m - 2, 0};
+  const auto rank = [&](std::size_t i) { return commonness(static_cast<unsigned char>(pattern[i])); };
+  std::stable_sort(at.begin(), at.end(),
+                   [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(pattern[i]); };
+  return {at, {byte(at[0]), byte(at[1]), byte(at[2])}, m - 1, rank(at[0]) < rare_below()};
+}
+
+bool same_offsets(const filter& a, const filter& b) noexcept {
+  std::array<std::size_t, 3> x = a.offset;
+  std::array<std::size_t, 3> y = b.offset;
+  std::sort(x.begin(), x.end());
+  std::sort(y.begin(), y.end());
+  return x == y;
+}
+
 }  // namespace trouve::internal

@@ -55,6 +55,17 @@ struct filter {
 // more than it saves.
 [[nodiscard]] filter ends(std::string_view pattern) noexcept;
 
+// The filter of the pattern's last two bytes and its first, rarest first, for
+// a pattern of three bytes or more: the second filter of a search whose
+// first one gives up. Where a text has the rarest bytes at nearly every
+// position (a periodic text of the pattern's own letters), the end of the
+// pattern is where it most often breaks the text's period, as "aa" ends
+// "abab...abaa".
+[[nodiscard]] filter last_pair(std::string_view pattern) noexcept;
+
+// Whether two filters test the same offsets.
+[[nodiscard]] bool same_offsets(const filter& a, const filter& b) noexcept;
+
 // Whether the filter's bytes stand at position `at` of `text`.
 [[nodiscard]] inline bool passes(const unsigned char* text, std::size_t at,
                                  const filter& f) noexcept {

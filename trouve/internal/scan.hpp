@@ -5,6 +5,7 @@
 // processor have.
 #pragma once
 
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -131,6 +132,45 @@ TROUVE_INTERNAL_INLINE hit backward([[maybe_unused]] std::size_t n, std::size_t 
   return {0, step(0) & ((std::uint64_t{1} << top) - 1), 0};
 }
 
+// The exact scan, written once for every way: from position `at`, the first
+// position where the m bytes of `pattern` stand, or npos, in a text of `n`
+// bytes with at least 64 positions for it (n - m >= 63). Each step compares
+// every byte of the pattern with 64 positions at once, and stops at the first
+// byte that none of them has. For the texts where the filter gives up (nearly
+// every position has its bytes, so candidates are everywhere): at most m
+// vector comparisons a step, so linear for patterns of at most exact_reach
+// bytes. Up to 16 bytes it beats the two-way search even where the pattern
+// matches deep at every position (a periodic pattern in a text of its
+// period, where the two-way search moves by the period); at 64 it was 0.3 of
+// its speed there. `equal(p, b)` is the mask of the 64 bytes from p that
+// equal b.
+inline constexpr std::size_t exact_reach = 16;
+
+template <class Equal>
+TROUVE_INTERNAL_INLINE std::size_t exact(const unsigned char* text, std::size_t n, std::size_t at,
+                                         const unsigned char* pattern, std::size_t m,
+                                         const Equal& equal) noexcept {
+  assert(m >= 2 && m <= exact_reach && m <= n && n - m + 1 >= step_width);
+  const std::size_t last = n - m;
+  const auto step = [&](std::size_t from, std::uint64_t mask) {
+    for (std::size_t i = 0; i < m && mask != 0; ++i) mask &= equal(text + from + i, pattern[i]);
+    return mask;
+  };
+  for (; at + step_width <= last + 1; at += step_width) {
+    if (const std::uint64_t mask = step(at, ~std::uint64_t{0}); mask != 0) {
+      return at + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+  }
+  if (at > last) return npos;
+  // The positions left, fewer than 64: the last full step again, cut to them.
+  const std::size_t back = last + 1 - step_width;
+  const std::uint64_t mask = step(back, ~std::uint64_t{0} << (at - back));
+  return mask == 0 ? npos : back + static_cast<std::size_t>(std::countr_zero(mask));
+}
+
+using exact_function = std::size_t (*)(const unsigned char* text, std::size_t n, std::size_t at,
+                                       const unsigned char* pattern, std::size_t m);
+
 hit scan_sse2(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
               const filter& f);
 hit scan_avx2(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
@@ -148,8 +188,18 @@ hit back_scan_avx512(const unsigned char* text, std::size_t n, std::size_t high,
 hit back_scan_neon(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
                    const filter& f);
 
+std::size_t exact_sse2(const unsigned char* text, std::size_t n, std::size_t at,
+                       const unsigned char* pattern, std::size_t m);
+std::size_t exact_avx2(const unsigned char* text, std::size_t n, std::size_t at,
+                       const unsigned char* pattern, std::size_t m);
+std::size_t exact_avx512(const unsigned char* text, std::size_t n, std::size_t at,
+                         const unsigned char* pattern, std::size_t m);
+std::size_t exact_neon(const unsigned char* text, std::size_t n, std::size_t at,
+                       const unsigned char* pattern, std::size_t m);
+
 // The scans of `how`, which must be available and not PLAIN.
 [[nodiscard]] scan_function scan_of(method how) noexcept;
 [[nodiscard]] back_scan_function back_scan_of(method how) noexcept;
+[[nodiscard]] exact_function exact_of(method how) noexcept;
 
 }  // namespace trouve::internal

@@ -21,13 +21,20 @@
 // bytes' worth of scanning), and so is every stop of memchr that the other
 // two bytes turn down (candidate_cost). Once the charges exceed
 //     work_factor * (positions passed) + slack,   slack = m + 64 * candidate_cost,
-// the rest of the text goes to the two-way search, which is worst-case
-// linear. The filter's own work is thus at most work_factor times the text
-// plus a constant times the pattern, and the whole search is linear in n + m
-// on every input. The slack lets a slow start (a few dozen candidates in the
-// first steps) pass without giving up on a text that turns out to be easy,
-// and lets a long pattern's first deep comparison be charged whole. Choosing
-// the filter is one more pass over the pattern.
+// a second filter takes over once (forwards): the pattern's last two bytes
+// and its first (filter.hpp), which periodic texts of the pattern's own
+// letters rarely hold together, as "abab..." never holds the "aa" that ends
+// "abab...abaa". It starts on an allowance of its own; when it gives up too
+// (or tests the same offsets), the rest of the text goes to a linear search:
+// the exact scan of the way for patterns of at most 16 bytes (scan.hpp: m
+// vector comparisons for 64 positions at most, stopping at the first byte
+// that none of them has), the two-way search otherwise, which is worst-case
+// linear. The filters' own work is thus at most twice work_factor times the
+// text plus a constant times the pattern, and the whole search is linear in
+// n + m on every input. The slack lets a slow start (a few dozen candidates
+// in the first steps) pass without giving up on a text that turns out to be
+// easy, and lets a long pattern's first deep comparison be charged whole.
+// Choosing the filter is one more pass over the pattern.
 //
 // Reads. Every vector load lies inside the text: a full step starting at p
 // reads up to p + max(offsets) + 63, so full steps run only while that stays
@@ -64,8 +71,10 @@ constexpr std::size_t work_factor = 4;
 
 // What a step of the search answers when the search goes on: no position
 // comes near it. (A std::optional here costs a store-forwarding stall a
-// call.)
+// call.) And what it answers when a second filter takes over: the scan goes
+// on from resume() with the new filter.
 constexpr std::size_t go_on = npos - 1;
+constexpr std::size_t refilter = npos - 2;
 
 // Below this many bytes of text, a one-shot search's filter is the pattern's
 // first and last bytes: choosing rare ones costs about as much as scanning a
@@ -81,6 +90,12 @@ struct fallbacks {
   const two_way_backward* backward = nullptr;
 };
 
+// The exact scan of `how` for a pattern of m bytes, where it has one and
+// the pattern is short enough for it (scan.hpp); null otherwise.
+exact_function exact_for(method how, std::size_t m) {
+  return how == method::PLAIN || m > exact_reach ? nullptr : exact_of(how);
+}
+
 // One search: the text, the pattern, the filter, and the account of the work.
 // Forwards, positions are passed from 0 up to last(); backwards, from last()
 // down to 0.
@@ -90,19 +105,23 @@ class searcher {
   static constexpr bool backward = Direction == direction::BACKWARD;
 
   // `f` must outlive the searcher: it is kept by reference, since a copy of
-  // a filter just made stalls on store forwarding.
+  // a filter just made stalls on store forwarding (the second filter is made
+  // once, when the first gives up).
   searcher(std::string_view text, std::string_view pattern, const filter& f, fallbacks ready,
-           trace* record)
+           exact_function exact, trace* record)
       : text_(bytes_of(text)),
         n_(text.size()),
         pattern_(pattern),
         last_(text.size() - pattern.size()),
-        filter_(f),
+        filter_(&f),
         slack_(pattern.size() + step_width * candidate_cost),
         ready_(ready),
+        exact_(exact),
         record_(record) {}
 
-  [[nodiscard]] const filter& filter_bytes() const { return filter_; }
+  [[nodiscard]] const filter& filter_bytes() const { return *filter_; }
+  // Where the scan goes on after a step answered `refilter`.
+  [[nodiscard]] std::size_t resume() const { return start_; }
   [[nodiscard]] const unsigned char* text() const { return text_; }
   [[nodiscard]] std::size_t size() const { return n_; }
   [[nodiscard]] std::size_t last() const { return last_; }
@@ -117,14 +136,35 @@ class searcher {
     return charge(at, pattern_.size() + candidate_cost);
   }
 
-  // Charges `work` for position `at`. Returns what the linear search finds
-  // past `at` when that uses up the filter's allowance, go_on otherwise.
+  // Charges `work` for position `at`. When that uses up the filter's
+  // allowance, returns `refilter` if a second filter takes over past `at`,
+  // or else what the linear search finds past `at`; go_on otherwise.
   std::size_t charge(std::size_t at, std::size_t work) {
     charged_ += work;
     if (record_ != nullptr) record_->charged += work;
-    const std::size_t passed = backward ? last_ - at + 1 : at + 1;
-    if (charged_ > work_factor * passed + slack_) return linear_past(at);
-    return go_on;
+    const std::size_t passed = backward ? last_ - at + 1 : at + 1 - start_;
+    if (charged_ <= work_factor * passed + slack_) return go_on;
+    return take_second_filter(at) ? refilter : linear_past(at);
+  }
+
+  // Forwards, where the first filter gives up at `at`: the filter of the
+  // pattern's ends (filter.hpp) takes over from at + 1 with an allowance of
+  // its own, when it tests other offsets. So the filter's work is at most
+  // twice its bound before the linear search takes over.
+  bool take_second_filter(std::size_t at) {
+    if (backward || refiltered_ || pattern_.size() < 3 || at + 1 > last_) return false;
+    refiltered_ = true;
+    second_ = last_pair(pattern_);
+    if (same_offsets(second_, *filter_)) return false;
+    filter_ = &second_;
+    start_ = at + 1;
+    charged_ = 0;
+    if (record_ != nullptr) {
+      record_->refiltered_at = start_;
+      record_->charged = 0;
+      record_->candidates = 0;
+    }
+    return true;
   }
 
   // The occurrence nearest to `at` beyond it, in the search's direction, by
@@ -139,6 +179,7 @@ class searcher {
     } else {
       if (record_ != nullptr) record_->fell_back_at = at + 1;
       if (at + 1 > last_) return npos;
+      if (exact_ != nullptr) return exact_(text_, n_, at + 1, bytes_of(pattern_), pattern_.size());
       const std::string_view text(reinterpret_cast<const char*>(text_), n_);
       return ready_.forward != nullptr ? ready_.forward->find(text, at + 1)
                                        : two_way(pattern_).find(text, at + 1);
@@ -178,9 +219,13 @@ class searcher {
   std::size_t n_;
   std::string_view pattern_;
   std::size_t last_;  // the last position with room for the pattern
-  const filter& filter_;
+  const filter* filter_;  // the first filter, or second_
+  filter second_{};
+  bool refiltered_ = false;  // whether the second filter was tried
+  std::size_t start_ = 0;    // forwards, where the filter now in use took over
   std::size_t slack_;
   fallbacks ready_;
+  exact_function exact_;  // forwards, where the way has one for the pattern
   std::size_t charged_ = 0;
   bool compared_ = false;     // whether a candidate was compared yet
   std::size_t previous_ = 0;  // the last candidate compared
@@ -195,7 +240,12 @@ std::size_t with_vectors(forwards& s, scan_function scan) {
   for (std::size_t at = 0; at <= s.last();) {
     const hit h = scan(s.text(), s.size(), at, s.last(), s.filter_bytes());
     if (h.mask == 0) return npos;
-    if (const std::size_t result = s.step(h); result != go_on) return result;
+    const std::size_t result = s.step(h);
+    if (result == refilter) {
+      at = s.resume();
+      continue;
+    }
+    if (result != go_on) return result;
     at = h.next;
   }
   return npos;
@@ -212,9 +262,9 @@ std::size_t with_vectors(backwards& s, back_scan_function scan) {
 }
 
 std::size_t with_memchr(forwards& s) {
-  const filter& f = s.filter_bytes();
   const unsigned char* text = s.text();
   for (std::size_t at = 0; at <= s.last();) {
+    const filter& f = s.filter_bytes();
     const void* seen = std::memchr(text + at + f.offset[0], f.byte[0], s.last() - at + 1);
     if (seen == nullptr) return npos;
     const std::size_t candidate =
@@ -223,6 +273,10 @@ std::size_t with_memchr(forwards& s) {
     // stop costs a call: it is charged as a candidate's handling.
     const std::size_t result =
         passes(text, candidate, f) ? s.settle(candidate) : s.charge(candidate, candidate_cost);
+    if (result == refilter) {
+      at = s.resume();
+      continue;
+    }
     if (result != go_on) return result;
     at = candidate + 1;
   }
@@ -248,14 +302,14 @@ filter filter_for(std::string_view text, std::string_view pattern) {
 
 std::size_t forward_search(std::string_view text, std::string_view pattern, const filter& f,
                            fallbacks ready, method how, trace* record) {
-  searcher<direction::FORWARD> s(text, pattern, f, ready, record);
+  searcher<direction::FORWARD> s(text, pattern, f, ready, exact_for(how, pattern.size()), record);
   if (how == method::PLAIN) return with_memchr(s);
   return with_vectors(s, scan_of(how));
 }
 
 std::size_t backward_search(std::string_view text, std::string_view pattern, const filter& f,
                             fallbacks ready, method how, trace* record) {
-  searcher<direction::BACKWARD> s(text, pattern, f, ready, record);
+  searcher<direction::BACKWARD> s(text, pattern, f, ready, nullptr, record);
   if (how == method::PLAIN) return with_loop(s);
   return with_vectors(s, back_scan_of(how));
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "trouve/internal/filter.hpp"
+#include "trouve/internal/scan.hpp"
 #include "trouve/internal/short_text.hpp"
 #include "trouve/testing/exact_text.hpp"
 #include "trouve/testing/prose.hpp"
@@ -273,7 +274,11 @@ TEST(Search, GivesUpWhereItsBoundSays) {
     trouve::internal::trace record;
     EXPECT_EQ(trouve::internal::find(text.view(), pattern, how, &record), npos) << name(how);
     ASSERT_NE(record.fell_back_at, npos) << name(how);
-    const std::size_t allowance = 4 * record.fell_back_at + m + std::size_t{64} * 32;
+    // The second filter (the pattern's ends, all of them 'a' too) gives up
+    // as well, on an allowance of its own from where it took over.
+    ASSERT_NE(record.refiltered_at, npos) << name(how);
+    const std::size_t passed = record.fell_back_at - record.refiltered_at;
+    const std::size_t allowance = 4 * passed + m + std::size_t{64} * 32;
     EXPECT_GT(record.charged, allowance) << name(how) << ": gave up too early";
     EXPECT_LE(record.charged, allowance + m + 32) << name(how) << ": gave up too late";
     if (how != method::PLAIN) {  // memchr's stops are charged too
@@ -310,7 +315,13 @@ TEST(Search, GivesUpEarlyOnPeriodicTexts) {
     for (const method how : methods()) {
       trouve::internal::trace record;
       EXPECT_EQ(trouve::internal::find(text.view(), r.pattern, how, &record), npos) << r.label;
-      EXPECT_LE(record.fell_back_at, 256U) << name(how) << ": " << r.label;
+      // The first filter gives up early; so does the second, where it does
+      // (memchr's stops on the plain way's second byte, 'b', cost it more).
+      const std::size_t first = std::min(record.refiltered_at, record.fell_back_at);
+      EXPECT_LE(first, 256U) << name(how) << ": " << r.label;
+      if (record.refiltered_at != npos && record.fell_back_at != npos) {
+        EXPECT_LE(record.fell_back_at - record.refiltered_at, 512U) << name(how) << ": " << r.label;
+      }
       trouve::internal::trace back;
       EXPECT_EQ(trouve::internal::rfind(text.view(), r.pattern, how, &back), npos) << r.label;
       ASSERT_NE(back.fell_back_at, npos) << name(how) << ": " << r.label << ", backwards";
@@ -324,6 +335,81 @@ TEST(Search, GivesUpEarlyOnPeriodicTexts) {
 // the linear search must still look there. Runs of q before "qqq" + a^13,
 // whose filter ("qqq") passes at every q and fails; the run's length is
 // chosen so that the filter gives up at the last position.
+// Periodic texts of the pattern's letters, past where the first filter gives
+// up: on "abab..." the second filter, on the pattern's ends ("aa"), has no
+// candidate at all; on "aaaaaaab..." it gives up too, and a short pattern
+// goes to the exact scan. The pattern written at every place there is found.
+TEST(Search, PeriodicTextsPastTheFirstFilter) {
+  const auto times = [](std::string_view block, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += block;
+    return out;
+  };
+  {
+    const exact_text text(times("ab", 4096));
+    const std::string pattern = times("ab", 100) + "aa";
+    for (const method how : methods()) {
+      if (how == method::PLAIN) continue;  // memchr stops at every 'a'
+      trouve::internal::trace record;
+      EXPECT_EQ(trouve::internal::find(text.view(), pattern, how, &record), npos) << name(how);
+      EXPECT_LE(record.refiltered_at, 256U) << name(how);
+      EXPECT_EQ(record.fell_back_at, npos) << name(how);
+      EXPECT_EQ(record.candidates, 0U) << name(how);
+    }
+  }
+  for (const auto& [block, pattern] :
+       {std::pair<std::string, std::string>{"ab", times("ab", 100) + "aa"},
+        {"aaaaaaab", std::string(8, 'a')},
+        {"aaab", "aaaabaa"}}) {
+    const std::string background = times(block, 4096 / block.size());
+    // Every place of a stretch after both filters gave up, the first places
+    // left to the linear search, and every place near the end.
+    std::vector<std::size_t> places;
+    for (std::size_t at = 300; at < 300 + 160; ++at) places.push_back(at);
+    for (const method how : methods()) {
+      trouve::internal::trace record;
+      (void)trouve::internal::find(exact_text(background).view(), pattern, how, &record);
+      if (record.fell_back_at == npos) continue;
+      for (std::size_t d = 0; d < 3; ++d) places.push_back(record.fell_back_at + d);
+    }
+    for (std::size_t k = 0; k < 70; ++k) places.push_back(background.size() - pattern.size() - k);
+    for (const std::size_t at : places) {
+      std::string bytes = background;
+      bytes.replace(at, pattern.size(), pattern);
+      const exact_text text(bytes);
+      const std::size_t expected = plain_scan(text.view(), pattern);
+      for (const method how : methods()) {
+        ASSERT_EQ(trouve::internal::find(text.view(), pattern, how), expected)
+            << name(how) << ": " << pattern << " written at " << at;
+      }
+    }
+  }
+}
+
+// The exact scans alone, from every position, on texts of two letters
+// whose sizes leave every count of positions for the last step.
+TEST(Search, TheExactScansFindTheFirstOccurrenceFromEveryPosition) {
+  std::mt19937 random(11);
+  for (const method how : methods()) {
+    const trouve::internal::exact_function exact = trouve::internal::exact_of(how);
+    if (exact == nullptr) continue;
+    for (const std::size_t m : {2U, 3U, 8U, 16U}) {
+      for (std::size_t n = m + 63; n < m + 200; n += 5) {
+        std::string bytes(n, 'a');
+        for (char& c : bytes) c = "ab"[random() % 2];
+        const std::string pattern = bytes.substr(n - m);  // at least one occurrence
+        const exact_text text(bytes);
+        const auto* t = reinterpret_cast<const unsigned char*>(text.view().data());
+        const auto* p = reinterpret_cast<const unsigned char*>(pattern.data());
+        for (std::size_t at = 0; at <= n - m; ++at) {
+          ASSERT_EQ(exact(t, n, at, p, m), text.view().find(pattern, at))
+              << name(how) << ": m " << m << ", n " << n << ", from " << at;
+        }
+      }
+    }
+  }
+}
+
 TEST(Search, FallsBackAtTheLastPositionAndFindsTheMatchThere) {
   const std::string pattern = "qqq" + std::string(13, 'a');
   for (const method how : methods()) {
@@ -334,7 +420,8 @@ TEST(Search, FallsBackAtTheLastPositionAndFindsTheMatchThere) {
       trouve::internal::trace record;
       const std::size_t found = trouve::internal::find(text.view(), pattern, how, &record);
       ASSERT_EQ(found, bytes.size() - pattern.size()) << name(how) << ", run " << run;
-      reached = record.fell_back_at == found;
+      // The second filter or the linear search takes over right at it.
+      reached = record.fell_back_at == found || record.refiltered_at == found;
     }
     EXPECT_TRUE(reached) << name(how) << ": no run made the filter give up at the last position";
   }

@@ -73,4 +73,18 @@ back_scan_function back_scan_of(method how) noexcept {
   }
 }
 
+exact_function exact_of(method how) noexcept {
+  switch (how) {
+#if TROUVE_INTERNAL_X86
+    case method::SSE2: return exact_sse2;
+    case method::AVX2: return exact_avx2;
+    case method::AVX512: return exact_avx512;
+#endif
+#if TROUVE_INTERNAL_NEON
+    case method::NEON: return exact_neon;
+#endif
+    default: return nullptr;
+  }
+}
+
 }  // namespace trouve::internal
