@@ -64,7 +64,9 @@ filter choose(std::string_view pattern) noexcept {
 filter last_pair(std::string_view pattern) noexcept {
   const std::size_t m = pattern.size();
   std::array<std::size_t, 3> at = {m - 1, m - 2, 0};
-  const auto rank = [&](std::size_t i) { return commonness(static_cast<unsigned char>(pattern[i])); };
+  const auto rank = [&](std::size_t i) {
+    return commonness(static_cast<unsigned char>(pattern[i]));
+  };
   std::stable_sort(at.begin(), at.end(),
                    [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(pattern[i]); };

@@ -218,7 +218,7 @@ class searcher {
   const unsigned char* text_;
   std::size_t n_;
   std::string_view pattern_;
-  std::size_t last_;  // the last position with room for the pattern
+  std::size_t last_;      // the last position with room for the pattern
   const filter* filter_;  // the first filter, or second_
   filter second_{};
   bool refiltered_ = false;  // whether the second filter was tried

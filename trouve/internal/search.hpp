@@ -41,15 +41,15 @@ inline constexpr method all_methods[] = {method::PLAIN, method::SSE2, method::AV
 // What searches did, so that tests can check their bound on the work. Each
 // search adds to it, so that one record can follow a whole iteration.
 struct trace {
-  std::size_t candidates = 0;       // positions that passed the filter, and
-  std::size_t charged = 0;          // the work charged for them (see search.cpp), since
-                                    // the filter in use took over
-  std::size_t fell_back_at = npos;  // where the last linear search took over, if one did:
-                                    // forwards the first position left to it, backwards
-                                    // the position above the last one left to it
+  std::size_t candidates = 0;        // positions that passed the filter, and
+  std::size_t charged = 0;           // the work charged for them (see search.cpp), since
+                                     // the filter in use took over
+  std::size_t fell_back_at = npos;   // where the last linear search took over, if one did:
+                                     // forwards the first position left to it, backwards
+                                     // the position above the last one left to it
   std::size_t refiltered_at = npos;  // where the last second filter took over, if one did:
                                      // the first position left to it (forwards only)
-  std::size_t revisits = 0;         // candidates compared again, or out of order
+  std::size_t revisits = 0;          // candidates compared again, or out of order
 };
 
 // A pattern made ready once for many searches: what a trouve::finder holds.
