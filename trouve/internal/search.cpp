@@ -117,6 +117,7 @@ class searcher {
         slack_(pattern.size() + step_width * candidate_cost),
         ready_(ready),
         exact_(exact),
+        start_(backward ? last_ : 0),
         record_(record) {}
 
   [[nodiscard]] const filter& filter_bytes() const { return *filter_; }
@@ -142,25 +143,25 @@ class searcher {
   std::size_t charge(std::size_t at, std::size_t work) {
     charged_ += work;
     if (record_ != nullptr) record_->charged += work;
-    const std::size_t passed = backward ? last_ - at + 1 : at + 1 - start_;
+    const std::size_t passed = backward ? start_ - at + 1 : at + 1 - start_;
     if (charged_ <= work_factor * passed + slack_) return go_on;
     return take_second_filter(at) ? refilter : linear_past(at);
   }
 
-  // Forwards, where the first filter gives up at `at`: the filter of the
-  // pattern's ends (filter.hpp) takes over from at + 1 with an allowance of
-  // its own, when it tests other offsets. So the filter's work is at most
-  // twice its bound before the linear search takes over.
+  // Where the first filter gives up at `at`: the filter of the pattern's
+  // ends (filter.hpp) takes over past `at` with an allowance of its own,
+  // when it tests other offsets. So the filters' work is at most twice the
+  // bound before the linear search takes over.
   bool take_second_filter(std::size_t at) {
-    if (backward || refiltered_ || pattern_.size() < 3 || at + 1 > last_) return false;
+    if (refiltered_ || pattern_.size() < 3 || (backward ? at == 0 : at + 1 > last_)) return false;
     refiltered_ = true;
     second_ = last_pair(pattern_);
     if (same_offsets(second_, *filter_)) return false;
     filter_ = &second_;
-    start_ = at + 1;
+    start_ = backward ? at - 1 : at + 1;
     charged_ = 0;
     if (record_ != nullptr) {
-      record_->refiltered_at = start_;
+      record_->refiltered_at = backward ? at : start_;
       record_->charged = 0;
       record_->candidates = 0;
     }
@@ -222,10 +223,10 @@ class searcher {
   const filter* filter_;  // the first filter, or second_
   filter second_{};
   bool refiltered_ = false;  // whether the second filter was tried
-  std::size_t start_ = 0;    // forwards, where the filter now in use took over
   std::size_t slack_;
   fallbacks ready_;
   exact_function exact_;  // forwards, where the way has one for the pattern
+  std::size_t start_;     // where the filter in use took over: its first position
   std::size_t charged_ = 0;
   bool compared_ = false;     // whether a candidate was compared yet
   std::size_t previous_ = 0;  // the last candidate compared
@@ -255,7 +256,12 @@ std::size_t with_vectors(backwards& s, back_scan_function scan) {
   for (std::size_t high = s.last();;) {
     const hit h = scan(s.text(), s.size(), high, s.last(), s.filter_bytes());
     if (h.mask == 0) return npos;
-    if (const std::size_t result = s.step(h); result != go_on) return result;
+    const std::size_t result = s.step(h);
+    if (result == refilter) {
+      high = s.resume();
+      continue;
+    }
+    if (result != go_on) return result;
     if (h.at == 0) return npos;
     high = h.at - 1;
   }
@@ -286,11 +292,15 @@ std::size_t with_memchr(forwards& s) {
 // Backwards without vectors: the C library has no portable memrchr, and a
 // loop on the rarest byte does the same work.
 std::size_t with_loop(backwards& s) {
-  const filter& f = s.filter_bytes();
   const unsigned char* text = s.text();
   for (std::size_t at = s.last() + 1; at-- > 0;) {
-    if (!passes(text, at, f)) continue;
-    if (const std::size_t result = s.settle(at); result != go_on) return result;
+    if (!passes(text, at, s.filter_bytes())) continue;
+    const std::size_t result = s.settle(at);
+    if (result == refilter) {
+      at = s.resume() + 1;
+      continue;
+    }
+    if (result != go_on) return result;
   }
   return npos;
 }

@@ -324,8 +324,10 @@ TEST(Search, GivesUpEarlyOnPeriodicTexts) {
       }
       trouve::internal::trace back;
       EXPECT_EQ(trouve::internal::rfind(text.view(), r.pattern, how, &back), npos) << r.label;
-      ASSERT_NE(back.fell_back_at, npos) << name(how) << ": " << r.label << ", backwards";
-      EXPECT_GE(back.fell_back_at + 256, r.text.size() - r.pattern.size())
+      const std::size_t first_back =
+          back.refiltered_at != npos ? back.refiltered_at : back.fell_back_at;
+      ASSERT_NE(first_back, npos) << name(how) << ": " << r.label << ", backwards";
+      EXPECT_GE(first_back + 256, r.text.size() - r.pattern.size())
           << name(how) << ": " << r.label << ", backwards";
     }
   }
@@ -381,6 +383,8 @@ TEST(Search, PeriodicTextsPastTheFirstFilter) {
       for (const method how : methods()) {
         ASSERT_EQ(trouve::internal::find(text.view(), pattern, how), expected)
             << name(how) << ": " << pattern << " written at " << at;
+        ASSERT_EQ(trouve::internal::rfind(text.view(), pattern, how), text.view().rfind(pattern))
+            << name(how) << ": " << pattern << " written at " << at << ", backwards";
       }
     }
   }
