@@ -33,6 +33,21 @@ std::vector<method> methods() {
 
 using trouve::internal::name;
 
+// Every available way, both directions, on an exact-size copy of `bytes`,
+// against the oracle; `label()` names the input in a failure.
+template <class Label>
+void every_way_agrees(const std::string& bytes, const std::string& pattern, const Label& label) {
+  const exact_text text(bytes);
+  const std::size_t expected = plain_scan(text.view(), pattern);
+  const std::size_t last = text.view().rfind(pattern);
+  for (const method how : methods()) {
+    ASSERT_EQ(trouve::internal::find(text.view(), pattern, how), expected)
+        << name(how) << ": " << label();
+    ASSERT_EQ(trouve::internal::rfind(text.view(), pattern, how), last)
+        << name(how) << ": " << label() << ", backwards";
+  }
+}
+
 TEST(Search, EveryMethodIsAvailableOrSaysSo) {
   EXPECT_TRUE(trouve::internal::available(method::PLAIN));
   EXPECT_TRUE(trouve::internal::available(trouve::internal::best()));
@@ -128,15 +143,10 @@ TEST(Search, FindsAPatternWithARareFirstByteAmongDecoys) {
     for (std::size_t at = 0; at + pattern.size() <= n; at += n < 4096 ? 1 : 7) {
       std::string bytes = background;
       bytes.replace(at, pattern.size(), pattern);
-      const exact_text text(bytes);
-      const std::size_t expected = plain_scan(text.view(), pattern);
-      for (const method how : methods()) {
-        ASSERT_EQ(trouve::internal::find(text.view(), pattern, how), expected)
-            << name(how) << ": written at " << at << " in " << n << ", decoys every " << every;
-        ASSERT_EQ(trouve::internal::rfind(text.view(), pattern, how), text.view().rfind(pattern))
-            << name(how) << ": backwards, written at " << at << " in " << n << ", decoys every "
-            << every;
-      }
+      every_way_agrees(bytes, pattern, [&] {
+        return "written at " + std::to_string(at) + " in " + std::to_string(n) + ", decoys every " +
+               std::to_string(every);
+      });
     }
   }
 }
@@ -378,14 +388,8 @@ TEST(Search, PeriodicTextsPastTheFirstFilter) {
     for (const std::size_t at : places) {
       std::string bytes = background;
       bytes.replace(at, pattern.size(), pattern);
-      const exact_text text(bytes);
-      const std::size_t expected = plain_scan(text.view(), pattern);
-      for (const method how : methods()) {
-        ASSERT_EQ(trouve::internal::find(text.view(), pattern, how), expected)
-            << name(how) << ": " << pattern << " written at " << at;
-        ASSERT_EQ(trouve::internal::rfind(text.view(), pattern, how), text.view().rfind(pattern))
-            << name(how) << ": " << pattern << " written at " << at << ", backwards";
-      }
+      every_way_agrees(bytes, pattern,
+                       [&] { return pattern + " written at " + std::to_string(at); });
     }
   }
 }
