@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/text.hpp"
@@ -274,9 +276,12 @@ class contender {
 
   // The column's answer on the whole input: the position (from 1) of the
   // first occurrence, of the last for the rfind columns, or 0; the number of
-  // occurrences for the all columns; summed over the slices of a batch.
+  // occurrences for the all columns; summed over the slices of a batch. A
+  // template, so that each column's search is compiled into its own loop,
+  // as a caller's would be, and no column pays for another's code.
+  template <column C>
   std::size_t answer() const {
-    return over_input([this](std::string_view text) { return one(text); });
+    return over_input([this](std::string_view text) { return one<C>(text); });
   }
 
   // What the answer must be, by std::string_view; memchr searches nothing.
@@ -310,39 +315,49 @@ class contender {
     return sum;
   }
 
+  template <column C>
   std::size_t one(std::string_view text) const {
     const std::string_view pattern = in_.pattern;
     const std::size_t m = pattern.size();
-    switch (c_) {
-      case INDEX: return common::index(text, pattern);
-      case MEMMEM: return from_one(memmem_offset(text, pattern));
-      case FIND: return from_one(text.find(pattern));
+    if constexpr (C == INDEX) {
+      return common::index(text, pattern);
+    } else if constexpr (C == MEMMEM) {
+      return from_one(memmem_offset(text, pattern));
+    } else if constexpr (C == FIND) {
+      return from_one(text.find(pattern));
+    } else if constexpr (C == HYPERSCAN) {
 #if DEMO_HAVE_HYPERSCAN
-      case HYPERSCAN: return hs_->find(text);
+      return hs_->find(text);
+#else
+      return 0;
 #endif
-      case BMH: {
-        const auto at = std::search(text.begin(), text.end(), bmh_);
-        return at == text.end() ? 0 : static_cast<std::size_t>(at - text.begin()) + 1;
-      }
-      case MEMCHR: return std::memchr(text.data(), in_.absent, text.size()) == nullptr ? 0 : 1;
-      case FALLBACK: return from_one(trouve::internal::two_way(pattern).find(text));
-      case FINDER: return from_one(prepared_.find(text));
-      case RFIND: return from_one(trouve::rfind(text, pattern));
-      case SV_RFIND: return from_one(text.rfind(pattern));
-      case ALL: {
-        std::size_t count = 0;
-        for ([[maybe_unused]] const std::size_t at : prepared_.all(text)) ++count;
-        return count;
-      }
-      case MEMMEM_ALL:
-        return count_all(text, m, [&](std::string_view t, std::size_t from) {
-          const std::size_t at = memmem_offset(t.substr(from), pattern);
-          return at == std::string_view::npos ? at : from + at;
-        });
-      case FIND_ALL:
-        return count_all(
-            text, m, [&](std::string_view t, std::size_t from) { return t.find(pattern, from); });
-      default: return from_one(trouve::internal::find(text, pattern, way_));
+    } else if constexpr (C == BMH) {
+      const auto at = std::search(text.begin(), text.end(), bmh_);
+      return at == text.end() ? 0 : static_cast<std::size_t>(at - text.begin()) + 1;
+    } else if constexpr (C == MEMCHR) {
+      return std::memchr(text.data(), in_.absent, text.size()) == nullptr ? 0 : 1;
+    } else if constexpr (C == FALLBACK) {
+      return from_one(trouve::internal::two_way(pattern).find(text));
+    } else if constexpr (C == FINDER) {
+      return from_one(prepared_.find(text));
+    } else if constexpr (C == RFIND) {
+      return from_one(trouve::rfind(text, pattern));
+    } else if constexpr (C == SV_RFIND) {
+      return from_one(text.rfind(pattern));
+    } else if constexpr (C == ALL) {
+      std::size_t count = 0;
+      for ([[maybe_unused]] const std::size_t at : prepared_.all(text)) ++count;
+      return count;
+    } else if constexpr (C == MEMMEM_ALL) {
+      return count_all(text, m, [&](std::string_view t, std::size_t from) {
+        const std::size_t at = memmem_offset(t.substr(from), pattern);
+        return at == std::string_view::npos ? at : from + at;
+      });
+    } else if constexpr (C == FIND_ALL) {
+      return count_all(text, m,
+                       [&](std::string_view t, std::size_t from) { return t.find(pattern, from); });
+    } else {
+      return from_one(trouve::internal::find(text, pattern, way_));
     }
   }
 
@@ -356,17 +371,18 @@ class contender {
 #endif
 };
 
-void run(benchmark::State& state, const input& in, column c) {
-  const contender searcher(in, c);
+template <column C>
+void run(benchmark::State& state, const input& in) {
+  const contender searcher(in, C);
   // Every answer checked once before it is timed.
-  if (const std::size_t got = searcher.answer(); got != searcher.expected()) {
+  if (const std::size_t got = searcher.answer<C>(); got != searcher.expected()) {
     state.SkipWithError(
         ("wrong answer: " + std::to_string(got) + ", not " + std::to_string(searcher.expected()))
             .c_str());
     return;
   }
   for (auto _ : state) {
-    std::size_t result = searcher.answer();
+    std::size_t result = searcher.answer<C>();
     benchmark::DoNotOptimize(result);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(in.text.size()));
@@ -375,6 +391,14 @@ void run(benchmark::State& state, const input& in, column c) {
     state.counters["texts"] = static_cast<double>(texts);
   }
 }
+
+// run<C> for each column, by its number.
+template <std::size_t... C>
+constexpr auto runs_of(std::index_sequence<C...> /*columns*/) {
+  return std::array<void (*)(benchmark::State&, const input&), COLUMNS>{
+      &run<static_cast<column>(C)>...};
+}
+constexpr auto column_runs = runs_of(std::make_index_sequence<COLUMNS>{});
 
 // A row of a table: its label, its input, and the columns measured.
 struct row {
@@ -711,7 +735,7 @@ void print_tables(const table_reporter& times, const std::vector<row>& all) {
     const input& in = r.make();
     const auto bytes = static_cast<double>(in.text.size());
     const double t = times.time(r, ALL);
-    std::printf("| %s | %zu | %s | %s | %s |\n", r.label.c_str(), contender(in, ALL).answer(),
+    std::printf("| %s | %zu | %s | %s | %s |\n", r.label.c_str(), contender(in, ALL).answer<ALL>(),
                 speed(bytes, t).c_str(), ratio(times.time(r, MEMMEM_ALL), t).c_str(),
                 ratio(times.time(r, FIND_ALL), t).c_str());
     for (const column p : {MEMMEM_ALL, FIND_ALL}) {
@@ -760,8 +784,9 @@ int main(int argc, char** argv) {
   for (const row& r : all) {
     for (const column c : r.columns) {
       if (!have(c)) continue;
-      benchmark::RegisterBenchmark(table_reporter::key(r, c).c_str(),
-                                   [&r, c](benchmark::State& state) { run(state, r.make(), c); });
+      benchmark::RegisterBenchmark(
+          table_reporter::key(r, c).c_str(),
+          [&r, c](benchmark::State& state) { column_runs[c](state, r.make()); });
     }
   }
   benchmark::Initialize(&argc, argv);
