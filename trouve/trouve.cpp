@@ -71,13 +71,10 @@ std::size_t rfind(std::string_view text, std::string_view pattern, std::size_t p
 }
 
 finder::finder(std::string_view pattern)
-    : ready_(pattern.empty() ? nullptr : std::make_shared<const internal::prepared>(pattern)) {}
+    : ready_(pattern.empty() ? nullptr : std::make_shared<const internal::prepared>(pattern)),
+      pattern_(ready_ == nullptr ? std::string_view() : std::string_view(ready_->pattern)) {}
 
-std::string_view finder::pattern() const noexcept {
-  return ready_ == nullptr ? std::string_view() : std::string_view(ready_->pattern);
-}
-
-std::size_t finder::find(std::string_view text, std::size_t from) const noexcept {
+std::size_t finder::find_from(std::string_view text, std::size_t from) const noexcept {
   if (ready_ == nullptr) return from <= text.size() ? from : npos;
   return from_offset(text, from,
                      [&](std::string_view rest) { return prepared_find(*ready_, rest); });

@@ -54,6 +54,16 @@
 #define TROUVE_API
 #endif
 
+// What the entries do inline is compiled into the caller whatever the
+// compiler's own weighing: a call in between is what it is there to save.
+#if defined(__GNUC__)
+#define TROUVE_INLINE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define TROUVE_INLINE __forceinline
+#else
+#define TROUVE_INLINE inline
+#endif
+
 namespace trouve {
 
 // No position: what the searches return when there is no occurrence.
@@ -77,22 +87,18 @@ inline constexpr std::uint64_t rare_bytes[4] = {0xFFFF8F7EFFFFFBFF, 0xF8000001FF
 [[nodiscard]] TROUVE_API std::size_t find(std::string_view text, std::string_view pattern,
                                           std::size_t from) noexcept;
 
-}  // namespace detail
-
-// The offset of the first occurrence of `pattern` in `text` that begins at
-// `from` or later, or npos: text.find(pattern, from).
-//   find("voiture", "tu") == 2;  find("voiture", "tu", 3) == npos
-// An empty pattern is found at `from` itself when from <= text.size(); a
-// `from` past the end gives npos; a pattern longer than the text, npos.
-[[nodiscard]] inline std::size_t find(std::string_view text, std::string_view pattern,
-                                      std::size_t from = 0) noexcept {
-  // A text with room for fewer than 8 positions is searched here, and a
-  // pattern whose first byte is rare is looked for here first, by memchr on
-  // that byte, as std::string_view::find does, so that a short call costs no
-  // more than that; the library takes the text over after four places of the
-  // byte that are not occurrences, which bounds the work here.
+// What find() and finder::find() do inline: a text with room for fewer than
+// 8 positions is searched here, and a pattern whose first byte is rare is
+// looked for here first, by memchr on that byte, as std::string_view::find
+// does, so that a short call costs no more than that. `rest(at)` is the
+// library's search from `at`: it takes everything else, and the text after
+// four places of the rare byte that are not occurrences, which bounds the
+// work here.
+template <class Rest>
+[[nodiscard]] TROUVE_INLINE std::size_t find_inline(std::string_view text, std::string_view pattern,
+                                                    std::size_t from, const Rest& rest) noexcept {
   if (pattern.size() < 2 || from > text.size() || pattern.size() > text.size() - from) {
-    return detail::find(text, pattern, from);
+    return rest(from);
   }
   const std::size_t m = pattern.size();
   const std::size_t last = text.size() - m;  // the last offset with room
@@ -104,17 +110,30 @@ inline constexpr std::uint64_t rare_bytes[4] = {0xFFFF8F7EFFFFFBFF, 0xF8000001FF
         return at;
       }
     }
-    return npos;
+    return std::string_view::npos;
   }
-  if (!detail::rare(pattern[0])) return detail::find(text, pattern, from);
+  if (!rare(pattern[0])) return rest(from);
   for (int stops = 0; stops < 4; ++stops) {
     const void* seen = std::memchr(text.data() + at, pattern[0], last - at + 1);
-    if (seen == nullptr) return npos;
+    if (seen == nullptr) return std::string_view::npos;
     at = static_cast<std::size_t>(static_cast<const char*>(seen) - text.data());
     if (std::memcmp(text.data() + at + 1, pattern.data() + 1, m - 1) == 0) return at;
-    if (++at > last) return npos;
+    if (++at > last) return std::string_view::npos;
   }
-  return detail::find(text, pattern, at);
+  return rest(at);
+}
+
+}  // namespace detail
+
+// The offset of the first occurrence of `pattern` in `text` that begins at
+// `from` or later, or npos: text.find(pattern, from).
+//   find("voiture", "tu") == 2;  find("voiture", "tu", 3) == npos
+// An empty pattern is found at `from` itself when from <= text.size(); a
+// `from` past the end gives npos; a pattern longer than the text, npos.
+[[nodiscard]] TROUVE_INLINE std::size_t find(std::string_view text, std::string_view pattern,
+                                             std::size_t from = 0) noexcept {
+  return detail::find_inline(text, pattern, from,
+                             [&](std::size_t at) { return detail::find(text, pattern, at); });
 }
 
 // The offset of the last occurrence of `pattern` in `text` that begins at
@@ -145,11 +164,26 @@ class TROUVE_API finder {
   // std::bad_alloc when memory runs out (never for an empty pattern).
   explicit finder(std::string_view pattern);
 
-  // The pattern, as the finder's own copy.
-  [[nodiscard]] std::string_view pattern() const noexcept;
+  finder(const finder&) noexcept = default;
+  finder& operator=(const finder&) noexcept = default;
+  finder(finder&& other) noexcept
+      : ready_(std::move(other.ready_)), pattern_(std::exchange(other.pattern_, {})) {}
+  finder& operator=(finder&& other) noexcept {
+    ready_ = std::move(other.ready_);
+    pattern_ = std::exchange(other.pattern_, {});
+    return *this;
+  }
+  ~finder() = default;
 
-  // As trouve::find(text, pattern(), from).
-  [[nodiscard]] std::size_t find(std::string_view text, std::size_t from = 0) const noexcept;
+  // The pattern, as the finder's own copy.
+  [[nodiscard]] std::string_view pattern() const noexcept { return pattern_; }
+
+  // As trouve::find(text, pattern(), from); inline as that is.
+  [[nodiscard]] TROUVE_INLINE std::size_t find(std::string_view text,
+                                               std::size_t from = 0) const noexcept {
+    return detail::find_inline(text, pattern_, from,
+                               [&](std::size_t at) { return find_from(text, at); });
+  }
 
   // As trouve::rfind(text, pattern(), pos).
   [[nodiscard]] std::size_t rfind(std::string_view text, std::size_t pos = npos) const noexcept;
@@ -176,7 +210,11 @@ class TROUVE_API finder {
   }
 
  private:
+  // The library's search, for find().
+  [[nodiscard]] std::size_t find_from(std::string_view text, std::size_t from) const noexcept;
+
   std::shared_ptr<const internal::prepared> ready_;  // null for the empty pattern
+  std::string_view pattern_;                         // ready_'s copy of the pattern
 };
 
 // The occurrences of a pattern in a text (finder::all): a forward range of

@@ -143,10 +143,9 @@ TEST(Search, FindsAPatternWithARareFirstByteAmongDecoys) {
     for (std::size_t at = 0; at + pattern.size() <= n; at += n < 4096 ? 1 : 7) {
       std::string bytes = background;
       bytes.replace(at, pattern.size(), pattern);
-      every_way_agrees(bytes, pattern, [&] {
-        return "written at " + std::to_string(at) + " in " + std::to_string(n) + ", decoys every " +
-               std::to_string(every);
-      });
+      const std::string where =
+          " in " + std::to_string(n) + ", decoys every " + std::to_string(every);
+      every_way_agrees(bytes, pattern, [&] { return "written at " + std::to_string(at) + where; });
     }
   }
 }
@@ -389,7 +388,7 @@ TEST(Search, PeriodicTextsPastTheFirstFilter) {
       std::string bytes = background;
       bytes.replace(at, pattern.size(), pattern);
       every_way_agrees(bytes, pattern,
-                       [&] { return pattern + " written at " + std::to_string(at); });
+                       [&, &p = pattern] { return p + " written at " + std::to_string(at); });
     }
   }
 }
