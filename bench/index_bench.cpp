@@ -784,9 +784,10 @@ int main(int argc, char** argv) {
   for (const row& r : all) {
     for (const column c : r.columns) {
       if (!have(c)) continue;
-      benchmark::RegisterBenchmark(
-          table_reporter::key(r, c).c_str(),
-          [&r, c](benchmark::State& state) { column_runs[c](state, r.make()); });
+      benchmark::RegisterBenchmark(table_reporter::key(r, c).c_str(),
+                                   [&r, c](benchmark::State& state) {
+                                     column_runs.at(static_cast<std::size_t>(c))(state, r.make());
+                                   });
     }
   }
   benchmark::Initialize(&argc, argv);

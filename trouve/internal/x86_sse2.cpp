@@ -64,7 +64,7 @@ std::size_t exact_sse2(const unsigned char* text, std::size_t n, std::size_t at,
   return exact(text, n, at, pattern, m, [](const unsigned char* p, unsigned char b) {
     const __m128i byte = _mm_set1_epi8(static_cast<char>(b));
     std::uint64_t mask = 0;
-    for (int k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < 4; ++k) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
       mask |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, byte)))}
               << (16 * k);
