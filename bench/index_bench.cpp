@@ -192,7 +192,7 @@ const char* const column_names[COLUMNS] = {
 bool have(column c) {
   if (c == HYPERSCAN) return DEMO_HAVE_HYPERSCAN != 0;
   if (c >= WAY_PLAIN && c <= WAY_NEON) {
-    return trouve::internal::available(trouve::internal::all_methods[c - WAY_PLAIN]);
+    return trouve::internal::available(trouve::internal::all_ways[c - WAY_PLAIN]);
   }
   return true;
 }
@@ -267,8 +267,8 @@ class contender {
         c_(c),
         prepared_(in.pattern),
         bmh_(in.pattern.begin(), in.pattern.end()),
-        way_(c >= WAY_PLAIN && c <= WAY_NEON ? trouve::internal::all_methods[c - WAY_PLAIN]
-                                             : trouve::internal::method::PLAIN) {
+        way_(c >= WAY_PLAIN && c <= WAY_NEON ? trouve::internal::all_ways[c - WAY_PLAIN]
+                                             : trouve::internal::way::PLAIN) {
 #if DEMO_HAVE_HYPERSCAN
     if (c == HYPERSCAN) hs_ = std::make_unique<hyperscan>(in.pattern);
 #endif
@@ -365,7 +365,7 @@ class contender {
   column c_;
   trouve::finder prepared_;
   std::boyer_moore_horspool_searcher<std::string::const_iterator> bmh_;
-  trouve::internal::method way_;
+  trouve::internal::way way_;
 #if DEMO_HAVE_HYPERSCAN
   std::unique_ptr<hyperscan> hs_;
 #endif

@@ -72,12 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t first = text.find(pattern);
   const std::size_t last = text.rfind(pattern);
   const trouve::internal::prepared ready(pattern);
-  for (const auto how : trouve::internal::all_methods) {
-    if (!trouve::internal::available(how)) continue;
-    FUZZ_CHECK(trouve::internal::find(text, pattern, how) == first, "a way, forwards");
-    FUZZ_CHECK(trouve::internal::rfind(text, pattern, how) == last, "a way, backwards");
-    FUZZ_CHECK(trouve::internal::find(ready, text, how) == first, "a way, prepared, forwards");
-    FUZZ_CHECK(trouve::internal::rfind(ready, text, how) == last, "a way, prepared, backwards");
+  for (const auto w : trouve::internal::all_ways) {
+    if (!trouve::internal::available(w)) continue;
+    FUZZ_CHECK(trouve::internal::find(text, pattern, w) == first, "a way, forwards");
+    FUZZ_CHECK(trouve::internal::rfind(text, pattern, w) == last, "a way, backwards");
+    FUZZ_CHECK(trouve::internal::find(ready, text, w) == first, "a way, prepared, forwards");
+    FUZZ_CHECK(trouve::internal::rfind(ready, text, w) == last, "a way, prepared, backwards");
   }
 
   // The linear fallbacks alone, from an offset, within 2n comparisons.

@@ -1,16 +1,19 @@
 // The public entries: the edges that std::string_view defines (empty
 // patterns, positions past the end) settled here, the search itself in
-// internal/search.cpp.
+// internal/search.cpp, over a plan made for the call or from a finder's
+// prepared pattern.
 #include "trouve/trouve.hpp"
 
 #include <algorithm>
 
+#include "trouve/internal/filter.hpp"
 #include "trouve/internal/search.hpp"
-#include "trouve/internal/short_text.hpp"
 
 namespace trouve {
 
 namespace {
+
+using internal::direction;
 
 // The first occurrence at `from` or later, for a non-empty pattern: the
 // search runs on the text from `from`.
@@ -29,12 +32,9 @@ std::size_t up_to(std::string_view text, std::size_t m, std::size_t pos, Search 
   return search(text.substr(0, std::min(pos, text.size() - m) + m));
 }
 
-// A prepared pattern in `text`, a short text and a first look inline.
-std::size_t prepared_find(const internal::prepared& ready, std::string_view text) {
-  const std::string_view pattern = ready.pattern;
-  if (pattern.size() < 2 || pattern.size() > text.size()) return internal::find(ready, text);
-  return internal::first_of(text, pattern, {ready.chosen.offset[0], ready.chosen.offset[1]},
-                            [&](std::string_view rest) { return internal::find(ready, rest); });
+// A prepared pattern in `text`.
+std::size_t prepared_find(const internal::prepared& state, std::string_view text) {
+  return internal::find(internal::plan_for(direction::FORWARD, state, text), text);
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ std::size_t prepared_find(const internal::prepared& ready, std::string_view text
 // The bytes that detail::rare() calls rare are those the search ranks so.
 static_assert([] {
   for (unsigned b = 0; b < 256; ++b) {
-    const bool rare = internal::commonness_ranks[b] < internal::commonness_ranks['E'];
+    const bool rare = internal::commonness(static_cast<unsigned char>(b)) < internal::rare_below;
     if (detail::rare(static_cast<char>(b)) != rare) return false;
   }
   return true;
@@ -51,17 +51,8 @@ static_assert([] {
 std::size_t detail::find(std::string_view text, std::string_view pattern,
                          std::size_t from) noexcept {
   if (pattern.empty()) return from <= text.size() ? from : npos;
-  if (from > text.size()) return npos;
-  const std::string_view rest = text.substr(from);
-  if (pattern.size() > rest.size()) return npos;
-  // A short text and a rare byte straight to memchr, inline: no call stands
-  // between the caller and memchr.
-  const std::size_t found =
-      pattern.size() > 1
-          ? internal::first_of(rest, pattern, internal::rarer_end(pattern),
-                               [&](std::string_view tail) { return internal::find(tail, pattern); })
-          : internal::find(rest, pattern);
-  return found == npos ? npos : from + found;
+  return from_offset(text, from,
+                     [&](std::string_view rest) { return internal::find(rest, pattern); });
 }
 
 std::size_t rfind(std::string_view text, std::string_view pattern, std::size_t pos) noexcept {
@@ -71,36 +62,37 @@ std::size_t rfind(std::string_view text, std::string_view pattern, std::size_t p
 }
 
 finder::finder(std::string_view pattern)
-    : ready_(pattern.empty() ? nullptr : std::make_shared<const internal::prepared>(pattern)),
-      pattern_(ready_ == nullptr ? std::string_view() : std::string_view(ready_->pattern)) {}
+    : state_(pattern.empty() ? nullptr : std::make_shared<const internal::prepared>(pattern)),
+      pattern_(state_ == nullptr ? std::string_view() : std::string_view(state_->pattern)) {}
 
 std::size_t finder::find_from(std::string_view text, std::size_t from) const noexcept {
-  if (ready_ == nullptr) return from <= text.size() ? from : npos;
+  if (state_ == nullptr) return from <= text.size() ? from : npos;
   return from_offset(text, from,
-                     [&](std::string_view rest) { return prepared_find(*ready_, rest); });
+                     [&](std::string_view rest) { return prepared_find(*state_, rest); });
 }
 
 std::size_t finder::rfind(std::string_view text, std::size_t pos) const noexcept {
-  if (ready_ == nullptr) return std::min(pos, text.size());
-  return up_to(text, ready_->pattern.size(), pos,
-               [&](std::string_view head) { return internal::rfind(*ready_, head); });
-}
-
-matches finder::all(std::string_view text) const noexcept { return {ready_, text}; }
-
-matches::matches(std::shared_ptr<const internal::prepared> ready, std::string_view text) noexcept
-    : ready_(std::move(ready)), text_(text) {
-  first_ = ready_ == nullptr ? 0 : from_offset(text_, 0, [&](std::string_view rest) {
-    return prepared_find(*ready_, rest);
+  if (state_ == nullptr) return std::min(pos, text.size());
+  return up_to(text, state_->pattern.size(), pos, [&](std::string_view head) {
+    return internal::rfind(internal::plan_for(direction::BACKWARD, *state_, head), head);
   });
 }
 
-std::size_t matches::next(const internal::prepared* ready, std::string_view text,
+matches finder::all(std::string_view text) const noexcept { return {state_, text}; }
+
+matches::matches(std::shared_ptr<const internal::prepared> state, std::string_view text) noexcept
+    : state_(std::move(state)), text_(text) {
+  first_ = state_ == nullptr ? 0 : from_offset(text_, 0, [&](std::string_view rest) {
+    return prepared_find(*state_, rest);
+  });
+}
+
+std::size_t matches::next(const internal::prepared* state, std::string_view text,
                           std::size_t at) noexcept {
   // An empty pattern matches at every offset; a match of m bytes ends m on.
-  if (ready == nullptr) return at < text.size() ? at + 1 : npos;
-  return from_offset(text, at + ready->pattern.size(),
-                     [&](std::string_view rest) { return prepared_find(*ready, rest); });
+  if (state == nullptr) return at < text.size() ? at + 1 : npos;
+  return from_offset(text, at + state->pattern.size(),
+                     [&](std::string_view rest) { return prepared_find(*state, rest); });
 }
 
 }  // namespace trouve

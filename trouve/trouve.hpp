@@ -12,7 +12,7 @@
 // std::string_view::find is, without a call into the library.
 //
 //   #include <trouve/trouve.hpp>
-//   trouve::find("voiture", "tu") == 2
+//   trouve::find("voiture", "tu") == 3
 //   const trouve::finder word("tu");          // prepared once
 //   for (std::size_t at : word.all(text)) ...  // every occurrence
 //
@@ -87,13 +87,21 @@ inline constexpr std::uint64_t rare_bytes[4] = {0xFFFF8F7EFFFFFBFF, 0xF8000001FF
 [[nodiscard]] TROUVE_API std::size_t find(std::string_view text, std::string_view pattern,
                                           std::size_t from) noexcept;
 
-// What find() and finder::find() do inline: a text with room for fewer than
-// 8 positions is searched here, and a pattern whose first byte is rare is
-// looked for here first, by memchr on that byte, as std::string_view::find
-// does, so that a short call costs no more than that. `rest(at)` is the
-// library's search from `at`: it takes everything else, and the text after
-// four places of the rare byte that are not occurrences, which bounds the
-// work here.
+// A text with room for at most this many positions is searched by a plain
+// loop, here and in the library: no call pays for itself there.
+inline constexpr std::size_t tiny_positions = 8;
+
+// How many places of a rare first byte that are not occurrences the inline
+// look below passes before it leaves the text to the library.
+inline constexpr int first_look_stops = 4;
+
+// What find() and finder::find() do inline: a text with room for at most
+// tiny_positions positions is searched here, and a pattern whose first byte
+// is rare is looked for here first, by memchr on that byte, as
+// std::string_view::find does, so that a short call costs no more than
+// that. `rest(at)` is the library's search from `at`: it takes everything
+// else, and the text after first_look_stops places of the rare byte that
+// are not occurrences, which bounds the work here.
 template <class Rest>
 [[nodiscard]] TROUVE_INLINE std::size_t find_inline(std::string_view text, std::string_view pattern,
                                                     std::size_t from, const Rest& rest) noexcept {
@@ -103,7 +111,7 @@ template <class Rest>
   const std::size_t m = pattern.size();
   const std::size_t last = text.size() - m;  // the last offset with room
   std::size_t at = from;
-  if (last - at < 8) {
+  if (last - at < tiny_positions) {
     for (; at <= last; ++at) {
       if (text[at] == pattern[0] && text[at + m - 1] == pattern[m - 1] &&
           (m < 3 || std::memcmp(text.data() + at + 1, pattern.data() + 1, m - 2) == 0)) {
@@ -113,7 +121,7 @@ template <class Rest>
     return std::string_view::npos;
   }
   if (!rare(pattern[0])) return rest(from);
-  for (int stops = 0; stops < 4; ++stops) {
+  for (int stops = 0; stops < first_look_stops; ++stops) {
     const void* seen = std::memchr(text.data() + at, pattern[0], last - at + 1);
     if (seen == nullptr) return std::string_view::npos;
     at = static_cast<std::size_t>(static_cast<const char*>(seen) - text.data());
@@ -127,7 +135,7 @@ template <class Rest>
 
 // The offset of the first occurrence of `pattern` in `text` that begins at
 // `from` or later, or npos: text.find(pattern, from).
-//   find("voiture", "tu") == 2;  find("voiture", "tu", 3) == npos
+//   find("voiture", "tu") == 3;  find("voiture", "tu", 4) == npos
 // An empty pattern is found at `from` itself when from <= text.size(); a
 // `from` past the end gives npos; a pattern longer than the text, npos.
 [[nodiscard]] TROUVE_INLINE std::size_t find(std::string_view text, std::string_view pattern,
@@ -156,7 +164,7 @@ class matches;
 // never throws); a moved-from finder holds the empty pattern.
 //
 //   const trouve::finder tu("tu");
-//   tu.find("voiture") == 2;  tu.rfind("tutu") == 2
+//   tu.find("voiture") == 3;  tu.rfind("tutu") == 2
 //   std::search(text.begin(), text.end(), tu)   // a searcher for std::search
 class TROUVE_API finder {
  public:
@@ -167,9 +175,9 @@ class TROUVE_API finder {
   finder(const finder&) noexcept = default;
   finder& operator=(const finder&) noexcept = default;
   finder(finder&& other) noexcept
-      : ready_(std::move(other.ready_)), pattern_(std::exchange(other.pattern_, {})) {}
+      : state_(std::move(other.state_)), pattern_(std::exchange(other.pattern_, {})) {}
   finder& operator=(finder&& other) noexcept {
-    ready_ = std::move(other.ready_);
+    state_ = std::move(other.state_);
     pattern_ = std::exchange(other.pattern_, {});
     return *this;
   }
@@ -213,13 +221,15 @@ class TROUVE_API finder {
   // The library's search, for find().
   [[nodiscard]] std::size_t find_from(std::string_view text, std::size_t from) const noexcept;
 
-  std::shared_ptr<const internal::prepared> ready_;  // null for the empty pattern
-  std::string_view pattern_;                         // ready_'s copy of the pattern
+  std::shared_ptr<const internal::prepared> state_;  // null for the empty pattern
+  std::string_view pattern_;                         // state_'s copy of the pattern
 };
 
 // The occurrences of a pattern in a text (finder::all): a forward range of
 // std::size_t offsets, each dereference a value, and a view (cheap to copy:
-// it shares the prepared pattern).
+// it shares the prepared pattern). Its iterators refer to the range's
+// prepared pattern without keeping it alive: an iterator must not outlive
+// every copy of its range (`auto it = finder(p).all(t).begin();` dangles).
 class TROUVE_API matches : public std::ranges::view_base {
  public:
   class iterator {
@@ -232,7 +242,7 @@ class TROUVE_API matches : public std::ranges::view_base {
     iterator() noexcept = default;
     [[nodiscard]] std::size_t operator*() const noexcept { return at_; }
     iterator& operator++() noexcept {
-      at_ = matches::next(ready_, text_, at_);
+      at_ = matches::next(state_, text_, at_);
       return *this;
     }
     iterator operator++(int) noexcept {
@@ -246,26 +256,26 @@ class TROUVE_API matches : public std::ranges::view_base {
 
    private:
     friend class matches;
-    iterator(const internal::prepared* ready, std::string_view text, std::size_t at) noexcept
-        : ready_(ready), text_(text), at_(at) {}
+    iterator(const internal::prepared* state, std::string_view text, std::size_t at) noexcept
+        : state_(state), text_(text), at_(at) {}
 
-    const internal::prepared* ready_ = nullptr;
+    const internal::prepared* state_ = nullptr;
     std::string_view text_;
     std::size_t at_ = npos;  // npos at the end
   };
 
   matches() noexcept = default;
-  [[nodiscard]] iterator begin() const noexcept { return {ready_.get(), text_, first_}; }
-  [[nodiscard]] iterator end() const noexcept { return {ready_.get(), text_, npos}; }
+  [[nodiscard]] iterator begin() const noexcept { return {state_.get(), text_, first_}; }
+  [[nodiscard]] iterator end() const noexcept { return {state_.get(), text_, npos}; }
 
  private:
   friend class finder;
-  matches(std::shared_ptr<const internal::prepared> ready, std::string_view text) noexcept;
+  matches(std::shared_ptr<const internal::prepared> state, std::string_view text) noexcept;
   // The occurrence after the one at `at`, or npos.
-  [[nodiscard]] static std::size_t next(const internal::prepared* ready, std::string_view text,
+  [[nodiscard]] static std::size_t next(const internal::prepared* state, std::string_view text,
                                         std::size_t at) noexcept;
 
-  std::shared_ptr<const internal::prepared> ready_;  // null for the empty pattern
+  std::shared_ptr<const internal::prepared> state_;  // null for the empty pattern
   std::string_view text_;
   std::size_t first_ = npos;
 };

@@ -249,15 +249,15 @@ TEST(Trouve, RfindGivesUpWithinItsAllowance) {
   while (bytes.size() < (std::size_t{1} << 18)) bytes += 'x' + std::string(m - 1, 'a');
   const std::string pattern(m, 'a');
   const exact_text text(bytes);
-  for (const auto how : trouve::internal::all_methods) {
-    if (!trouve::internal::available(how)) continue;
+  for (const auto w : trouve::internal::all_ways) {
+    if (!trouve::internal::available(w)) continue;
     trouve::internal::trace record;
-    EXPECT_EQ(trouve::internal::rfind(text.view(), pattern, how, &record), npos);
-    ASSERT_NE(record.fell_back_at, npos) << trouve::internal::name(how);
+    EXPECT_EQ(trouve::internal::rfind(text.view(), pattern, w, &record), npos);
+    ASSERT_NE(record.fell_back_at, npos) << trouve::internal::name(w);
     const std::size_t passed = bytes.size() - m - record.fell_back_at + 1;
     EXPECT_LE(record.charged, 4 * passed + (m + std::size_t{64} * 32) + (m + 32))
-        << trouve::internal::name(how);
-    EXPECT_EQ(record.revisits, 0U) << trouve::internal::name(how);
+        << trouve::internal::name(w);
+    EXPECT_EQ(record.revisits, 0U) << trouve::internal::name(w);
   }
 }
 
@@ -269,19 +269,18 @@ TEST(Finder, AWholeIterationCostsTheTextOnce) {
     const std::string bytes(1 << 16, 'a');
     const exact_text text(bytes);
     const trouve::internal::prepared ready(pattern);
-    for (const auto how : trouve::internal::all_methods) {
-      if (!trouve::internal::available(how)) continue;
+    for (const auto w : trouve::internal::all_ways) {
+      if (!trouve::internal::available(w)) continue;
       trouve::internal::trace record;
       std::size_t count = 0;
       // As matches::next: each search from where the last match ends.
       for (std::size_t at = 0; at + pattern.size() <= bytes.size(); at += pattern.size(), ++count) {
-        const std::size_t found =
-            trouve::internal::find(ready, text.view().substr(at), how, &record);
-        ASSERT_EQ(found, 0U) << pattern << ", " << trouve::internal::name(how);
+        const std::size_t found = trouve::internal::find(ready, text.view().substr(at), w, &record);
+        ASSERT_EQ(found, 0U) << pattern << ", " << trouve::internal::name(w);
       }
       EXPECT_EQ(count, bytes.size() / pattern.size());
-      EXPECT_LE(record.charged, bytes.size()) << pattern << ", " << trouve::internal::name(how);
-      EXPECT_EQ(record.fell_back_at, npos) << pattern << ", " << trouve::internal::name(how);
+      EXPECT_LE(record.charged, bytes.size()) << pattern << ", " << trouve::internal::name(w);
+      EXPECT_EQ(record.fell_back_at, npos) << pattern << ", " << trouve::internal::name(w);
     }
     const trouve::finder prepared(pattern);
     EXPECT_EQ(static_cast<std::size_t>(std::ranges::distance(prepared.all(text.view()))),

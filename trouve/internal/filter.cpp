@@ -5,30 +5,38 @@
 #include "trouve/internal/filter.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
+#include <utility>
 
 namespace trouve::internal {
 
+namespace {
+
+unsigned rank_at(std::string_view pattern, std::size_t i) {
+  return commonness(static_cast<unsigned char>(pattern[i]));
+}
+
+// The filter of the offsets `at` of `pattern`.
+filter at_offsets(std::string_view pattern, const std::array<std::size_t, 3>& at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(pattern[i]); };
+  return {at, {byte(at[0]), byte(at[1]), byte(at[2])}};
+}
+
+}  // namespace
+
 filter ends(std::string_view pattern) noexcept {
+  assert(!pattern.empty());
   const std::size_t last = pattern.size() - 1;
-  const auto first_byte = static_cast<unsigned char>(pattern[0]);
-  const auto last_byte = static_cast<unsigned char>(pattern[last]);
-  if (commonness(last_byte) < commonness(first_byte)) {
-    return {{last, 0, 0},
-            {last_byte, first_byte, first_byte},
-            last,
-            commonness(last_byte) < rare_below()};
-  }
-  return {{0, last, last},
-          {first_byte, last_byte, last_byte},
-          last,
-          commonness(first_byte) < rare_below()};
+  if (rank_at(pattern, last) < rank_at(pattern, 0)) return at_offsets(pattern, {last, 0, 0});
+  return at_offsets(pattern, {0, last, last});
 }
 
 // One pass over the pattern's first 256 bytes, with one comparison a byte in
 // the common case; a longer pattern's rarest bytes among those are rare
 // enough, and the pass stays short next to the search.
 filter choose(std::string_view pattern) noexcept {
+  assert(pattern.size() >= 2);
   constexpr std::size_t looked_at = 256;
   constexpr unsigned none = 256;  // ranks are below it
   // The three rarest offsets so far, rarest first, and their ranks.
@@ -40,7 +48,7 @@ filter choose(std::string_view pattern) noexcept {
   unsigned r2 = none;
   const std::size_t m = std::min(pattern.size(), looked_at);
   for (std::size_t i = 0; i < m; ++i) {
-    const unsigned r = commonness(static_cast<unsigned char>(pattern[i]));
+    const unsigned r = rank_at(pattern, i);
     if (r >= r2) continue;
     if (r < r0) {
       o2 = o1, r2 = r1;
@@ -54,23 +62,21 @@ filter choose(std::string_view pattern) noexcept {
     }
   }
   if (r2 == none) o2 = o0;  // a pattern of two bytes
-  return {{o0, o1, o2},
-          {static_cast<unsigned char>(pattern[o0]), static_cast<unsigned char>(pattern[o1]),
-           static_cast<unsigned char>(pattern[o2])},
-          std::max({o0, o1, o2}),
-          r0 < rare_below()};
+  return at_offsets(pattern, {o0, o1, o2});
 }
 
 filter last_pair(std::string_view pattern) noexcept {
+  assert(pattern.size() >= 3);
   const std::size_t m = pattern.size();
   std::array<std::size_t, 3> at = {m - 1, m - 2, 0};
-  const auto rank = [&](std::size_t i) {
-    return commonness(static_cast<unsigned char>(pattern[i]));
-  };
-  std::stable_sort(at.begin(), at.end(),
-                   [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(pattern[i]); };
-  return {at, {byte(at[0]), byte(at[1]), byte(at[2])}, m - 1, rank(at[0]) < rare_below()};
+  // Rarest first, equally rare ones in this order: three elements sorted in
+  // place (a library sort may ask the heap for a buffer).
+  for (std::size_t i = 1; i < at.size(); ++i) {
+    for (std::size_t j = i; j > 0 && rank_at(pattern, at[j]) < rank_at(pattern, at[j - 1]); --j) {
+      std::swap(at[j], at[j - 1]);
+    }
+  }
+  return at_offsets(pattern, at);
 }
 
 bool same_offsets(const filter& a, const filter& b) noexcept {

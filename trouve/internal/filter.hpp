@@ -2,6 +2,7 @@
 // the rarest in ordinary text, and the test of a text position against them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -27,32 +28,42 @@ inline constexpr std::array<std::uint8_t, 256> commonness_ranks = [] {
 // How common `byte` is in ordinary text (prose in English or French, Latin-1
 // or UTF-8, and source code): the higher, the more common; 0 for the bytes
 // that ordinary text hardly holds.
-[[nodiscard]] inline unsigned commonness(unsigned char byte) noexcept {
+[[nodiscard]] constexpr unsigned commonness(unsigned char byte) noexcept {
   return commonness_ranks[byte];
 }
 
 // Bytes less common than this are rare: a capital, a digit, most accented
 // letters and punctuation. Where the filter's first byte is rare, a scan can
 // test it alone and look at the others only where it stands.
-[[nodiscard]] inline unsigned rare_below() noexcept { return commonness_ranks['E']; }
+inline constexpr unsigned rare_below = commonness_ranks['E'];
 
 // Three offsets into a pattern and the bytes found there, rarest first. A
 // pattern of two bytes repeats one of its two, and its filter is exact.
 struct filter {
   std::array<std::size_t, 3> offset;
   std::array<unsigned char, 3> byte;
-  std::size_t reach;  // the largest offset
-  bool rare;          // whether byte[0] is rare
 };
+
+// The largest of the filter's offsets: how far past a position it reads.
+[[nodiscard]] inline std::size_t reach(const filter& f) noexcept {
+  return std::max({f.offset[0], f.offset[1], f.offset[2]});
+}
+
+// Whether the filter's first byte is rare.
+[[nodiscard]] inline bool rare(const filter& f) noexcept {
+  return commonness(f.byte[0]) < rare_below;
+}
 
 // The filter of `pattern`, which has two bytes or more: its three rarest
 // bytes by commonness, rarest first; of equally rare ones, the first. Only
 // the first 256 bytes of a longer pattern are looked at.
 [[nodiscard]] filter choose(std::string_view pattern) noexcept;
 
-// The filter of the pattern's first and last bytes, the rarer first, which
-// costs two look-ups to make: for texts so short that choosing would cost
-// more than it saves.
+// The filter of the pattern's first and last bytes (one byte or more: one
+// byte's filter is that byte, exact), the rarer first, which costs two
+// look-ups to make: for texts so short that choosing would cost more than it
+// saves, and for the search of a short text (offset[0] the byte looked for,
+// offset[1] the one tested next).
 [[nodiscard]] filter ends(std::string_view pattern) noexcept;
 
 // The filter of the pattern's last two bytes and its first, rarest first, for

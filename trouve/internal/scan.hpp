@@ -5,13 +5,15 @@
 // processor have.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 
+#include "trouve/internal/bytes.hpp"
 #include "trouve/internal/filter.hpp"
-#include "trouve/internal/search.hpp"
+#include "trouve/internal/way.hpp"
 
 // The processors this build has vector scans for. The scans use the GNU
 // dialect (target attributes, the vector intrinsics' headers); other
@@ -32,62 +34,68 @@ namespace trouve::internal {
 // Positions tested by one step of a scan.
 inline constexpr std::size_t step_width = 64;
 
-// A step with candidates: bit j of `mask` stands for position at + j. A
-// forward scan goes on from `next` (at + 64 but for a first step cut short to
-// reach an alignment boundary); a backward one goes on below `at`. A mask of
-// 0 means that no position is left with a candidate.
+// A step with candidates: bit j of `mask` stands for position at + j, and
+// only positions inside the range the scan was given have a bit. A forward
+// scan goes on from `next` (at + 64 but for a first step cut short to reach
+// an alignment boundary); a backward one goes on below `at`. A mask of 0
+// means that no position is left with a candidate.
 struct hit {
   std::size_t at;
   std::uint64_t mask;
   std::size_t next;
 };
 
-// A step of 64 positions from `at`.
-[[nodiscard]] inline hit full(std::size_t at, std::uint64_t mask) noexcept {
+// The step of 64 positions from `at`, its mask cut to the positions up to
+// `last`.
+[[nodiscard]] inline hit whole_step(std::size_t at, std::uint64_t mask, std::size_t last) noexcept {
+  if (last - at < step_width - 1) mask &= (std::uint64_t{1} << (last - at + 1)) - 1;
   return {at, mask, at + step_width};
 }
 
-// A forward scan: from position `at`, the first step that holds a candidate,
-// in a text of `n` bytes whose last position with room for the pattern is
-// `last`. A mask may have bits past `last`; the caller ignores them.
-// Preconditions: at least 64 positions (last >= 63), and each of the filter's
-// offsets below the pattern's length (so f.reach <= n - 1 - last). No load
-// then reads outside the text.
+// A forward scan: the first step that holds a candidate among the positions
+// from `at` to `last`, in a text of `n` bytes. Preconditions: at least 64
+// positions up to `last` (last >= 63), and a pattern that fits at `last`,
+// the filter's offsets inside it (reach(f) <= n - 1 - last). No load then
+// reads outside the text, wherever `at` and `last` lie.
 using scan_function = hit (*)(const unsigned char* text, std::size_t n, std::size_t at,
                               std::size_t last, const filter& f);
 
-// A backward scan: from position `high` down to 0, the first step (the
-// highest) that holds a candidate; its mask has no bit above `high`.
+// A backward scan: the first step (the highest) that holds a candidate among
+// the positions from `high` down to 0; its mask has no bit above `high`.
 // Preconditions: those of a forward scan, and high <= last.
 using back_scan_function = hit (*)(const unsigned char* text, std::size_t n, std::size_t high,
                                    std::size_t last, const filter& f);
 
-// The first position from which a full vector step would read past a text of
-// `n` bytes: full steps start below it. Under the scans' preconditions it is
-// above every position but the last 63 at most.
-[[nodiscard]] inline std::size_t full_steps_end(std::size_t n, const filter& f) noexcept {
-  const std::size_t span = f.reach + step_width;
-  return n >= span ? n - span + 1 : 0;
-}
-
 // Whether a scan may run: what the preconditions above ask.
 [[nodiscard]] inline bool scannable(std::size_t n, std::size_t last, const filter& f) noexcept {
-  return last + 1 >= step_width && last < n && f.reach <= n - 1 - last;
+  return last + 1 >= step_width && last < n && reach(f) <= n - 1 - last;
 }
 
-// The tail of a forward scan, from `at`, where the full steps have ended: the
-// last full step again, at `back` (the last position where one fits, below
-// `at`), whose `mask` is cut to the positions from `at` on. With it, a text of
-// 64 positions or more is scanned by vectors to its end.
-[[nodiscard]] inline hit behind(std::size_t at, std::size_t back, std::uint64_t mask) noexcept {
+// The first position from which no whole step is needed, or could be read:
+// whole steps start below it. A step from p reads up to p + reach + 63, so
+// they stop before the text's end does; and they stop past `last`, where no
+// position is asked for. Under the scans' preconditions it is above every
+// position of the range but the last 63 at most.
+[[nodiscard]] inline std::size_t whole_steps_end(std::size_t n, std::size_t last,
+                                                 const filter& f) noexcept {
+  const std::size_t span = reach(f) + step_width;
+  return std::min(n >= span ? n - span + 1 : 0, last + 1);
+}
+
+// The tail of a forward scan, from `at`, where the whole steps have ended:
+// the last whole step again, at `back` (the last position where one fits,
+// below `at` and less than 64 before it), its `mask` cut to the positions
+// from `at` to `last`.
+[[nodiscard]] inline hit tail_step(std::size_t at, std::size_t back, std::uint64_t mask,
+                                   std::size_t last) noexcept {
+  assert(back < at && at - back < step_width);
   const std::size_t seen = at - back;
-  if (seen >= step_width) return full(at, 0);
   mask = mask >> seen << seen;
-  return full(mask != 0 ? back : at, mask);
+  return mask != 0 ? whole_step(back, mask, last) : hit{at, 0, at};
 }
 
 // The step loops, written once for every way. `step(at)` is the mask of the
-// candidates among the 64 positions from `at`, for any `at` at which a full
+// candidates among the 64 positions from `at`, for any `at` at which a whole
 // step fits. Inlined into each way's scan, which is compiled for its
 // processor, so that the step is inlined there too.
 #if defined(__GNUC__)
@@ -100,12 +108,14 @@ template <class Step>
 TROUVE_INTERNAL_INLINE hit forward(std::size_t n, std::size_t at, std::size_t last, const filter& f,
                                    const Step& step) noexcept {
   assert(scannable(n, last, f));
-  const std::size_t end = full_steps_end(n, f);
+  const std::size_t end = whole_steps_end(n, last, f);
   for (; at < end; at += step_width) {
-    if (const std::uint64_t mask = step(at); mask != 0) return full(at, mask);
+    // Cut to `last`, a mask of 0 means that every position left is past it.
+    if (const std::uint64_t mask = step(at); mask != 0) return whole_step(at, mask, last);
   }
-  if (at > last) return full(at, 0);
-  return behind(at, end - 1, step(end - 1));
+  if (at > last) return {at, 0, at};
+  const std::size_t back = last + 1 - step_width;  // the last step whole, up to `last`
+  return tail_step(at, back, step(back), last);
 }
 
 template <class Step>
@@ -138,19 +148,19 @@ TROUVE_INTERNAL_INLINE hit backward([[maybe_unused]] std::size_t n, std::size_t 
 // every byte of the pattern with 64 positions at once, and stops at the first
 // byte that none of them has. For the texts where the filter gives up (nearly
 // every position has its bytes, so candidates are everywhere): at most m
-// vector comparisons a step, so linear for patterns of at most exact_reach
+// vector comparisons a step, so linear for patterns of at most exact_longest
 // bytes. Up to 16 bytes it beats the two-way search even where the pattern
 // matches deep at every position (a periodic pattern in a text of its
 // period, where the two-way search moves by the period); at 64 it was 0.3 of
 // its speed there. `equal(p, b)` is the mask of the 64 bytes from p that
 // equal b.
-inline constexpr std::size_t exact_reach = 16;
+inline constexpr std::size_t exact_longest = 16;
 
 template <class Equal>
 TROUVE_INTERNAL_INLINE std::size_t exact(const unsigned char* text, std::size_t n, std::size_t at,
                                          const unsigned char* pattern, std::size_t m,
                                          const Equal& equal) noexcept {
-  assert(m >= 2 && m <= exact_reach && m <= n && n - m + 1 >= step_width);
+  assert(m >= 2 && m <= exact_longest && m <= n && n - m + 1 >= step_width);
   const std::size_t last = n - m;
   const auto step = [&](std::size_t from, std::uint64_t mask) {
     for (std::size_t i = 0; i < m && mask != 0; ++i) mask &= equal(text + from + i, pattern[i]);
@@ -162,7 +172,7 @@ TROUVE_INTERNAL_INLINE std::size_t exact(const unsigned char* text, std::size_t 
     }
   }
   if (at > last) return npos;
-  // The positions left, fewer than 64: the last full step again, cut to them.
+  // The positions left, fewer than 64: the last whole step again, cut to them.
   const std::size_t back = last + 1 - step_width;
   const std::uint64_t mask = step(back, ~std::uint64_t{0} << (at - back));
   return mask == 0 ? npos : back + static_cast<std::size_t>(std::countr_zero(mask));
@@ -197,9 +207,9 @@ std::size_t exact_avx512(const unsigned char* text, std::size_t n, std::size_t a
 std::size_t exact_neon(const unsigned char* text, std::size_t n, std::size_t at,
                        const unsigned char* pattern, std::size_t m);
 
-// The scans of `how`, which must be available and not PLAIN.
-[[nodiscard]] scan_function scan_of(method how) noexcept;
-[[nodiscard]] back_scan_function back_scan_of(method how) noexcept;
-[[nodiscard]] exact_function exact_of(method how) noexcept;
+// The scans of `w`, which must be available and not PLAIN.
+[[nodiscard]] scan_function scan_of(way w) noexcept;
+[[nodiscard]] back_scan_function back_scan_of(way w) noexcept;
+[[nodiscard]] exact_function exact_of(way w) noexcept;
 
 }  // namespace trouve::internal

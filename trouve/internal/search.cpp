@@ -55,10 +55,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "trouve/internal/bytes.hpp"
 #include "trouve/internal/filter.hpp"
 #include "trouve/internal/scan.hpp"
 #include "trouve/internal/short_text.hpp"
 #include "trouve/internal/two_way.hpp"
+#include "trouve/internal/way.hpp"
 
 namespace trouve::internal {
 
@@ -69,128 +71,85 @@ namespace {
 constexpr std::size_t candidate_cost = 32;
 constexpr std::size_t work_factor = 4;
 
-// What a step of the search answers when the search goes on: no position
-// comes near it. (A std::optional here costs a store-forwarding stall a
-// call.) And what it answers when a second filter takes over: the scan goes
-// on from resume() with the new filter.
-constexpr std::size_t go_on = npos - 1;
-constexpr std::size_t refilter = npos - 2;
-
 // Below this many bytes of text, a one-shot search's filter is the pattern's
 // first and last bytes: choosing rare ones costs about as much as scanning a
 // few KiB. A prepared pattern has chosen once.
 constexpr std::size_t chosen_from = 4096;
 
-enum class direction { FORWARD, BACKWARD };
-
-// What a search may take ready-made from a prepared pattern: its linear
-// searches, or none (then made where the filter gives up).
-struct fallbacks {
-  const two_way* forward = nullptr;
-  const two_way_backward* backward = nullptr;
+// What a step of the search, or a candidate's comparison or charge, comes
+// to: the search goes on with the filter in use, or takes the second filter
+// (from searcher::resume()), or it ends, at an occurrence or with none.
+struct verdict {
+  enum kind : unsigned char { GO_ON, REFILTER, FOUND, NONE };
+  kind what;
+  std::size_t at;  // where the occurrence begins, when FOUND
 };
 
-// The exact scan of `how` for a pattern of m bytes, where it has one and
-// the pattern is short enough for it (scan.hpp); null otherwise.
-exact_function exact_for(method how, std::size_t m) {
-  return how == method::PLAIN || m > exact_reach ? nullptr : exact_of(how);
+constexpr verdict go_on{verdict::GO_ON, 0};
+
+// The verdict of a search's answer: an offset, or npos.
+verdict ends_at(std::size_t found) {
+  return found == npos ? verdict{verdict::NONE, 0} : verdict{verdict::FOUND, found};
 }
 
-// One search: the text, the pattern, the filter, and the account of the work.
-// Forwards, positions are passed from 0 up to last(); backwards, from last()
-// down to 0.
+// One search: the text, the plan, and the account of the work. Forwards,
+// positions are passed from 0 up to last(); backwards, from last() down to 0.
 template <direction Direction>
 class searcher {
  public:
   static constexpr bool backward = Direction == direction::BACKWARD;
 
-  // `f` must outlive the searcher: it is kept by reference, since a copy of
-  // a filter just made stalls on store forwarding (the second filter is made
-  // once, when the first gives up).
-  searcher(std::string_view text, std::string_view pattern, const filter& f, fallbacks ready,
-           exact_function exact, trace* record)
+  // The plan must outlive the searcher, which refers to its pattern and
+  // filter: a copy of a filter just made stalls on store forwarding.
+  searcher(std::string_view text, const plan& p, trace* record)
       : text_(bytes_of(text)),
         n_(text.size()),
-        pattern_(pattern),
-        last_(text.size() - pattern.size()),
-        filter_(&f),
-        slack_(pattern.size() + step_width * candidate_cost),
-        ready_(ready),
-        exact_(exact),
+        plan_(p),
+        last_(text.size() - p.pattern.size()),
+        filter_(&p.first),
+        slack_(p.pattern.size() + step_width * candidate_cost),
         start_(backward ? last_ : 0),
-        record_(record) {}
+        record_(record) {
+    assert(!p.pattern.empty() && p.pattern.size() <= text.size());
+  }
+  searcher(const searcher&) = delete;  // filter_ may point at second_
+  searcher& operator=(const searcher&) = delete;
+  ~searcher() = default;
 
-  [[nodiscard]] const filter& filter_bytes() const { return *filter_; }
-  // Where the scan goes on after a step answered `refilter`.
+  [[nodiscard]] const filter& current_filter() const { return *filter_; }
+  // Where the scan goes on after a verdict of REFILTER.
   [[nodiscard]] std::size_t resume() const { return start_; }
   [[nodiscard]] const unsigned char* text() const { return text_; }
   [[nodiscard]] std::size_t size() const { return n_; }
   [[nodiscard]] std::size_t last() const { return last_; }
 
-  // Compares the pattern with the text at candidate `at`. Returns the
-  // search's result when that ends it: `at` on a match, or what the linear
-  // search finds past `at` once the filter has used up its allowance.
-  // Returns go_on when the filter goes on.
-  std::size_t settle(std::size_t at) {
+  // Compares the pattern with the text at candidate `at`: FOUND there, or the
+  // charge of a failed comparison.
+  verdict compare(std::size_t at) {
     if (record_ != nullptr) note(at);
-    if (same_bytes(text_ + at, bytes_of(pattern_), pattern_.size())) return at;
-    return charge(at, pattern_.size() + candidate_cost);
+    const std::string_view pattern = plan_.pattern;
+    if (same_bytes(text_ + at, bytes_of(pattern), pattern.size())) return {verdict::FOUND, at};
+    return charge(at, pattern.size() + candidate_cost);
   }
 
-  // Charges `work` for position `at`. When that uses up the filter's
-  // allowance, returns `refilter` if a second filter takes over past `at`,
-  // or else what the linear search finds past `at`; go_on otherwise.
-  std::size_t charge(std::size_t at, std::size_t work) {
+  // Charges `work` for position `at`. Goes on while the filter's allowance
+  // lasts; then the second filter takes over past `at`, if it may, or the
+  // search ends with what the linear search finds past `at`.
+  verdict charge(std::size_t at, std::size_t work) {
     charged_ += work;
-    if (record_ != nullptr) record_->charged += work;
+    if (record_ != nullptr) {
+      record_->charged += work;
+      record_->charged_in_all += work;
+    }
     const std::size_t passed = backward ? start_ - at + 1 : at + 1 - start_;
     if (charged_ <= work_factor * passed + slack_) return go_on;
-    return take_second_filter(at) ? refilter : linear_past(at);
-  }
-
-  // Where the first filter gives up at `at`: the filter of the pattern's
-  // ends (filter.hpp) takes over past `at` with an allowance of its own,
-  // when it tests other offsets. So the filters' work is at most twice the
-  // bound before the linear search takes over.
-  bool take_second_filter(std::size_t at) {
-    if (refiltered_ || pattern_.size() < 3 || (backward ? at == 0 : at + 1 > last_)) return false;
-    refiltered_ = true;
-    second_ = last_pair(pattern_);
-    if (same_offsets(second_, *filter_)) return false;
-    filter_ = &second_;
-    start_ = backward ? at - 1 : at + 1;
-    charged_ = 0;
-    if (record_ != nullptr) {
-      record_->refiltered_at = backward ? at : start_;
-      record_->charged = 0;
-      record_->candidates = 0;
-    }
-    return true;
-  }
-
-  // The occurrence nearest to `at` beyond it, in the search's direction, by
-  // the linear search.
-  std::size_t linear_past(std::size_t at) const {
-    if constexpr (backward) {
-      if (record_ != nullptr) record_->fell_back_at = at;
-      if (at == 0) return npos;
-      const std::string_view text(reinterpret_cast<const char*>(text_), n_);
-      return ready_.backward != nullptr ? ready_.backward->rfind(text, at - 1)
-                                        : two_way_backward(pattern_).rfind(text, at - 1);
-    } else {
-      if (record_ != nullptr) record_->fell_back_at = at + 1;
-      if (at + 1 > last_) return npos;
-      if (exact_ != nullptr) return exact_(text_, n_, at + 1, bytes_of(pattern_), pattern_.size());
-      const std::string_view text(reinterpret_cast<const char*>(text_), n_);
-      return ready_.forward != nullptr ? ready_.forward->find(text, at + 1)
-                                       : two_way(pattern_).find(text, at + 1);
-    }
+    if (take_second_filter(at)) return {verdict::REFILTER, 0};
+    return ends_at(linear_past(at));
   }
 
   // The candidates of a step: bit j of `h.mask` is position h.at + j, taken
-  // in the search's direction. Returns the search's result when the step
-  // ends it, go_on otherwise.
-  std::size_t step(const hit& h) {
+  // in the search's direction.
+  verdict step(const hit& h) {
     for (std::uint64_t mask = h.mask; mask != 0;) {
       std::size_t candidate = 0;
       if constexpr (backward) {
@@ -199,15 +158,69 @@ class searcher {
         mask &= ~(std::uint64_t{1} << top);
       } else {
         candidate = h.at + static_cast<std::size_t>(std::countr_zero(mask));
-        if (candidate > last_) return npos;  // no later position has room for the pattern
         mask &= mask - 1;
       }
-      if (const std::size_t result = settle(candidate); result != go_on) return result;
+      assert(candidate <= last_);
+      if (const verdict v = compare(candidate); v.what != verdict::GO_ON) return v;
     }
     return go_on;
   }
 
  private:
+  // Whether any position is left past `at`, in the search's direction.
+  [[nodiscard]] bool any_past(std::size_t at) const { return backward ? at > 0 : at < last_; }
+
+  // Where the first filter gives up at `at`: the filter of the pattern's
+  // ends (filter.hpp) takes over past `at` with an allowance of its own,
+  // when it tests other offsets. So the filters' work is at most twice the
+  // bound before the linear search takes over.
+  bool take_second_filter(std::size_t at) {
+    const std::string_view pattern = plan_.pattern;
+    if (refiltered_ || pattern.size() < 3 || !any_past(at)) return false;
+    refiltered_ = true;
+    second_ = last_pair(pattern);
+    if (same_offsets(second_, *filter_)) return false;
+    filter_ = &second_;
+    start_ = backward ? at - 1 : at + 1;
+    charged_ = 0;
+    if (record_ != nullptr) {
+      record_->refiltered_at = backward ? at : start_;
+      record_->charged = 0;
+      record_->candidates = 0;
+      ++record_->refilters;
+    }
+    return true;
+  }
+
+  // The occurrence nearest to `at` beyond it, in the search's direction, by
+  // the linear search: forwards the way's exact scan for short patterns,
+  // otherwise the two-way search, the plan's own or one made here.
+  std::size_t linear_past(std::size_t at) const {
+    const std::string_view pattern = plan_.pattern;
+    const std::string_view text(reinterpret_cast<const char*>(text_), n_);
+    // The two-way search counts its comparisons where the work is recorded.
+    const auto run = [&](const auto& linear, std::size_t from) {
+      if constexpr (backward) {
+        return record_ != nullptr ? linear.rfind(text, from, record_->compared_linearly)
+                                  : linear.rfind(text, from);
+      } else {
+        return record_ != nullptr ? linear.find(text, from, record_->compared_linearly)
+                                  : linear.find(text, from);
+      }
+    };
+    if (record_ != nullptr) record_->fell_back_at = backward ? at : at + 1;
+    if (!any_past(at)) return npos;
+    if constexpr (backward) {
+      return plan_.backward != nullptr ? run(*plan_.backward, at - 1)
+                                       : run(two_way_backward(pattern), at - 1);
+    } else {
+      if (plan_.by != way::PLAIN && pattern.size() <= exact_longest) {
+        return exact_of(plan_.by)(text_, n_, at + 1, bytes_of(pattern), pattern.size());
+      }
+      return plan_.forward != nullptr ? run(*plan_.forward, at + 1) : run(two_way(pattern), at + 1);
+    }
+  }
+
   // Keeps the account of the candidates: each one is compared once, in order.
   void note(std::size_t at) {
     if (compared_ && (backward ? at >= previous_ : at <= previous_)) ++record_->revisits;
@@ -218,227 +231,128 @@ class searcher {
 
   const unsigned char* text_;
   std::size_t n_;
-  std::string_view pattern_;
+  const plan& plan_;
   std::size_t last_;      // the last position with room for the pattern
-  const filter* filter_;  // the first filter, or second_
+  const filter* filter_;  // the plan's filter, or second_
   filter second_{};
   bool refiltered_ = false;  // whether the second filter was tried
   std::size_t slack_;
-  fallbacks ready_;
-  exact_function exact_;  // forwards, where the way has one for the pattern
-  std::size_t start_;     // where the filter in use took over: its first position
+  std::size_t start_;  // where the filter in use took over: its first position
   std::size_t charged_ = 0;
   bool compared_ = false;     // whether a candidate was compared yet
   std::size_t previous_ = 0;  // the last candidate compared
   trace* record_;
 };
 
-using forwards = searcher<direction::FORWARD>;
-using backwards = searcher<direction::BACKWARD>;
-
-// Drives a vector scan over the text, step by step.
-std::size_t with_vectors(forwards& s, scan_function scan) {
-  for (std::size_t at = 0; at <= s.last();) {
-    const hit h = scan(s.text(), s.size(), at, s.last(), s.filter_bytes());
+// Drives the vector scans over the text, step by step, in the searcher's
+// direction.
+template <direction Direction, class Scan>
+std::size_t with_vectors(searcher<Direction>& s, Scan scan) {
+  constexpr bool backward = Direction == direction::BACKWARD;
+  // Forwards the first position left, backwards the highest.
+  std::size_t at = backward ? s.last() : 0;
+  for (;;) {
+    const hit h = scan(s.text(), s.size(), at, s.last(), s.current_filter());
     if (h.mask == 0) return npos;
-    const std::size_t result = s.step(h);
-    if (result == refilter) {
-      at = s.resume();
-      continue;
+    const verdict v = s.step(h);
+    switch (v.what) {
+      case verdict::GO_ON:
+        if (backward ? h.at == 0 : h.next > s.last()) return npos;
+        at = backward ? h.at - 1 : h.next;
+        break;
+      case verdict::REFILTER: at = s.resume(); break;
+      case verdict::FOUND: return v.at;
+      case verdict::NONE: return npos;
     }
-    if (result != go_on) return result;
-    at = h.next;
-  }
-  return npos;
-}
-
-std::size_t with_vectors(backwards& s, back_scan_function scan) {
-  for (std::size_t high = s.last();;) {
-    const hit h = scan(s.text(), s.size(), high, s.last(), s.filter_bytes());
-    if (h.mask == 0) return npos;
-    const std::size_t result = s.step(h);
-    if (result == refilter) {
-      high = s.resume();
-      continue;
-    }
-    if (result != go_on) return result;
-    if (h.at == 0) return npos;
-    high = h.at - 1;
   }
 }
 
-std::size_t with_memchr(forwards& s) {
+// Forwards without vectors: memchr on the filter's rarest byte.
+std::size_t with_memchr(searcher<direction::FORWARD>& s) {
   const unsigned char* text = s.text();
   for (std::size_t at = 0; at <= s.last();) {
-    const filter& f = s.filter_bytes();
+    const filter& f = s.current_filter();
     const void* seen = std::memchr(text + at + f.offset[0], f.byte[0], s.last() - at + 1);
     if (seen == nullptr) return npos;
     const std::size_t candidate =
         static_cast<std::size_t>(static_cast<const unsigned char*>(seen) - text) - f.offset[0];
     // Where the rarest byte is common, memchr stops every few bytes and each
     // stop costs a call: it is charged as a candidate's handling.
-    const std::size_t result =
-        passes(text, candidate, f) ? s.settle(candidate) : s.charge(candidate, candidate_cost);
-    if (result == refilter) {
-      at = s.resume();
-      continue;
+    const verdict v =
+        passes(text, candidate, f) ? s.compare(candidate) : s.charge(candidate, candidate_cost);
+    switch (v.what) {
+      case verdict::GO_ON: at = candidate + 1; break;
+      case verdict::REFILTER: at = s.resume(); break;
+      case verdict::FOUND: return v.at;
+      case verdict::NONE: return npos;
     }
-    if (result != go_on) return result;
-    at = candidate + 1;
   }
   return npos;
 }
 
 // Backwards without vectors: the C library has no portable memrchr, and a
-// loop on the rarest byte does the same work.
-std::size_t with_loop(backwards& s) {
+// loop on the filter's bytes does the same work.
+std::size_t with_loop(searcher<direction::BACKWARD>& s) {
   const unsigned char* text = s.text();
   for (std::size_t at = s.last() + 1; at-- > 0;) {
-    if (!passes(text, at, s.filter_bytes())) continue;
-    const std::size_t result = s.settle(at);
-    if (result == refilter) {
-      at = s.resume() + 1;
-      continue;
+    if (!passes(text, at, s.current_filter())) continue;
+    const verdict v = s.compare(at);
+    switch (v.what) {
+      case verdict::GO_ON: break;
+      case verdict::REFILTER: at = s.resume() + 1; break;
+      case verdict::FOUND: return v.at;
+      case verdict::NONE: return npos;
     }
-    if (result != go_on) return result;
   }
   return npos;
 }
 
-// The filter of a one-shot search.
-filter filter_for(std::string_view text, std::string_view pattern) {
-  return text.size() < chosen_from ? ends(pattern) : choose(pattern);
-}
-
-std::size_t forward_search(std::string_view text, std::string_view pattern, const filter& f,
-                           fallbacks ready, method how, trace* record) {
-  searcher<direction::FORWARD> s(text, pattern, f, ready, exact_for(how, pattern.size()), record);
-  if (how == method::PLAIN) return with_memchr(s);
-  return with_vectors(s, scan_of(how));
-}
-
-std::size_t backward_search(std::string_view text, std::string_view pattern, const filter& f,
-                            fallbacks ready, method how, trace* record) {
-  searcher<direction::BACKWARD> s(text, pattern, f, ready, nullptr, record);
-  if (how == method::PLAIN) return with_loop(s);
-  return with_vectors(s, back_scan_of(how));
-}
-
-std::size_t first_byte(std::string_view text, char byte) {
-  const void* seen = std::memchr(text.data(), byte, text.size());
-  return seen == nullptr ? npos
-                         : static_cast<std::size_t>(static_cast<const char*>(seen) - text.data());
-}
-
 }  // namespace
 
-const char* name(method how) noexcept {
-  switch (how) {
-    case method::PLAIN: return "plain";
-    case method::SSE2: return "sse2";
-    case method::AVX2: return "avx2";
-    case method::AVX512: return "avx512";
-    case method::NEON: return "neon";
-  }
-  return "?";
-}
-
 prepared::prepared(std::string_view p)
-    : pattern(p),
-      chosen(pattern.empty() ? filter{} : choose(pattern)),
-      forward(pattern),
-      backward(pattern) {}
-
-std::size_t find(std::string_view text, std::string_view pattern, method how,
-                 trace* record) noexcept {
-  assert(!pattern.empty() && available(how));
-  if (pattern.size() > text.size()) return npos;
-  if (pattern.size() == 1) return first_byte(text, pattern[0]);
-  // A text with fewer than 64 positions: any set-up would cost more than the
-  // whole search.
-  if (text.size() - pattern.size() < step_width) {
-    return in_short_text(text, pattern, rarer_end(pattern));
+    : pattern(p), chosen(pattern.size() >= 2 ? choose(pattern) : ends(pattern)) {
+  assert(!pattern.empty());
+  if (pattern.size() >= 2) {
+    forward.emplace(pattern);
+    backward.emplace(pattern);
   }
-  const filter f = filter_for(text, pattern);
-  return forward_search(text, pattern, f, {}, how, record);
 }
 
-// Texts from this size on are read from memory rather than from the caches,
-// where the AVX-512 way, whose loads of 64 bytes at one of its offsets always
-// span two cache lines, runs behind the AVX2 way (measured on 16 and 64 MiB
-// of prose; in the caches it is the fastest by far).
-constexpr std::size_t out_of_cache = std::size_t{8} << 20;
+plan plan_for(direction d, std::string_view text, std::string_view pattern) noexcept {
+  assert(!pattern.empty());
+  const filter f =
+      text.size() < chosen_from || pattern.size() < 2 ? ends(pattern) : choose(pattern);
+  return {pattern, f, way_for(d, text.size(), f)};
+}
 
-// The vector way a search by the library takes for a text of `n` bytes.
-method vectors_for(std::size_t n) {
-  const method fastest = best();
-  if (fastest == method::AVX512 && n >= out_of_cache && available(method::AVX2)) {
-    return method::AVX2;
+plan plan_for(direction d, const prepared& ready, std::string_view text) noexcept {
+  const two_way* forward = ready.forward ? &*ready.forward : nullptr;
+  const two_way_backward* backward = ready.backward ? &*ready.backward : nullptr;
+  return {ready.pattern, ready.chosen, way_for(d, text.size(), ready.chosen), forward, backward};
+}
+
+std::size_t find(const plan& p, std::string_view text, trace* record) noexcept {
+  assert(!p.pattern.empty() && available(p.by));
+  if (p.pattern.size() > text.size()) return npos;
+  if (p.pattern.size() == 1) {
+    const void* seen = std::memchr(text.data(), p.pattern[0], text.size());
+    return seen == nullptr ? npos
+                           : static_cast<std::size_t>(static_cast<const char*>(seen) - text.data());
   }
-  return fastest;
+  // Any set-up would cost more than the whole search.
+  if (short_text(text, p.pattern)) return in_short_text(text, p.pattern, p.first);
+  searcher<direction::FORWARD> s(text, p, record);
+  if (p.by == way::PLAIN) return with_memchr(s);
+  return with_vectors(s, scan_of(p.by));
 }
 
-// The way a search by the library takes: as above, but where the filter's
-// first byte is rare and the text short, memchr on that byte, which the C
-// library runs faster than any scan of ours until a few KiB.
-method way_for(std::string_view text, const filter& f) {
-  return f.rare && text.size() < chosen_from ? method::PLAIN : vectors_for(text.size());
-}
-
-std::size_t find(std::string_view text, std::string_view pattern) noexcept {
-  // One byte, no room and short texts need no way of scanning.
-  if (pattern.size() < 2 || pattern.size() > text.size() || short_text(text, pattern)) {
-    return find(text, pattern, best());
-  }
-  const filter f = filter_for(text, pattern);
-  return forward_search(text, pattern, f, {}, way_for(text, f), nullptr);
-}
-
-std::size_t rfind(std::string_view text, std::string_view pattern) noexcept {
-  return rfind(text, pattern, vectors_for(text.size()));
-}
-
-std::size_t rfind(const prepared& ready, std::string_view text) noexcept {
-  return rfind(ready, text, vectors_for(text.size()));
-}
-
-std::size_t find(const prepared& ready, std::string_view text) noexcept {
-  return find(ready, text, way_for(text, ready.chosen));
-}
-
-std::size_t find(const prepared& ready, std::string_view text, method how, trace* record) noexcept {
-  const std::string_view pattern = ready.pattern;
-  assert(!pattern.empty() && available(how));
-  if (pattern.size() > text.size()) return npos;
-  if (pattern.size() == 1) return first_byte(text, pattern[0]);
-  const filter& f = ready.chosen;
-  if (text.size() - pattern.size() < step_width) {
-    return in_short_text(text, pattern, {f.offset[0], f.offset[1]});
-  }
-  return forward_search(text, pattern, f, {&ready.forward, &ready.backward}, how, record);
-}
-
-std::size_t rfind(std::string_view text, std::string_view pattern, method how,
-                  trace* record) noexcept {
-  assert(!pattern.empty() && available(how));
-  if (pattern.size() > text.size()) return npos;
-  if (text.size() - pattern.size() < step_width) {
-    return in_short_text_backwards(text, pattern, rarer_end(pattern));
-  }
-  const filter f = filter_for(text, pattern);
-  return backward_search(text, pattern, f, {}, how, record);
-}
-
-std::size_t rfind(const prepared& ready, std::string_view text, method how,
-                  trace* record) noexcept {
-  const std::string_view pattern = ready.pattern;
-  assert(!pattern.empty() && available(how));
-  if (pattern.size() > text.size()) return npos;
-  const filter& f = ready.chosen;
-  if (text.size() - pattern.size() < step_width) {
-    return in_short_text_backwards(text, pattern, {f.offset[0], f.offset[1]});
-  }
-  return backward_search(text, pattern, f, {&ready.forward, &ready.backward}, how, record);
+std::size_t rfind(const plan& p, std::string_view text, trace* record) noexcept {
+  assert(!p.pattern.empty() && available(p.by));
+  if (p.pattern.size() > text.size()) return npos;
+  if (short_text(text, p.pattern)) return in_short_text_backwards(text, p.pattern, p.first);
+  searcher<direction::BACKWARD> s(text, p, record);
+  if (p.by == way::PLAIN) return with_loop(s);
+  return with_vectors(s, back_scan_of(p.by));
 }
 
 }  // namespace trouve::internal

@@ -1,98 +1,119 @@
-// The search behind trouve.hpp, with its ways of scanning named, so that the
-// project's tests, fuzzers and benchmarks can drive each of them on any
+// The search behind trouve.hpp: a plan (the filter, the way of scanning, the
+// linear searches made ready), built for one call or taken from a prepared
+// pattern, and one search a direction over it. The ways can be forced, so
+// that the project's tests, fuzzers and benchmarks drive each of them on any
 // processor that has it, and count its work. Internal: not installed, and no
 // part of the library's interface.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "trouve/internal/bytes.hpp"
 #include "trouve/internal/filter.hpp"
 #include "trouve/internal/two_way.hpp"
+#include "trouve/internal/way.hpp"
 
 namespace trouve::internal {
 
-inline constexpr std::size_t npos = std::string_view::npos;
-
-// How the text is scanned for candidates (see search.cpp).
-enum class method {
-  PLAIN,   // memchr on the pattern's rarest byte (a plain loop backwards): any processor
-  SSE2,    // 16-byte vectors: any x86-64
-  AVX2,    // 32-byte vectors: x86-64 processors that have AVX2
-  AVX512,  // 64-byte vectors and masked loads: x86-64 with AVX-512BW
-  NEON,    // 16-byte vectors: any 64-bit ARM
-};
-
-// Every method, available or not, for tests and benchmarks to walk.
-inline constexpr method all_methods[] = {method::PLAIN, method::SSE2, method::AVX2, method::AVX512,
-                                         method::NEON};
-
-// The method's name in lower case: "plain", "sse2", "avx2", "avx512", "neon".
-[[nodiscard]] const char* name(method how) noexcept;
-
-// Whether this build, on this processor, can scan with `how`.
-[[nodiscard]] bool available(method how) noexcept;
-
-// The fastest available method: the one the library uses but on texts where
-// another is known to run faster (see search.cpp).
-[[nodiscard]] method best() noexcept;
-
-// What searches did, so that tests can check their bound on the work. Each
-// search adds to it, so that one record can follow a whole iteration.
+// What searches did, so that tests can check their bound on the work. One
+// record may follow many searches (a whole iteration): the totals add up
+// over all of them, the rest is of the filter or search last in use.
 struct trace {
-  std::size_t candidates = 0;        // positions that passed the filter, and
-  std::size_t charged = 0;           // the work charged for them (see search.cpp), since
-                                     // the filter in use took over
-  std::size_t fell_back_at = npos;   // where the last linear search took over, if one did:
-                                     // forwards the first position left to it, backwards
-                                     // the position above the last one left to it
-  std::size_t refiltered_at = npos;  // where the last second filter took over, if one did:
-                                     // the first position left to it (forwards only)
-  std::size_t revisits = 0;          // candidates compared again, or out of order
+  std::size_t candidates = 0;         // positions that passed the filter in use, and
+  std::size_t charged = 0;            // the work charged for them (see search.cpp), since
+                                      // that filter took over
+  std::size_t fell_back_at = npos;    // where the last linear search took over, if one did:
+                                      // forwards the first position left to it, backwards
+                                      // the position above the last one left to it
+  std::size_t refiltered_at = npos;   // where the last second filter took over, if one did:
+                                      // forwards its first position, backwards the
+                                      // position above its first
+  std::size_t revisits = 0;           // candidates compared again, or out of order
+  std::size_t charged_in_all = 0;     // the work charged, every filter of every search
+  std::size_t refilters = 0;          // how many times a second filter took over
+  std::size_t compared_linearly = 0;  // text bytes compared by the two-way searches
 };
 
 // A pattern made ready once for many searches: what a trouve::finder holds.
 // Neither copied nor moved, since its searches refer to its own copy of the
 // pattern.
 struct prepared {
+  // `pattern` must not be empty.
   explicit prepared(std::string_view pattern);
   prepared(const prepared&) = delete;
   prepared& operator=(const prepared&) = delete;
+  prepared(prepared&&) = delete;
+  prepared& operator=(prepared&&) = delete;
   ~prepared() = default;
 
   std::string pattern;
-  filter chosen;  // by rarity, whatever the text's size (meaningless if empty)
-  two_way forward;
-  two_way_backward backward;
+  filter chosen;  // by rarity, whatever the text's size
+  // The linear searches, for patterns of two bytes or more (one byte needs
+  // none: its filter is exact).
+  std::optional<two_way> forward;
+  std::optional<two_way_backward> backward;
 };
 
-// The offset (from 0) where the first occurrence of `pattern` in `text`
-// begins, or npos. `pattern` must not be empty and `how` must be available.
-// Linear in text.size() + pattern.size() on every input.
-[[nodiscard]] std::size_t find(std::string_view text, std::string_view pattern, method how,
+// How a search runs: on `pattern` (not empty), from the filter `first`,
+// scanning the way `by`, with the linear searches made ready, or null where
+// the search makes its own if the filter gives up.
+struct plan {
+  std::string_view pattern;
+  filter first;
+  way by;
+  const two_way* forward = nullptr;
+  const two_way_backward* backward = nullptr;
+};
+
+// The plan of a search in direction `d` of `text`: for a one-shot search,
+// whose filter is chosen by rarity but on short texts, where choosing costs
+// more than it saves; or for a prepared pattern.
+[[nodiscard]] plan plan_for(direction d, std::string_view text, std::string_view pattern) noexcept;
+[[nodiscard]] plan plan_for(direction d, const prepared& ready, std::string_view text) noexcept;
+
+// The offset (from 0) where the first occurrence of the plan's pattern in
+// `text` begins, or npos; the plan's way must be available. Linear in
+// text.size() + pattern.size() on every input.
+[[nodiscard]] std::size_t find(const plan& p, std::string_view text,
                                trace* record = nullptr) noexcept;
 
-// The same with the way the library takes for the text: short texts first,
-// then the fastest available method but where another runs faster (see
-// search.cpp).
-[[nodiscard]] std::size_t find(std::string_view text, std::string_view pattern) noexcept;
-
-// The same for a prepared (non-empty) pattern, and with the way the library
-// takes for it.
-[[nodiscard]] std::size_t find(const prepared& ready, std::string_view text, method how,
-                               trace* record = nullptr) noexcept;
-[[nodiscard]] std::size_t find(const prepared& ready, std::string_view text) noexcept;
-
-// The offset where the last occurrence of `pattern` in `text` begins, or
-// npos, under the same conditions and bound.
-[[nodiscard]] std::size_t rfind(std::string_view text, std::string_view pattern, method how,
-                                trace* record = nullptr) noexcept;
-[[nodiscard]] std::size_t rfind(const prepared& ready, std::string_view text, method how,
+// The offset where the last occurrence begins, or npos, under the same
+// conditions and bound.
+[[nodiscard]] std::size_t rfind(const plan& p, std::string_view text,
                                 trace* record = nullptr) noexcept;
 
-// The same with the way the library takes for the text.
-[[nodiscard]] std::size_t rfind(std::string_view text, std::string_view pattern) noexcept;
-[[nodiscard]] std::size_t rfind(const prepared& ready, std::string_view text) noexcept;
+// The plan `p` with its way forced to `w` (for tests and benchmarks).
+[[nodiscard]] inline plan forced(plan p, way w) noexcept {
+  p.by = w;
+  return p;
+}
+
+// The same searches with their plan made here: the way the library takes,
+// or a forced one.
+[[nodiscard]] inline std::size_t find(std::string_view text, std::string_view pattern) noexcept {
+  return find(plan_for(direction::FORWARD, text, pattern), text);
+}
+[[nodiscard]] inline std::size_t find(std::string_view text, std::string_view pattern, way w,
+                                      trace* record = nullptr) noexcept {
+  return find(forced(plan_for(direction::FORWARD, text, pattern), w), text, record);
+}
+[[nodiscard]] inline std::size_t find(const prepared& ready, std::string_view text, way w,
+                                      trace* record = nullptr) noexcept {
+  return find(forced(plan_for(direction::FORWARD, ready, text), w), text, record);
+}
+[[nodiscard]] inline std::size_t rfind(std::string_view text, std::string_view pattern) noexcept {
+  return rfind(plan_for(direction::BACKWARD, text, pattern), text);
+}
+[[nodiscard]] inline std::size_t rfind(std::string_view text, std::string_view pattern, way w,
+                                       trace* record = nullptr) noexcept {
+  return rfind(forced(plan_for(direction::BACKWARD, text, pattern), w), text, record);
+}
+[[nodiscard]] inline std::size_t rfind(const prepared& ready, std::string_view text, way w,
+                                       trace* record = nullptr) noexcept {
+  return rfind(forced(plan_for(direction::BACKWARD, ready, text), w), text, record);
+}
 
 }  // namespace trouve::internal

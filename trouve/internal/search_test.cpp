@@ -18,15 +18,15 @@
 
 namespace {
 
-using trouve::internal::method;
 using trouve::internal::npos;
+using trouve::internal::way;
 using trouve::testing::exact_text;
 using trouve::testing::plain_scan;
 
-std::vector<method> methods() {
-  std::vector<method> usable;
-  for (const method how : trouve::internal::all_methods) {
-    if (trouve::internal::available(how)) usable.push_back(how);
+std::vector<way> ways() {
+  std::vector<way> usable;
+  for (const way w : trouve::internal::all_ways) {
+    if (trouve::internal::available(w)) usable.push_back(w);
   }
   return usable;
 }
@@ -40,22 +40,23 @@ void every_way_agrees(const std::string& bytes, const std::string& pattern, cons
   const exact_text text(bytes);
   const std::size_t expected = plain_scan(text.view(), pattern);
   const std::size_t last = text.view().rfind(pattern);
-  for (const method how : methods()) {
-    ASSERT_EQ(trouve::internal::find(text.view(), pattern, how), expected)
-        << name(how) << ": " << label();
-    ASSERT_EQ(trouve::internal::rfind(text.view(), pattern, how), last)
-        << name(how) << ": " << label() << ", backwards";
+  for (const way w : ways()) {
+    ASSERT_EQ(trouve::internal::find(text.view(), pattern, w), expected)
+        << name(w) << ": " << label();
+    ASSERT_EQ(trouve::internal::rfind(text.view(), pattern, w), last)
+        << name(w) << ": " << label() << ", backwards";
   }
 }
 
 TEST(Search, EveryMethodIsAvailableOrSaysSo) {
-  EXPECT_TRUE(trouve::internal::available(method::PLAIN));
-  EXPECT_TRUE(trouve::internal::available(trouve::internal::best()));
+  EXPECT_TRUE(trouve::internal::available(way::PLAIN));
+  EXPECT_TRUE(trouve::internal::available(trouve::internal::way_for(
+      trouve::internal::direction::FORWARD, 1 << 20, trouve::internal::ends("ab"))));
 #if defined(__x86_64__)
-  EXPECT_TRUE(trouve::internal::available(method::SSE2)) << "SSE2 is the x86-64 baseline";
+  EXPECT_TRUE(trouve::internal::available(way::SSE2)) << "SSE2 is the x86-64 baseline";
 #endif
 #if defined(__aarch64__)
-  EXPECT_TRUE(trouve::internal::available(method::NEON)) << "NEON is the 64-bit ARM baseline";
+  EXPECT_TRUE(trouve::internal::available(way::NEON)) << "NEON is the 64-bit ARM baseline";
 #endif
 }
 
@@ -83,18 +84,17 @@ TEST(Search, FindsTheFirstOccurrenceInTextsOfEverySize) {
           if (at_end) bytes.replace(n - m, m, pattern);
           const exact_text text(bytes);
           const std::size_t expected = plain_scan(text.view(), pattern);
-          for (const method how : methods()) {
+          for (const way w : ways()) {
             trouve::internal::trace record;
-            ASSERT_EQ(trouve::internal::find(text.view(), pattern, how, &record), expected)
-                << name(how) << ": pattern of " << m << " in " << n
-                << (dense ? " dense" : " sparse") << (at_end ? ", at the end" : "");
-            ASSERT_EQ(record.revisits, 0U) << name(how) << ": a candidate compared twice";
-            ASSERT_EQ(trouve::internal::rfind(text.view(), pattern, how, &record),
+            ASSERT_EQ(trouve::internal::find(text.view(), pattern, w, &record), expected)
+                << name(w) << ": pattern of " << m << " in " << n << (dense ? " dense" : " sparse")
+                << (at_end ? ", at the end" : "");
+            ASSERT_EQ(record.revisits, 0U) << name(w) << ": a candidate compared twice";
+            ASSERT_EQ(trouve::internal::rfind(text.view(), pattern, w, &record),
                       text.view().rfind(pattern))
-                << name(how) << ": backwards, pattern of " << m << " in " << n
+                << name(w) << ": backwards, pattern of " << m << " in " << n
                 << (dense ? " dense" : " sparse") << (at_end ? ", at the end" : "");
-            ASSERT_EQ(record.revisits, 0U)
-                << name(how) << ": backwards, a candidate compared twice";
+            ASSERT_EQ(record.revisits, 0U) << name(w) << ": backwards, a candidate compared twice";
           }
         }
       }
@@ -116,12 +116,11 @@ TEST(Search, FindsTheFirstOccurrenceAtEveryPlace) {
         bytes.replace(at, m, pattern);
         const exact_text text(bytes);
         const std::size_t expected = plain_scan(text.view(), pattern);
-        for (const method how : methods()) {
-          ASSERT_EQ(trouve::internal::find(text.view(), pattern, how), expected)
-              << name(how) << ": pattern of " << m << " written at " << at << " in " << n;
-          ASSERT_EQ(trouve::internal::rfind(text.view(), pattern, how), text.view().rfind(pattern))
-              << name(how) << ": backwards, pattern of " << m << " written at " << at << " in "
-              << n;
+        for (const way w : ways()) {
+          ASSERT_EQ(trouve::internal::find(text.view(), pattern, w), expected)
+              << name(w) << ": pattern of " << m << " written at " << at << " in " << n;
+          ASSERT_EQ(trouve::internal::rfind(text.view(), pattern, w), text.view().rfind(pattern))
+              << name(w) << ": backwards, pattern of " << m << " written at " << at << " in " << n;
         }
       }
     }
@@ -163,46 +162,26 @@ TEST(Search, FindsThePatternWhereTheRarestPairIsCommon) {
     std::string bytes = background;
     bytes.replace(at, pattern.size(), pattern);
     const exact_text text(bytes);
-    for (const method how : methods()) {
+    for (const way w : ways()) {
       trouve::internal::trace record;
-      ASSERT_EQ(trouve::internal::find(text.view(), pattern, how, &record), at)
-          << name(how) << ": written at " << at;
+      ASSERT_EQ(trouve::internal::find(text.view(), pattern, w, &record), at)
+          << name(w) << ": written at " << at;
       // Only the match has all three bytes: no other position is taken for
       // one (the plain way may give up on its stops first, with none).
-      ASSERT_LE(record.candidates, 1U) << name(how) << ": written at " << at;
+      ASSERT_LE(record.candidates, 1U) << name(w) << ": written at " << at;
     }
   }
 }
 
 TEST(Search, ShortTextsAndPatterns) {
   const exact_text voiture("voiture");
-  for (const method how : methods()) {
-    EXPECT_EQ(trouve::internal::find(voiture.view(), "tu", how), 3U) << name(how);
-    EXPECT_EQ(trouve::internal::find(voiture.view(), "e", how), 6U) << name(how);
-    EXPECT_EQ(trouve::internal::find(voiture.view(), "voiture", how), 0U) << name(how);
-    EXPECT_EQ(trouve::internal::find(voiture.view(), "voitures", how), npos) << name(how);
-    EXPECT_EQ(trouve::internal::find("", "a", how), npos) << name(how);
+  for (const way w : ways()) {
+    EXPECT_EQ(trouve::internal::find(voiture.view(), "tu", w), 3U) << name(w);
+    EXPECT_EQ(trouve::internal::find(voiture.view(), "e", w), 6U) << name(w);
+    EXPECT_EQ(trouve::internal::find(voiture.view(), "voiture", w), 0U) << name(w);
+    EXPECT_EQ(trouve::internal::find(voiture.view(), "voitures", w), npos) << name(w);
+    EXPECT_EQ(trouve::internal::find("", "a", w), npos) << name(w);
   }
-}
-
-// The library's entries look for a rare end byte by memchr before any scan;
-// that look stops at most stops_by_hand times where the pattern is not, so
-// its work stays within stops_by_hand * m comparisons whatever the text, and
-// it hands over the position after its last stop.
-TEST(Search, TheFirstLookByMemchrGivesUpAfterItsStops) {
-  using trouve::internal::by_memchr;
-  using trouve::internal::more;
-  using trouve::internal::stops_by_hand;
-  const std::string pattern = "Z" + std::string(200, 'u') + "h";
-  const trouve::internal::ends_first e{0, pattern.size() - 1};
-  const exact_text runs(std::string(100000, 'Z'));
-  const auto look = by_memchr(runs.view(), pattern, e, stops_by_hand);
-  EXPECT_EQ(look.found, more);
-  EXPECT_EQ(look.next, stops_by_hand);
-  const exact_text early("ZZ" + pattern + std::string(300, 'e'));
-  EXPECT_EQ(by_memchr(early.view(), pattern, e, stops_by_hand).found, 2U);
-  const exact_text none(std::string(300, 'e'));
-  EXPECT_EQ(by_memchr(none.view(), pattern, e, stops_by_hand).found, npos);
 }
 
 // "aaa...a" in runs of "a" cut by an "x": nearly every position passes the
@@ -216,15 +195,15 @@ TEST(Search, GivesUpOnAFilterThatDoesNotPay) {
   const std::string with_match = bytes + pattern;
   const exact_text absent(bytes);
   const exact_text present(with_match);
-  for (const method how : methods()) {
+  for (const way w : ways()) {
     trouve::internal::trace record;
-    EXPECT_EQ(trouve::internal::find(absent.view(), pattern, how, &record), npos) << name(how);
-    ASSERT_NE(record.fell_back_at, npos) << name(how);
+    EXPECT_EQ(trouve::internal::find(absent.view(), pattern, w, &record), npos) << name(w);
+    ASSERT_NE(record.fell_back_at, npos) << name(w);
     // The allowance: 4 per position passed, the slack, and the one candidate
     // that went over it (see search.cpp).
     EXPECT_LE(record.charged, 4 * record.fell_back_at + (m + std::size_t{64} * 32) + (m + 32))
-        << name(how);
-    EXPECT_EQ(trouve::internal::find(present.view(), pattern, how), bytes.size()) << name(how);
+        << name(w);
+    EXPECT_EQ(trouve::internal::find(present.view(), pattern, w), bytes.size()) << name(w);
   }
 }
 
@@ -237,12 +216,12 @@ TEST(Search, ProseKeepsCandidatesFew) {
   for (const std::string_view pattern :
        {"jardins", "voisine", "maisons", "quelques", "la vie est", "gouvernements", "qu'elle",
         "nous sommes", "toujours triste", "premier"}) {
-    for (const method how : methods()) {
+    for (const way w : ways()) {
       trouve::internal::trace record;
-      EXPECT_EQ(trouve::internal::find(text.view(), pattern, how, &record), npos) << name(how);
-      EXPECT_EQ(record.fell_back_at, npos) << name(how) << ": " << pattern;
-      EXPECT_LE(record.candidates, 1536U) << name(how) << ": " << pattern;
-      EXPECT_EQ(record.revisits, 0U) << name(how) << ": " << pattern;
+      EXPECT_EQ(trouve::internal::find(text.view(), pattern, w, &record), npos) << name(w);
+      EXPECT_EQ(record.fell_back_at, npos) << name(w) << ": " << pattern;
+      EXPECT_LE(record.candidates, 1536U) << name(w) << ": " << pattern;
+      EXPECT_EQ(record.revisits, 0U) << name(w) << ": " << pattern;
     }
   }
 }
@@ -279,22 +258,22 @@ TEST(Search, GivesUpWhereItsBoundSays) {
   while (bytes.size() < 65536) bytes += "aaaaaaax";
   const exact_text text(bytes);
   const std::string pattern(m, 'a');
-  for (const method how : methods()) {
+  for (const way w : ways()) {
     trouve::internal::trace record;
-    EXPECT_EQ(trouve::internal::find(text.view(), pattern, how, &record), npos) << name(how);
-    ASSERT_NE(record.fell_back_at, npos) << name(how);
+    EXPECT_EQ(trouve::internal::find(text.view(), pattern, w, &record), npos) << name(w);
+    ASSERT_NE(record.fell_back_at, npos) << name(w);
     // The second filter (the pattern's ends, all of them 'a' too) gives up
     // as well, on an allowance of its own from where it took over.
-    ASSERT_NE(record.refiltered_at, npos) << name(how);
+    ASSERT_NE(record.refiltered_at, npos) << name(w);
     const std::size_t passed = record.fell_back_at - record.refiltered_at;
     const std::size_t allowance = 4 * passed + m + std::size_t{64} * 32;
-    EXPECT_GT(record.charged, allowance) << name(how) << ": gave up too early";
-    EXPECT_LE(record.charged, allowance + m + 32) << name(how) << ": gave up too late";
-    if (how != method::PLAIN) {  // memchr's stops are charged too
-      EXPECT_EQ(record.charged, record.candidates * (m + 32)) << name(how);
+    EXPECT_GT(record.charged, allowance) << name(w) << ": gave up too early";
+    EXPECT_LE(record.charged, allowance + m + 32) << name(w) << ": gave up too late";
+    if (w != way::PLAIN) {  // memchr's stops are charged too
+      EXPECT_EQ(record.charged, record.candidates * (m + 32)) << name(w);
     }
-    EXPECT_GT(record.fell_back_at, 64U) << name(how) << ": the slack lets a slow start pass";
-    EXPECT_EQ(record.revisits, 0U) << name(how);
+    EXPECT_GT(record.fell_back_at, 64U) << name(w) << ": the slack lets a slow start pass";
+    EXPECT_EQ(record.revisits, 0U) << name(w);
   }
 }
 
@@ -321,23 +300,23 @@ TEST(Search, GivesUpEarlyOnPeriodicTexts) {
   };
   for (const row& r : rows) {
     const exact_text text(r.text);
-    for (const method how : methods()) {
+    for (const way w : ways()) {
       trouve::internal::trace record;
-      EXPECT_EQ(trouve::internal::find(text.view(), r.pattern, how, &record), npos) << r.label;
+      EXPECT_EQ(trouve::internal::find(text.view(), r.pattern, w, &record), npos) << r.label;
       // The first filter gives up early; so does the second, where it does
       // (memchr's stops on the plain way's second byte, 'b', cost it more).
       const std::size_t first = std::min(record.refiltered_at, record.fell_back_at);
-      EXPECT_LE(first, 256U) << name(how) << ": " << r.label;
+      EXPECT_LE(first, 256U) << name(w) << ": " << r.label;
       if (record.refiltered_at != npos && record.fell_back_at != npos) {
-        EXPECT_LE(record.fell_back_at - record.refiltered_at, 512U) << name(how) << ": " << r.label;
+        EXPECT_LE(record.fell_back_at - record.refiltered_at, 512U) << name(w) << ": " << r.label;
       }
       trouve::internal::trace back;
-      EXPECT_EQ(trouve::internal::rfind(text.view(), r.pattern, how, &back), npos) << r.label;
+      EXPECT_EQ(trouve::internal::rfind(text.view(), r.pattern, w, &back), npos) << r.label;
       const std::size_t first_back =
           back.refiltered_at != npos ? back.refiltered_at : back.fell_back_at;
-      ASSERT_NE(first_back, npos) << name(how) << ": " << r.label << ", backwards";
+      ASSERT_NE(first_back, npos) << name(w) << ": " << r.label << ", backwards";
       EXPECT_GE(first_back + 256, r.text.size() - r.pattern.size())
-          << name(how) << ": " << r.label << ", backwards";
+          << name(w) << ": " << r.label << ", backwards";
     }
   }
 }
@@ -359,13 +338,13 @@ TEST(Search, PeriodicTextsPastTheFirstFilter) {
   {
     const exact_text text(times("ab", 4096));
     const std::string pattern = times("ab", 100) + "aa";
-    for (const method how : methods()) {
-      if (how == method::PLAIN) continue;  // memchr stops at every 'a'
+    for (const way w : ways()) {
+      if (w == way::PLAIN) continue;  // memchr stops at every 'a'
       trouve::internal::trace record;
-      EXPECT_EQ(trouve::internal::find(text.view(), pattern, how, &record), npos) << name(how);
-      EXPECT_LE(record.refiltered_at, 256U) << name(how);
-      EXPECT_EQ(record.fell_back_at, npos) << name(how);
-      EXPECT_EQ(record.candidates, 0U) << name(how);
+      EXPECT_EQ(trouve::internal::find(text.view(), pattern, w, &record), npos) << name(w);
+      EXPECT_LE(record.refiltered_at, 256U) << name(w);
+      EXPECT_EQ(record.fell_back_at, npos) << name(w);
+      EXPECT_EQ(record.candidates, 0U) << name(w);
     }
   }
   for (const auto& [block, pattern] :
@@ -377,9 +356,9 @@ TEST(Search, PeriodicTextsPastTheFirstFilter) {
     // left to the linear search, and every place near the end.
     std::vector<std::size_t> places;
     for (std::size_t at = 300; at < 300 + 160; ++at) places.push_back(at);
-    for (const method how : methods()) {
+    for (const way w : ways()) {
       trouve::internal::trace record;
-      (void)trouve::internal::find(exact_text(background).view(), pattern, how, &record);
+      (void)trouve::internal::find(exact_text(background).view(), pattern, w, &record);
       if (record.fell_back_at == npos) continue;
       for (std::size_t d = 0; d < 3; ++d) places.push_back(record.fell_back_at + d);
     }
@@ -397,8 +376,8 @@ TEST(Search, PeriodicTextsPastTheFirstFilter) {
 // whose sizes leave every count of positions for the last step.
 TEST(Search, TheExactScansFindTheFirstOccurrenceFromEveryPosition) {
   std::mt19937 random(11);
-  for (const method how : methods()) {
-    const trouve::internal::exact_function exact = trouve::internal::exact_of(how);
+  for (const way w : ways()) {
+    const trouve::internal::exact_function exact = trouve::internal::exact_of(w);
     if (exact == nullptr) continue;
     for (const std::size_t m : {2U, 3U, 8U, 16U}) {
       for (std::size_t n = m + 63; n < m + 200; n += 5) {
@@ -410,7 +389,7 @@ TEST(Search, TheExactScansFindTheFirstOccurrenceFromEveryPosition) {
         const auto* p = reinterpret_cast<const unsigned char*>(pattern.data());
         for (std::size_t at = 0; at <= n - m; ++at) {
           ASSERT_EQ(exact(t, n, at, p, m), text.view().find(pattern, at))
-              << name(how) << ": m " << m << ", n " << n << ", from " << at;
+              << name(w) << ": m " << m << ", n " << n << ", from " << at;
         }
       }
     }
@@ -419,18 +398,18 @@ TEST(Search, TheExactScansFindTheFirstOccurrenceFromEveryPosition) {
 
 TEST(Search, FallsBackAtTheLastPositionAndFindsTheMatchThere) {
   const std::string pattern = "qqq" + std::string(13, 'a');
-  for (const method how : methods()) {
+  for (const way w : ways()) {
     bool reached = false;
     for (std::size_t run = 1; run < 2000 && !reached; ++run) {
       const std::string bytes = std::string(4000, 'x') + std::string(run, 'q') + pattern;
       const exact_text text(bytes);
       trouve::internal::trace record;
-      const std::size_t found = trouve::internal::find(text.view(), pattern, how, &record);
-      ASSERT_EQ(found, bytes.size() - pattern.size()) << name(how) << ", run " << run;
+      const std::size_t found = trouve::internal::find(text.view(), pattern, w, &record);
+      ASSERT_EQ(found, bytes.size() - pattern.size()) << name(w) << ", run " << run;
       // The second filter or the linear search takes over right at it.
       reached = record.fell_back_at == found || record.refiltered_at == found;
     }
-    EXPECT_TRUE(reached) << name(how) << ": no run made the filter give up at the last position";
+    EXPECT_TRUE(reached) << name(w) << ": no run made the filter give up at the last position";
   }
 }
 

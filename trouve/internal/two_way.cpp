@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <limits>
 
@@ -108,7 +109,10 @@ cut critical_cut(const Bytes& x) {
   const suffix& at = forward.start > backward.start ? forward : backward;
   // The period of the right part is the whole pattern's when the left part
   // recurs one period on; otherwise a move past both parts is safe.
-  bool periodic = at.start + at.period <= x.m;
+  // (at.start + at.period <= m always: a suffix's period is at most its
+  // length.)
+  assert(at.start + at.period <= x.m);
+  bool periodic = true;
   for (std::size_t i = 0; periodic && i < at.start; ++i) periodic = x[i] == x[i + at.period];
   const std::size_t m = x.m;
   return {at.start, periodic ? at.period : std::max(at.start, m - at.start) + 1, periodic};
@@ -117,6 +121,7 @@ cut critical_cut(const Bytes& x) {
 }  // namespace
 
 two_way::two_way(std::string_view pattern) noexcept : pattern_(pattern) {
+  assert(!pattern.empty());
   const auto* x = reinterpret_cast<const unsigned char*>(pattern.data());
   const std::size_t m = pattern.size();
   const cut c = critical_cut(as_written{x, m});
@@ -135,8 +140,9 @@ two_way::two_way(std::string_view pattern) noexcept : pattern_(pattern) {
   };
   if (m >= 2) {
     skip_.fill(move(m - 1));
-    for (std::size_t i = 1; i + 1 < m; ++i) skip_.at(pair(x[i - 1], x[i])) = move(m - 1 - i);
-    skip_.at(pair(x[m - 2], x[m - 1])) = 0;
+    // (pair() is below 256, the table's size.)
+    for (std::size_t i = 1; i + 1 < m; ++i) skip_[pair(x[i - 1], x[i])] = move(m - 1 - i);
+    skip_[pair(x[m - 2], x[m - 1])] = 0;
   }
 }
 
@@ -238,6 +244,7 @@ std::size_t two_way::find(std::string_view text, std::size_t from,
 }
 
 two_way_backward::two_way_backward(std::string_view pattern) noexcept : pattern_(pattern) {
+  assert(!pattern.empty());
   const cut c = critical_cut(
       mirrored{reinterpret_cast<const unsigned char*>(pattern.data()), pattern.size()});
   split_ = c.split;

@@ -1,87 +1,130 @@
-// Which ways of scanning this build has, and which this processor can run:
-// the one place that knows about processors.
+// Which ways of scanning this build has, which this processor can run, and
+// which one a search takes: the one place that knows about processors.
+#include <cstddef>
+
 #include "trouve/internal/scan.hpp"
+#include "trouve/internal/way.hpp"
 
 namespace trouve::internal {
 
 namespace {
 
 #if TROUVE_INTERNAL_X86
-bool processor_has(method how) {
-  // Read once: the first search pays for it.
-  static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
-  static const bool avx512 =
-      __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
-  return how == method::AVX512 ? avx512 : how == method::AVX2 ? avx2 : true;
+// What the processor reports, read once: the first search pays for it.
+struct features {
+  bool avx2;
+  bool avx512;
+};
+
+const features& processor() {
+  static const features read = [] {
+    __builtin_cpu_init();
+    return features{
+        __builtin_cpu_supports("avx2") != 0,
+        __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0};
+  }();
+  return read;
 }
 #endif
 
-}  // namespace
-
-bool available(method how) noexcept {
-  switch (how) {
-    case method::PLAIN: return true;
-#if TROUVE_INTERNAL_X86
-    case method::SSE2:
-    case method::AVX2:
-    case method::AVX512: return processor_has(how);
-#else
-    case method::SSE2:
-    case method::AVX2:
-    case method::AVX512: return false;
-#endif
-    case method::NEON: return TROUVE_INTERNAL_NEON != 0;
-  }
-  return false;
-}
-
-method best() noexcept {
-  static const method chosen = [] {
-    for (const method how : {method::AVX512, method::AVX2, method::SSE2, method::NEON}) {
-      if (available(how)) return how;
+// The fastest vector way this processor has, in the caches.
+way fastest() {
+  static const way chosen = [] {
+    for (const way w : {way::AVX512, way::AVX2, way::SSE2, way::NEON}) {
+      if (available(w)) return w;
     }
-    return method::PLAIN;
+    return way::PLAIN;
   }();
   return chosen;
 }
 
-scan_function scan_of(method how) noexcept {
-  switch (how) {
+// Texts from this size on are read from memory rather than from the caches,
+// where the AVX-512 way, whose loads of 64 bytes at one of its offsets always
+// span two cache lines, runs behind the AVX2 way (measured on 16 and 64 MiB
+// of prose on an AVX-512 processor; in the caches it is the fastest by far).
+constexpr std::size_t out_of_cache = std::size_t{8} << 20;
+
+// Below this size, where the filter's first byte is rare, memchr on that
+// byte is faster than any scan of ours: the C library's own vector loop has
+// no set-up to pay (measured on prose of 64 B to 4 KiB with "Zurich").
+constexpr std::size_t memchr_below = 4096;
+
+}  // namespace
+
+const char* name(way w) noexcept {
+  switch (w) {
+    case way::PLAIN: return "plain";
+    case way::SSE2: return "sse2";
+    case way::AVX2: return "avx2";
+    case way::AVX512: return "avx512";
+    case way::NEON: return "neon";
+  }
+  return "?";
+}
+
+bool available(way w) noexcept {
+  switch (w) {
+    case way::PLAIN: return true;
 #if TROUVE_INTERNAL_X86
-    case method::SSE2: return scan_sse2;
-    case method::AVX2: return scan_avx2;
-    case method::AVX512: return scan_avx512;
+    case way::SSE2: return true;
+    case way::AVX2: return processor().avx2;
+    case way::AVX512: return processor().avx512;
+#else
+    case way::SSE2:
+    case way::AVX2:
+    case way::AVX512: return false;
+#endif
+    case way::NEON: return TROUVE_INTERNAL_NEON != 0;
+  }
+  return false;
+}
+
+way way_for(direction d, std::size_t n, const filter& f) noexcept {
+  // (Backwards the plain way is a loop over the bytes: the C library has no
+  // portable memrchr.)
+  if (d == direction::FORWARD && n < memchr_below && rare(f)) return way::PLAIN;
+  const way w = fastest();
+  if (w == way::AVX512 && n >= out_of_cache) return way::AVX2;
+  return w;
+}
+
+scan_function scan_of(way w) noexcept {
+  switch (w) {
+#if TROUVE_INTERNAL_X86
+    case way::SSE2: return scan_sse2;
+    case way::AVX2: return scan_avx2;
+    case way::AVX512: return scan_avx512;
 #endif
 #if TROUVE_INTERNAL_NEON
-    case method::NEON: return scan_neon;
+    case way::NEON: return scan_neon;
 #endif
     default: return nullptr;
   }
 }
 
-back_scan_function back_scan_of(method how) noexcept {
-  switch (how) {
+back_scan_function back_scan_of(way w) noexcept {
+  switch (w) {
 #if TROUVE_INTERNAL_X86
-    case method::SSE2: return back_scan_sse2;
-    case method::AVX2: return back_scan_avx2;
-    case method::AVX512: return back_scan_avx512;
+    case way::SSE2: return back_scan_sse2;
+    case way::AVX2: return back_scan_avx2;
+    case way::AVX512: return back_scan_avx512;
 #endif
 #if TROUVE_INTERNAL_NEON
-    case method::NEON: return back_scan_neon;
+    case way::NEON: return back_scan_neon;
 #endif
     default: return nullptr;
   }
 }
 
-exact_function exact_of(method how) noexcept {
-  switch (how) {
+exact_function exact_of(way w) noexcept {
+  switch (w) {
 #if TROUVE_INTERNAL_X86
-    case method::SSE2: return exact_sse2;
-    case method::AVX2: return exact_avx2;
-    case method::AVX512: return exact_avx512;
+    case way::SSE2: return exact_sse2;
+    case way::AVX2: return exact_avx2;
+    case way::AVX512: return exact_avx512;
 #endif
 #if TROUVE_INTERNAL_NEON
-    case method::NEON: return exact_neon;
+    case way::NEON: return exact_neon;
 #endif
     default: return nullptr;
   }

@@ -95,7 +95,7 @@ __attribute__((target("avx512f,avx512bw"))) hit scan_avx512(const unsigned char*
   const auto* t1 = text + f.offset[1];
   const auto* t2 = text + f.offset[2];
   assert(scannable(n, last, f));
-  if (at > last) return full(at, 0);
+  if (at > last) return {at, 0, at};
   // A first step of the positions up to the next 64-byte boundary of t0.
   const std::size_t to_boundary =
       step_width - (reinterpret_cast<std::uintptr_t>(t0 + at) & (step_width - 1));
@@ -106,8 +106,8 @@ __attribute__((target("avx512f,avx512bw"))) hit scan_avx512(const unsigned char*
     }
     at += count;
   }
-  const std::size_t end = full_steps_end(n, f);
-  if (f.rare) {
+  const std::size_t end = whole_steps_end(n, last, f);
+  if (rare(f)) {
     // The first byte alone, four steps a round, one aligned load a step, as
     // a memchr would; the others only in the steps where the first stands.
     for (; at + 3 * step_width < end; at += 4 * step_width) {
@@ -122,7 +122,8 @@ __attribute__((target("avx512f,avx512bw"))) hit scan_avx512(const unsigned char*
         const __mmask64 k =
             _mm512_mask_cmpeq_epi8_mask(first[s], _mm512_loadu_si512(t1 + from), b1);
         if (k == 0) continue;
-        if (const __mmask64 all = with_third(k, t2, b2, from); all != 0) return full(from, all);
+        if (const __mmask64 all = with_third(k, t2, b2, from); all != 0)
+          return whole_step(from, all, last);
       }
     }
   }
@@ -131,23 +132,26 @@ __attribute__((target("avx512f,avx512bw"))) hit scan_avx512(const unsigned char*
     const __mmask64 first = candidates(t0, t1, b0, b1, at);
     const __mmask64 second = candidates(t0, t1, b0, b1, at + step_width);
     if ((first | second) == 0) continue;
-    if (const __mmask64 all = with_third(first, t2, b2, at); all != 0) return full(at, all);
+    if (const __mmask64 all = with_third(first, t2, b2, at); all != 0)
+      return whole_step(at, all, last);
     const __mmask64 all = with_third(second, t2, b2, at + step_width);
-    if (all != 0) return full(at + step_width, all);
+    if (all != 0) return whole_step(at + step_width, all, last);
   }
   for (; at < end; at += step_width) {
     if (const __mmask64 k = candidates(t0, t1, b0, b1, at); k != 0) {
-      if (const __mmask64 all = with_third(k, t2, b2, at); all != 0) return full(at, all);
+      if (const __mmask64 all = with_third(k, t2, b2, at); all != 0)
+        return whole_step(at, all, last);
     }
   }
-  // The positions left, at most 64 (see full_steps_end); each offset is
+  // The positions left, at most 64 (see whole_steps_end); each offset is
   // below the pattern's length, so their bytes lie inside the text.
   for (; at <= last; at += step_width) {
     if (const __mmask64 k = some_candidates(t0, t1, b0, b1, at, last - at + 1); k != 0) {
-      if (const __mmask64 all = with_third(k, t2, b2, at); all != 0) return full(at, all);
+      if (const __mmask64 all = with_third(k, t2, b2, at); all != 0)
+        return whole_step(at, all, last);
     }
   }
-  return full(at, 0);
+  return {at, 0, at};
 }
 
 __attribute__((target("avx512f,avx512bw"))) std::size_t exact_avx512(const unsigned char* text,

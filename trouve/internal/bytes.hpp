@@ -1,0 +1,45 @@
+// Bytes as the search reads them: the text as unsigned bytes, and the
+// comparison of a candidate with the pattern. The lowest layer of the search.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace trouve::internal {
+
+inline constexpr std::size_t npos = std::string_view::npos;
+
+[[nodiscard]] inline const unsigned char* bytes_of(std::string_view text) noexcept {
+  return reinterpret_cast<const unsigned char*>(text.data());
+}
+
+// Whether the `m` bytes at `a` and `b` are the same. Short patterns are
+// compared here: the C library's memcmp costs more than the comparison on a
+// few bytes.
+[[nodiscard]] inline bool same_bytes(const unsigned char* a, const unsigned char* b,
+                                     std::size_t m) noexcept {
+  // Two words that overlap cover every length from one word to two.
+  const auto same_words = [&](auto word) {
+    const std::size_t w = sizeof word;
+    decltype(word) x = 0;
+    decltype(word) y = 0;
+    decltype(word) z = 0;
+    decltype(word) t = 0;
+    std::memcpy(&x, a, w);
+    std::memcpy(&y, b, w);
+    std::memcpy(&z, a + m - w, w);
+    std::memcpy(&t, b + m - w, w);
+    return ((x ^ y) | (z ^ t)) == 0;
+  };
+  if (m > 16) return std::memcmp(a, b, m) == 0;
+  if (m >= 8) return same_words(std::uint64_t{});
+  if (m >= 4) return same_words(std::uint32_t{});
+  for (std::size_t i = 0; i < m; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace trouve::internal

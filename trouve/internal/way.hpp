@@ -1,0 +1,37 @@
+// The ways of scanning a text for candidates, and the one place that chooses
+// among them (ways.cpp), so that the project's tests, fuzzers and benchmarks
+// can force each way on any processor that has it.
+#pragma once
+
+#include <cstddef>
+
+#include "trouve/internal/filter.hpp"
+
+namespace trouve::internal {
+
+enum class way {
+  PLAIN,   // no vectors, any processor: memchr on the filter's rarest byte
+           // forwards, a loop over the bytes backwards
+  SSE2,    // 16-byte vectors: any x86-64
+  AVX2,    // 32-byte vectors: x86-64 processors that have AVX2
+  AVX512,  // 64-byte vectors and masked loads: x86-64 with AVX-512BW
+  NEON,    // 16-byte vectors: any 64-bit ARM
+};
+
+// Every way, available or not, for tests and benchmarks to walk.
+inline constexpr way all_ways[] = {way::PLAIN, way::SSE2, way::AVX2, way::AVX512, way::NEON};
+
+// The way's name in lower case: "plain", "sse2", "avx2", "avx512", "neon".
+[[nodiscard]] const char* name(way w) noexcept;
+
+// Whether this build, on this processor, can scan the way `w`.
+[[nodiscard]] bool available(way w) noexcept;
+
+enum class direction { FORWARD, BACKWARD };
+
+// The way the library takes for a search in direction `d` of a text of `n`
+// bytes with the filter `f`: the fastest available on this processor for
+// them (ways.cpp says what each choice rests on).
+[[nodiscard]] way way_for(direction d, std::size_t n, const filter& f) noexcept;
+
+}  // namespace trouve::internal
