@@ -262,8 +262,9 @@ TEST(Trouve, RfindGivesUpWithinItsAllowance) {
 }
 
 // A whole iteration is linear however many matches it yields: n matches of
-// one byte, and of a^8 in a^n, charge at most a few times the text in all,
-// and never give up on the filter.
+// one byte, and of a^8 in a^n, charge at most a few times the text in all
+// (every search's charges, whichever filter), and never give up on the
+// filter.
 TEST(Finder, AWholeIterationCostsTheTextOnce) {
   for (const std::string_view pattern : {"a", "aa", "aaaaaaaa"}) {
     const std::string bytes(1 << 16, 'a');
@@ -279,13 +280,34 @@ TEST(Finder, AWholeIterationCostsTheTextOnce) {
         ASSERT_EQ(found, 0U) << pattern << ", " << trouve::internal::name(w);
       }
       EXPECT_EQ(count, bytes.size() / pattern.size());
-      EXPECT_LE(record.charged, bytes.size()) << pattern << ", " << trouve::internal::name(w);
+      EXPECT_LE(record.charged_in_all, bytes.size())
+          << pattern << ", " << trouve::internal::name(w);
+      EXPECT_EQ(record.refilters, 0U) << pattern << ", " << trouve::internal::name(w);
       EXPECT_EQ(record.fell_back_at, npos) << pattern << ", " << trouve::internal::name(w);
     }
     const trouve::finder prepared(pattern);
     EXPECT_EQ(static_cast<std::size_t>(std::ranges::distance(prepared.all(text.view()))),
               bytes.size() / pattern.size());
   }
+}
+
+// The examples that the header and the README give, as they stand there.
+TEST(Trouve, TheExamplesOfTheHeaderAndTheReadme) {
+  EXPECT_EQ(trouve::find("voiture", "tu"), 3U);
+  EXPECT_EQ(trouve::find("voiture", "tu", 4), npos);
+  EXPECT_EQ(trouve::rfind("abcabc", "bc"), 4U);
+  EXPECT_EQ(trouve::rfind("abcabc", "bc", 3), 1U);
+  const trouve::finder tu("tu");
+  EXPECT_EQ(tu.find("voiture"), 3U);
+  EXPECT_EQ(tu.rfind("tutu"), 2U);
+  const auto ab = trouve::finder("ab").all("abababa");
+  EXPECT_EQ(std::vector<std::size_t>(ab.begin(), ab.end()), (std::vector<std::size_t>{0, 2, 4}));
+
+  const std::string_view text = "la voiture du voisin est dans le jardin du voisin";
+  EXPECT_EQ(trouve::find(text, "voisin"), 14U);
+  EXPECT_EQ(trouve::rfind(text, "voisin"), 43U);
+  const auto du = trouve::finder("du ").all(text);
+  EXPECT_EQ(std::vector<std::size_t>(du.begin(), du.end()), (std::vector<std::size_t>{11, 40}));
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
@@ -321,10 +323,6 @@ TEST(Search, GivesUpEarlyOnPeriodicTexts) {
   }
 }
 
-// The filter giving up exactly at the last position, where the pattern is:
-// the linear search must still look there. Runs of q before "qqq" + a^13,
-// whose filter ("qqq") passes at every q and fails; the run's length is
-// chosen so that the filter gives up at the last position.
 // Periodic texts of the pattern's letters, past where the first filter gives
 // up: on "abab..." the second filter, on the pattern's ends ("aa"), has no
 // candidate at all; on "aaaaaaab..." it gives up too, and a short pattern
@@ -396,8 +394,14 @@ TEST(Search, TheExactScansFindTheFirstOccurrenceFromEveryPosition) {
   }
 }
 
+// The filters giving up one position before the last one, where the
+// pattern is: the linear search must still look there. Runs of q before
+// "qqq" + a^40: the first filter ("qqq") passes at every q of the run and
+// fails; the second (the last two bytes and the first) at the last 38
+// positions before the match, where it gives up in turn; the run's length is
+// chosen so that it does so one position before the match.
 TEST(Search, FallsBackAtTheLastPositionAndFindsTheMatchThere) {
-  const std::string pattern = "qqq" + std::string(13, 'a');
+  const std::string pattern = "qqq" + std::string(40, 'a');
   for (const way w : ways()) {
     bool reached = false;
     for (std::size_t run = 1; run < 2000 && !reached; ++run) {
@@ -406,10 +410,67 @@ TEST(Search, FallsBackAtTheLastPositionAndFindsTheMatchThere) {
       trouve::internal::trace record;
       const std::size_t found = trouve::internal::find(text.view(), pattern, w, &record);
       ASSERT_EQ(found, bytes.size() - pattern.size()) << name(w) << ", run " << run;
-      // The second filter or the linear search takes over right at it.
-      reached = record.fell_back_at == found || record.refiltered_at == found;
+      reached = record.fell_back_at == found;
     }
-    EXPECT_TRUE(reached) << name(w) << ": no run made the filter give up at the last position";
+    EXPECT_TRUE(reached) << name(w) << ": no run made the linear search take over at the match";
+  }
+}
+
+// Backwards, the filters giving up at position 0, where the pattern is not:
+// nothing is left, and the linear search must not run (it would search the
+// whole text again). The mirror of the text above, without the pattern.
+TEST(Search, NothingIsLeftWhereTheFilterGivesUpAtTheFirstPosition) {
+  const std::string pattern(8, 'a');
+  std::string periodic;
+  while (periodic.size() < 3000) periodic += "baaaaaaa";
+  for (const way w : ways()) {
+    bool reached = false;
+    for (std::size_t size = 72; size < 3000 && !reached; ++size) {
+      const exact_text text(periodic.substr(periodic.size() - size));
+      trouve::internal::trace record;
+      ASSERT_EQ(trouve::internal::rfind(text.view(), pattern, w, &record), npos)
+          << name(w) << ", size " << size;
+      if (record.fell_back_at != 0) continue;
+      reached = true;
+      EXPECT_EQ(record.compared_linearly, 0U) << name(w) << ", size " << size;
+    }
+    EXPECT_TRUE(reached) << name(w) << ": the filters never gave up at position 0";
+  }
+}
+
+// The forward scans alone, on ranges that end at every position: each hit
+// holds the candidates of its step from `at` to `last` and no other, and the
+// hits together are every position there that passes the filter.
+TEST(Search, TheScansStayInTheRangeTheyAreGiven) {
+  std::mt19937 random(3);
+  const std::string pattern = "abcab";
+  const trouve::internal::filter f = trouve::internal::ends(pattern);
+  std::string bytes(400, 'a');
+  for (char& c : bytes) c = "abc"[random() % 3];
+  const exact_text text(bytes);
+  const auto* t = reinterpret_cast<const unsigned char*>(text.view().data());
+  const std::size_t n = bytes.size();
+  for (const way w : ways()) {
+    const trouve::internal::scan_function scan = trouve::internal::scan_of(w);
+    if (scan == nullptr) continue;
+    for (std::size_t last = 63; last <= n - pattern.size(); ++last) {
+      for (const std::size_t from : {std::size_t{0}, std::size_t{1}, last / 2, last - 1, last}) {
+        std::vector<std::size_t> expected;
+        for (std::size_t at = from; at <= last; ++at) {
+          if (trouve::internal::passes(t, at, f)) expected.push_back(at);
+        }
+        std::vector<std::size_t> seen;
+        for (std::size_t at = from; at <= last;) {
+          const trouve::internal::hit h = scan(t, n, at, last, f);
+          if (h.mask == 0) break;
+          for (std::uint64_t mask = h.mask; mask != 0; mask &= mask - 1) {
+            seen.push_back(h.at + static_cast<std::size_t>(std::countr_zero(mask)));
+          }
+          at = h.next;
+        }
+        ASSERT_EQ(seen, expected) << name(w) << ": from " << from << " to " << last;
+      }
+    }
   }
 }
 

@@ -193,6 +193,11 @@ TEST(TwoWay, ComparesAtMostTwiceTheText) {
       EXPECT_EQ(backwards.rfind(bytes, npos, back), bytes.rfind(pattern))
           << r.label << label << ", backwards";
       EXPECT_LE(back, 2 * r.text.size()) << r.label << label << ", backwards";
+      // And the count is the work done: without skips, each window it moves
+      // past costs a comparison, and no move is longer than the pattern.
+      const std::size_t found = bytes.rfind(pattern);
+      const std::size_t passed = bytes.size() - pattern.size() - (found == npos ? 0 : found);
+      EXPECT_GE(back, passed / pattern.size()) << r.label << label << ", backwards";
     }
   }
 }
