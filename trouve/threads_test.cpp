@@ -1,0 +1,71 @@
+// Several threads on shared finders, their copies and the ranges of `all`,
+// all starting together before any search of this program has run, so that
+// the library's first choice of a way is made under contention; every answer
+// against std::string_view. Built alone, so that no other test has searched
+// first, and run under ThreadSanitizer in CI.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <latch>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "trouve/testing/exact_text.hpp"
+#include "trouve/testing/prose.hpp"
+#include "trouve/trouve.hpp"
+
+namespace {
+
+TEST(Threads, ShareFindersCopiesAndRanges) {
+  // Texts and patterns of every path: short, in the caches, with a rare
+  // byte, periodic (the filters give up), and a text big enough for the way
+  // taken out of the caches.
+  std::string periodic;
+  while (periodic.size() < 50000) periodic += "aaaaaaab";
+  const std::string prose = trouve::testing::prose(std::size_t{9} << 20);
+  const std::vector<std::pair<std::string_view, std::string>> inputs = {
+      {"la voiture du voisin", "voisin"},
+      {std::string_view(prose).substr(0, 5000), "Zurich"},
+      {std::string_view(prose).substr(0, 200000), "toujours triste"},
+      {periodic, std::string(8, 'a')},
+      {periodic, std::string(40, 'a')},
+      {prose, "la vie est belle"},
+  };
+  std::vector<trouve::finder> finders;
+  for (const auto& input : inputs) finders.emplace_back(input.second);
+
+  constexpr int threads = 4;
+  std::latch start(threads);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> running;
+  for (int t = 0; t < threads; ++t) {
+    running.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (std::size_t k = 0; k < inputs.size(); ++k) {
+        const std::size_t i = (k + static_cast<std::size_t>(t)) % inputs.size();
+        const std::string_view text = inputs[i].first;
+        const std::string_view pattern = inputs[i].second;
+        const trouve::finder copy = finders[i];  // shares the prepared state
+        if (trouve::find(text, pattern) != text.find(pattern)) ++wrong;
+        if (trouve::rfind(text, pattern) != text.rfind(pattern)) ++wrong;
+        if (finders[i].find(text, 1) != text.find(pattern, 1)) ++wrong;
+        if (copy.rfind(text) != text.rfind(pattern)) ++wrong;
+        std::size_t count = 0;
+        for (const std::size_t at : copy.all(text.substr(0, 100000))) {
+          if (text.compare(at, pattern.size(), pattern) != 0) ++wrong;
+          ++count;
+        }
+        if (count != trouve::testing::every_occurrence(text.substr(0, 100000), pattern).size()) {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& t : running) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace
