@@ -30,21 +30,24 @@ class neon_step {
         t1_(text + f.offset[1]),
         t2_(text + f.offset[2]) {}
 
-  // The candidates among the 64 positions from `at`.
+  // The candidates among the 64 positions from `at`: the two rarest bytes
+  // first, the third only in the steps where those two stand.
   std::uint64_t operator()(std::size_t at) const {
-    const uint8x16_t m0 = sixteen(at);
-    const uint8x16_t m1 = sixteen(at + 16);
-    const uint8x16_t m2 = sixteen(at + 32);
-    const uint8x16_t m3 = sixteen(at + 48);
+    const uint8x16_t m0 = pair(at);
+    const uint8x16_t m1 = pair(at + 16);
+    const uint8x16_t m2 = pair(at + 32);
+    const uint8x16_t m3 = pair(at + 48);
     const uint8x16_t any = vorrq_u8(vorrq_u8(m0, m1), vorrq_u8(m2, m3));
     if (vmaxvq_u8(any) == 0) return 0;
-    return bits(m0, m1, m2, m3);
+    return bits(third(m0, at), third(m1, at + 16), third(m2, at + 32), third(m3, at + 48));
   }
 
  private:
-  uint8x16_t sixteen(std::size_t at) const {
-    return vandq_u8(vandq_u8(vceqq_u8(vld1q_u8(t0_ + at), b0_), vceqq_u8(vld1q_u8(t1_ + at), b1_)),
-                    vceqq_u8(vld1q_u8(t2_ + at), b2_));
+  uint8x16_t pair(std::size_t at) const {
+    return vandq_u8(vceqq_u8(vld1q_u8(t0_ + at), b0_), vceqq_u8(vld1q_u8(t1_ + at), b1_));
+  }
+  uint8x16_t third(uint8x16_t m, std::size_t at) const {
+    return vandq_u8(m, vceqq_u8(vld1q_u8(t2_ + at), b2_));
   }
 
   uint8x16_t b0_, b1_, b2_;

@@ -20,25 +20,31 @@ class avx2_step {
         t1_(text + f.offset[1]),
         t2_(text + f.offset[2]) {}
 
-  // The candidates among the 64 positions from `at`.
+  // The candidates among the 64 positions from `at`. The two rarest bytes
+  // first; the third only in the steps where those two stand, which on text
+  // are few (a load and a comparison saved a vector where they are not).
   __attribute__((target("avx2"))) std::uint64_t operator()(std::size_t at) const {
-    const __m256i m0 = thirty_two(at);
-    const __m256i m1 = thirty_two(at + 32);
+    __m256i m0 = pair(at);
+    __m256i m1 = pair(at + 32);
     const __m256i any = _mm256_or_si256(m0, m1);
     if (_mm256_testz_si256(any, any) != 0) return 0;
+    m0 = _mm256_and_si256(m0, third(at));
+    m1 = _mm256_and_si256(m1, third(at + 32));
     const auto low = static_cast<unsigned>(_mm256_movemask_epi8(m0));
     const auto high = static_cast<unsigned>(_mm256_movemask_epi8(m1));
     return std::uint64_t{low} | std::uint64_t{high} << 32;
   }
 
  private:
-  __attribute__((target("avx2"))) __m256i thirty_two(std::size_t at) const {
-    // (No lambda: it would not be compiled for AVX2.)
+  // (No lambdas: they would not be compiled for AVX2.)
+  __attribute__((target("avx2"))) __m256i pair(std::size_t at) const {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t0_ + at));
     const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t1_ + at));
+    return _mm256_and_si256(_mm256_cmpeq_epi8(x, b0_), _mm256_cmpeq_epi8(y, b1_));
+  }
+  __attribute__((target("avx2"))) __m256i third(std::size_t at) const {
     const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t2_ + at));
-    return _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(x, b0_), _mm256_cmpeq_epi8(y, b1_)),
-                            _mm256_cmpeq_epi8(z, b2_));
+    return _mm256_cmpeq_epi8(z, b2_);
   }
 
   __m256i b0_, b1_, b2_;

@@ -18,27 +18,29 @@ class sse2_step {
         t1_(text + f.offset[1]),
         t2_(text + f.offset[2]) {}
 
-  // The candidates among the 64 positions from `at`.
+  // The candidates among the 64 positions from `at`: the two rarest bytes
+  // first, the third only in the steps where those two stand.
   std::uint64_t operator()(std::size_t at) const {
-    const __m128i m0 = sixteen(at);
-    const __m128i m1 = sixteen(at + 16);
-    const __m128i m2 = sixteen(at + 32);
-    const __m128i m3 = sixteen(at + 48);
+    const __m128i m0 = pair(at);
+    const __m128i m1 = pair(at + 16);
+    const __m128i m2 = pair(at + 32);
+    const __m128i m3 = pair(at + 48);
     if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3))) == 0) return 0;
-    return bits(m0) | bits(m1) << 16 | bits(m2) << 32 | bits(m3) << 48;
+    return bits(m0, at) | bits(m1, at + 16) << 16 | bits(m2, at + 32) << 32 |
+           bits(m3, at + 48) << 48;
   }
 
  private:
-  __m128i sixteen(std::size_t at) const {
-    const auto load = [at](const unsigned char* t) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
-    };
-    return _mm_and_si128(
-        _mm_and_si128(_mm_cmpeq_epi8(load(t0_), b0_), _mm_cmpeq_epi8(load(t1_), b1_)),
-        _mm_cmpeq_epi8(load(t2_), b2_));
+  static __m128i load(const unsigned char* t) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
   }
-  static std::uint64_t bits(__m128i m) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
+  __m128i pair(std::size_t at) const {
+    return _mm_and_si128(_mm_cmpeq_epi8(load(t0_ + at), b0_), _mm_cmpeq_epi8(load(t1_ + at), b1_));
+  }
+  // The positions of `m` where the third byte stands too, a bit each.
+  std::uint64_t bits(__m128i m, std::size_t at) const {
+    const __m128i all = _mm_and_si128(m, _mm_cmpeq_epi8(load(t2_ + at), b2_));
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(all)));
   }
 
   __m128i b0_, b1_, b2_;
