@@ -182,12 +182,13 @@ enum column : int {
   ALL,         // every occurrence: trouve::finder::all
   MEMMEM_ALL,  // every occurrence: a loop of memmem
   FIND_ALL,    // every occurrence: a loop of std::string_view::find
+  MEMCHR_ALL,  // every occurrence of one byte: a loop of memchr
   COLUMNS
 };
 const char* const column_names[COLUMNS] = {
-    "index",    "memmem", "find",     "hyperscan", "bmh",        "memchr",
-    "fallback", "plain",  "sse2",     "avx2",      "avx512",     "neon",
-    "finder",   "rfind",  "sv_rfind", "all",       "memmem_all", "find_all"};
+    "index",    "memmem", "find",       "hyperscan", "bmh",       "memchr", "fallback",
+    "plain",    "sse2",   "avx2",       "avx512",    "neon",      "finder", "rfind",
+    "sv_rfind", "all",    "memmem_all", "find_all",  "memchr_all"};
 
 bool have(column c) {
   if (c == HYPERSCAN) return DEMO_HAVE_HYPERSCAN != 0;
@@ -294,6 +295,7 @@ class contender {
         case ALL:
         case MEMMEM_ALL:
         case FIND_ALL:
+        case MEMCHR_ALL:
           return count_all(text, in_.pattern.size(), [&](std::string_view t, std::size_t from) {
             return t.find(in_.pattern, from);
           });
@@ -356,6 +358,13 @@ class contender {
     } else if constexpr (C == FIND_ALL) {
       return count_all(text, m,
                        [&](std::string_view t, std::size_t from) { return t.find(pattern, from); });
+    } else if constexpr (C == MEMCHR_ALL) {
+      return count_all(text, m, [&](std::string_view t, std::size_t from) {
+        const void* seen = std::memchr(t.data() + from, pattern[0], t.size() - from);
+        return seen == nullptr
+                   ? std::string_view::npos
+                   : static_cast<std::size_t>(static_cast<const char*>(seen) - t.data());
+      });
     } else {
       return from_one(trouve::internal::find(text, pattern, way_));
     }
@@ -508,16 +517,18 @@ std::vector<row> rows() {
                      {RFIND, SV_RFIND, INDEX, MEMCHR}});
     }
   }
-  // Every occurrence in 64 MiB of prose, of frequent and rare words.
-  for (const char* word : {"de ", "la ", " et ", "jardin", "gouvernement", "oiseau bleu"}) {
-    all.push_back({"all",
-                   std::string("'") + word + "'",
+  // Every occurrence in 64 MiB of prose, of frequent and rare words, and of
+  // its most frequent letter, where a loop of memchr is the peer too.
+  for (const char* word : {"e", "de ", "la ", " et ", "jardin", "gouvernement", "oiseau bleu"}) {
+    std::vector<column> loops = {ALL, MEMMEM_ALL, FIND_ALL};
+    if (word[1] == '\0') loops.push_back(MEMCHR_ALL);
+    all.push_back({"all", std::string("'") + word + "'",
                    [=]() -> const input& {
                      return kept(std::string("all/") + word, [=] {
                        return input{{}, natural_text(), word, '\x01', 0};
                      });
                    },
-                   {ALL, MEMMEM_ALL, FIND_ALL}});
+                   loops});
   }
   // Text sizes from 64 B to 64 MiB, for the plot: an absent 8-byte pattern.
   for (std::size_t size = 64; size <= 64 * mib; size *= 4) {
@@ -728,17 +739,19 @@ void print_tables(const table_reporter& times, const std::vector<row>& all) {
   worst_peer = 1e9;
   std::printf("\n### Every occurrence in 64 MiB of prose\n\n");
   std::printf(
-      "| word | matches | all | memmem loop / all | string_view::find loop / all |\n"
-      "|---|---|---|---|---|\n");
+      "| word | matches | all | memmem loop / all | string_view::find loop / all | memchr loop / "
+      "all |\n"
+      "|---|---|---|---|---|---|\n");
   for (const row& r : all) {
     if (r.group != "all" || times.time(r, ALL) <= 0) continue;
     const input& in = r.make();
     const auto bytes = static_cast<double>(in.text.size());
     const double t = times.time(r, ALL);
-    std::printf("| %s | %zu | %s | %s | %s |\n", r.label.c_str(), contender(in, ALL).answer<ALL>(),
-                speed(bytes, t).c_str(), ratio(times.time(r, MEMMEM_ALL), t).c_str(),
-                ratio(times.time(r, FIND_ALL), t).c_str());
-    for (const column p : {MEMMEM_ALL, FIND_ALL}) {
+    std::printf(
+        "| %s | %zu | %s | %s | %s | %s |\n", r.label.c_str(), contender(in, ALL).answer<ALL>(),
+        speed(bytes, t).c_str(), ratio(times.time(r, MEMMEM_ALL), t).c_str(),
+        ratio(times.time(r, FIND_ALL), t).c_str(), ratio(times.time(r, MEMCHR_ALL), t).c_str());
+    for (const column p : {MEMMEM_ALL, FIND_ALL, MEMCHR_ALL}) {
       if (times.time(r, p) > 0) worst_peer = std::min(worst_peer, times.time(r, p) / t);
     }
   }

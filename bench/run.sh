@@ -21,6 +21,15 @@ floor=build/bench/bench/floor
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The processor the figures come from: its name, family and model, and the
+# vector features that decide the library's way.
+lscpu_field() { lscpu | sed -n "s/^$1:[[:space:]]*//p" | head -n 1; }
+echo "== the processor"
+echo "$(lscpu_field 'Model name'), family $(lscpu_field 'CPU family'), model $(lscpu_field 'Model')"
+echo "vector features: $(lscpu_field Flags | tr ' ' '\n' |
+  grep -xE 'sse2|sse4_2|avx|avx2|avx512f|avx512bw|avx512vbmi|asimd|sve|sve2' | tr '\n' ' ')"
+echo
+
 echo "== 1. index against its peers"
 build/bench/bench/index_bench --benchmark_repetitions=3 --benchmark_min_time=0.2 \
   --benchmark_out=build/bench/index.json --benchmark_out_format=json

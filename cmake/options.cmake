@@ -5,6 +5,13 @@ target_compile_options(demo_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
   -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual -Wnull-dereference
   -Wimplicit-fallthrough -Wformat=2)
+# GCC 12 optimising reports -Wnull-dereference inside libstdc++'s streambuf
+# once it is inlined into a caller (GoogleTest's and our own streams), where
+# no null pointer can be: a false positive of that compiler. The warning stays
+# on in the Debug builds, where it is reliable.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(demo_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:-Wno-null-dereference>)
+endif()
 if(DEMO_WARNINGS_AS_ERRORS)
   target_compile_options(demo_options INTERFACE -Werror)
 endif()

@@ -16,7 +16,7 @@ folder=$(basename "$zip" .zip)
 [ "$(ls "$work")" = "$folder" ] || fail "not one folder $folder: $(ls "$work")"
 files=$(cd "$work/$folder" && find . -type f | sort | tr '\n' ' ')
 expected="./README.txt ./include/trouve/trouve.hpp ./lib/cmake/trouve/trouve-config-version.cmake \
-./lib/cmake/trouve/trouve-config.cmake ./lib/cmake/trouve/trouve-targets-debug.cmake \
+./lib/cmake/trouve/trouve-config.cmake ./lib/cmake/trouve/trouve-targets-release.cmake \
 ./lib/cmake/trouve/trouve-targets.cmake ./lib/libtrouve.a ./lib/pkgconfig/trouve.pc \
 ./strdemo.exe ./test.exe "
 [ "$files" = "$expected" ] || fail "its files are: $files"

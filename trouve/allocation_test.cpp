@@ -104,12 +104,19 @@ std::size_t allocated_by(const Run& run) {
   return allocations.load() - before;
 }
 
+// Where the allocations go, so that no compiler may leave them out.
+void* volatile escaped = nullptr;
+
 TEST(Allocations, TheCounterSeesThem) {
-  EXPECT_GE(allocated_by([] { (void)std::make_unique<int>(1).get(); }), 1U);
+  EXPECT_GE(allocated_by([] {
+              escaped = new int(1);
+              delete static_cast<int*>(escaped);
+            }),
+            1U);
 #if defined(TROUVE_TEST_COUNTS_MALLOC)
   EXPECT_GE(allocated_by([] {
-              void* volatile p = std::malloc(24);
-              std::free(p);
+              escaped = std::malloc(24);
+              std::free(escaped);
             }),
             1U);
 #endif

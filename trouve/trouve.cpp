@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
+#include "trouve/internal/bytes.hpp"
 #include "trouve/internal/filter.hpp"
+#include "trouve/internal/scan.hpp"
 #include "trouve/internal/search.hpp"
 
 namespace trouve {
@@ -32,8 +34,10 @@ std::size_t up_to(std::string_view text, std::size_t m, std::size_t pos, Search 
   return search(text.substr(0, std::min(pos, text.size() - m) + m));
 }
 
-// A prepared pattern in `text`.
+// A prepared pattern in `text`. One byte has nothing to plan: memchr at once
+// (an iteration over a common byte makes a call a few bytes).
 std::size_t prepared_find(const internal::prepared& state, std::string_view text) {
+  if (state.pattern.size() == 1) return internal::first_byte(text, state.pattern[0]);
   return internal::find(internal::plan_for(direction::FORWARD, state, text), text);
 }
 
@@ -87,12 +91,28 @@ matches::matches(std::shared_ptr<const internal::prepared> state, std::string_vi
   });
 }
 
-std::size_t matches::next(const internal::prepared* state, std::string_view text,
-                          std::size_t at) noexcept {
+std::size_t matches::next(const internal::prepared* state, std::string_view text, std::size_t at,
+                          std::uint64_t& pending, std::size_t& base) noexcept {
   // An empty pattern matches at every offset; a match of m bytes ends m on.
   if (state == nullptr) return at < text.size() ? at + 1 : npos;
-  return from_offset(text, at + state->pattern.size(),
-                     [&](std::string_view rest) { return prepared_find(*state, rest); });
+  const std::size_t found =
+      from_offset(text, at + state->pattern.size(),
+                  [&](std::string_view rest) { return prepared_find(*state, rest); });
+  if (state->pattern.size() == 1 && found != npos) {
+    // The byte's other places in the 64 bytes after this one, in one step.
+    base = found + 1;
+    const auto byte = static_cast<unsigned char>(state->pattern[0]);
+    const auto* t = internal::bytes_of(text);
+    if (text.size() - base >= internal::step_width) {
+      pending = internal::equal_of(internal::fastest())(t + base, byte);
+    } else {
+      pending = 0;
+      for (std::size_t j = base; j < text.size(); ++j) {
+        pending |= std::uint64_t{t[j] == byte} << (j - base);
+      }
+    }
+  }
+  return found;
 }
 
 }  // namespace trouve

@@ -28,6 +28,7 @@
 //   any number of threads at once.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -242,7 +243,12 @@ class TROUVE_API matches : public std::ranges::view_base {
     iterator() noexcept = default;
     [[nodiscard]] std::size_t operator*() const noexcept { return at_; }
     iterator& operator++() noexcept {
-      at_ = matches::next(state_, text_, at_);
+      if (pending_ != 0) {  // found with the one before, as one byte is
+        at_ = base_ + static_cast<std::size_t>(std::countr_zero(pending_));
+        pending_ &= pending_ - 1;
+      } else {
+        at_ = matches::next(state_, text_, at_, pending_, base_);
+      }
       return *this;
     }
     iterator operator++(int) noexcept {
@@ -261,7 +267,9 @@ class TROUVE_API matches : public std::ranges::view_base {
 
     const internal::prepared* state_ = nullptr;
     std::string_view text_;
-    std::size_t at_ = npos;  // npos at the end
+    std::size_t at_ = npos;      // npos at the end
+    std::uint64_t pending_ = 0;  // the occurrences after at_ found with it: bit j at base_ + j
+    std::size_t base_ = 0;
   };
 
   matches() noexcept = default;
@@ -271,9 +279,12 @@ class TROUVE_API matches : public std::ranges::view_base {
  private:
   friend class finder;
   matches(std::shared_ptr<const internal::prepared> state, std::string_view text) noexcept;
-  // The occurrence after the one at `at`, or npos.
+  // The occurrence after the one at `at`, or npos. A one-byte pattern's
+  // occurrences in the 64 bytes after it are found with it and handed to
+  // the iterator, as bit j of `pending` for offset `base` + j.
   [[nodiscard]] static std::size_t next(const internal::prepared* state, std::string_view text,
-                                        std::size_t at) noexcept;
+                                        std::size_t at, std::uint64_t& pending,
+                                        std::size_t& base) noexcept;
 
   std::shared_ptr<const internal::prepared> state_;  // null for the empty pattern
   std::string_view text_;

@@ -68,13 +68,15 @@ hit back_scan_neon(const unsigned char* text, std::size_t n, std::size_t high, s
   return backward(n, high, last, f, neon_step(text, f));
 }
 
+std::uint64_t equal_neon(const unsigned char* p, unsigned char b) {
+  const uint8x16_t byte = vdupq_n_u8(b);
+  return bits(vceqq_u8(vld1q_u8(p), byte), vceqq_u8(vld1q_u8(p + 16), byte),
+              vceqq_u8(vld1q_u8(p + 32), byte), vceqq_u8(vld1q_u8(p + 48), byte));
+}
+
 std::size_t exact_neon(const unsigned char* text, std::size_t n, std::size_t at,
                        const unsigned char* pattern, std::size_t m) {
-  return exact(text, n, at, pattern, m, [](const unsigned char* p, unsigned char b) {
-    const uint8x16_t byte = vdupq_n_u8(b);
-    return bits(vceqq_u8(vld1q_u8(p), byte), vceqq_u8(vld1q_u8(p + 16), byte),
-                vceqq_u8(vld1q_u8(p + 32), byte), vceqq_u8(vld1q_u8(p + 48), byte));
-  });
+  return exact(text, n, at, pattern, m, equal_neon);
 }
 
 }  // namespace trouve::internal

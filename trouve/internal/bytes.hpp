@@ -15,6 +15,13 @@ inline constexpr std::size_t npos = std::string_view::npos;
   return reinterpret_cast<const unsigned char*>(text.data());
 }
 
+// The offset of the first `byte` in `text`, or npos.
+[[nodiscard]] inline std::size_t first_byte(std::string_view text, char byte) noexcept {
+  const void* seen = std::memchr(text.data(), byte, text.size());
+  return seen == nullptr ? npos
+                         : static_cast<std::size_t>(static_cast<const char*>(seen) - text.data());
+}
+
 // Whether the `m` bytes at `a` and `b` are the same. Short patterns are
 // compared here: the C library's memcmp costs more than the comparison on a
 // few bytes.

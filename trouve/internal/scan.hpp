@@ -181,6 +181,16 @@ TROUVE_INTERNAL_INLINE std::size_t exact(const unsigned char* text, std::size_t 
 using exact_function = std::size_t (*)(const unsigned char* text, std::size_t n, std::size_t at,
                                        const unsigned char* pattern, std::size_t m);
 
+// The mask of the 64 bytes from `p` that equal `b`: bit j for p[j]. All 64
+// must lie inside the text.
+using equal_function = std::uint64_t (*)(const unsigned char* p, unsigned char b);
+
+std::uint64_t equal_plain(const unsigned char* p, unsigned char b);
+std::uint64_t equal_sse2(const unsigned char* p, unsigned char b);
+std::uint64_t equal_avx2(const unsigned char* p, unsigned char b);
+std::uint64_t equal_avx512(const unsigned char* p, unsigned char b);
+std::uint64_t equal_neon(const unsigned char* p, unsigned char b);
+
 hit scan_sse2(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
               const filter& f);
 hit scan_avx2(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
@@ -211,5 +221,7 @@ std::size_t exact_neon(const unsigned char* text, std::size_t n, std::size_t at,
 [[nodiscard]] scan_function scan_of(way w) noexcept;
 [[nodiscard]] back_scan_function back_scan_of(way w) noexcept;
 [[nodiscard]] exact_function exact_of(way w) noexcept;
+// The mask of equal bytes of `w`, which must be available (any way).
+[[nodiscard]] equal_function equal_of(way w) noexcept;
 
 }  // namespace trouve::internal

@@ -334,11 +334,7 @@ plan plan_for(direction d, const prepared& ready, std::string_view text) noexcep
 std::size_t find(const plan& p, std::string_view text, trace* record) noexcept {
   assert(!p.pattern.empty() && available(p.by));
   if (p.pattern.size() > text.size()) return npos;
-  if (p.pattern.size() == 1) {
-    const void* seen = std::memchr(text.data(), p.pattern[0], text.size());
-    return seen == nullptr ? npos
-                           : static_cast<std::size_t>(static_cast<const char*>(seen) - text.data());
-  }
+  if (p.pattern.size() == 1) return first_byte(text, p.pattern[0]);
   // Any set-up would cost more than the whole search.
   if (short_text(text, p.pattern)) return in_short_text(text, p.pattern, p.first);
   searcher<direction::FORWARD> s(text, p, record);

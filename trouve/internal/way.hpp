@@ -27,6 +27,10 @@ inline constexpr way all_ways[] = {way::PLAIN, way::SSE2, way::AVX2, way::AVX512
 // Whether this build, on this processor, can scan the way `w`.
 [[nodiscard]] bool available(way w) noexcept;
 
+// The fastest way this processor has in the caches (a vector one wherever
+// the build has one).
+[[nodiscard]] way fastest() noexcept;
+
 enum class direction { FORWARD, BACKWARD };
 
 // The way the library takes for a search in direction `d` of a text of `n`

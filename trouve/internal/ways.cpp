@@ -1,6 +1,7 @@
 // Which ways of scanning this build has, which this processor can run, and
 // which one a search takes: the one place that knows about processors.
 #include <cstddef>
+#include <cstdint>
 
 #include "trouve/internal/scan.hpp"
 #include "trouve/internal/way.hpp"
@@ -27,8 +28,9 @@ const features& processor() {
 }
 #endif
 
-// The fastest vector way this processor has, in the caches.
-way fastest() {
+}  // namespace
+
+way fastest() noexcept {
   static const way chosen = [] {
     for (const way w : {way::AVX512, way::AVX2, way::SSE2, way::NEON}) {
       if (available(w)) return w;
@@ -37,6 +39,8 @@ way fastest() {
   }();
   return chosen;
 }
+
+namespace {
 
 // Texts from this size on are read from memory rather than from the caches,
 // where the AVX-512 way, whose loads of 64 bytes at one of its offsets always
@@ -113,6 +117,42 @@ back_scan_function back_scan_of(way w) noexcept {
     case way::NEON: return back_scan_neon;
 #endif
     default: return nullptr;
+  }
+}
+
+// Eight bytes a word: a byte of x ^ (b in every byte) is zero where the text
+// has b; adding 0x7F to each byte's low seven bits carries into its top bit
+// unless they are all zero, and no carry crosses into the next byte.
+std::uint64_t equal_plain(const unsigned char* p, unsigned char b) {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7F;
+  const std::uint64_t spread = 0x0101010101010101 * b;
+  std::uint64_t mask = 0;
+  for (std::size_t k = 0; k < 8; ++k) {
+    // Byte i of the word is p[8k + i], whatever the processor's byte order
+    // (one load where it is little-endian).
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < 8; ++i) word |= std::uint64_t{p[8 * k + i]} << (8 * i);
+    const std::uint64_t x = word ^ spread;
+    // The top bit of each byte that is zero in x, then those eight bits
+    // gathered into one byte, byte i's as bit i (the products land on
+    // distinct bits, so nothing carries).
+    const std::uint64_t zero = ~(((x & low7) + low7) | x | low7);
+    mask |= ((zero >> 7) * 0x0102040810204080 >> 56) << (8 * k);
+  }
+  return mask;
+}
+
+equal_function equal_of(way w) noexcept {
+  switch (w) {
+#if TROUVE_INTERNAL_X86
+    case way::SSE2: return equal_sse2;
+    case way::AVX2: return equal_avx2;
+    case way::AVX512: return equal_avx512;
+#endif
+#if TROUVE_INTERNAL_NEON
+    case way::NEON: return equal_neon;
+#endif
+    default: return equal_plain;
   }
 }
 

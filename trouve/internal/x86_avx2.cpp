@@ -66,19 +66,22 @@ __attribute__((target("avx2"))) hit back_scan_avx2(const unsigned char* text, st
   return backward(n, high, last, f, avx2_step(text, f));
 }
 
+__attribute__((target("avx2"))) std::uint64_t equal_avx2(const unsigned char* p, unsigned char b) {
+  const __m256i byte = _mm256_set1_epi8(static_cast<char>(b));
+  const auto low = static_cast<unsigned>(_mm256_movemask_epi8(
+      _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), byte)));
+  const auto high = static_cast<unsigned>(_mm256_movemask_epi8(
+      _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), byte)));
+  return std::uint64_t{low} | std::uint64_t{high} << 32;
+}
+
 __attribute__((target("avx2"))) std::size_t exact_avx2(const unsigned char* text, std::size_t n,
                                                        std::size_t at, const unsigned char* pattern,
                                                        std::size_t m) {
   return exact(
       text, n, at, pattern, m,
-      [](const unsigned char* p, unsigned char b) __attribute__((target("avx2"))) {
-        const __m256i byte = _mm256_set1_epi8(static_cast<char>(b));
-        const auto low = static_cast<unsigned>(_mm256_movemask_epi8(
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), byte)));
-        const auto high = static_cast<unsigned>(_mm256_movemask_epi8(
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), byte)));
-        return std::uint64_t{low} | std::uint64_t{high} << 32;
-      });
+      [](const unsigned char* p, unsigned char b)
+          __attribute__((target("avx2"))) { return equal_avx2(p, b); });
 }
 
 }  // namespace trouve::internal

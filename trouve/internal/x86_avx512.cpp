@@ -154,16 +154,20 @@ __attribute__((target("avx512f,avx512bw"))) hit scan_avx512(const unsigned char*
   return {at, 0, at};
 }
 
+__attribute__((target("avx512f,avx512bw"))) std::uint64_t equal_avx512(const unsigned char* p,
+                                                                       unsigned char b) {
+  return static_cast<std::uint64_t>(
+      _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8(static_cast<char>(b))));
+}
+
 __attribute__((target("avx512f,avx512bw"))) std::size_t exact_avx512(const unsigned char* text,
                                                                      std::size_t n, std::size_t at,
                                                                      const unsigned char* pattern,
                                                                      std::size_t m) {
   return exact(
       text, n, at, pattern, m,
-      [](const unsigned char* p, unsigned char b) __attribute__((target("avx512f,avx512bw"))) {
-        return static_cast<std::uint64_t>(
-            _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8(static_cast<char>(b))));
-      });
+      [](const unsigned char* p, unsigned char b)
+          __attribute__((target("avx512f,avx512bw"))) { return equal_avx512(p, b); });
 }
 
 }  // namespace trouve::internal

@@ -61,18 +61,20 @@ hit back_scan_sse2(const unsigned char* text, std::size_t n, std::size_t high, s
   return backward(n, high, last, f, sse2_step(text, f));
 }
 
+std::uint64_t equal_sse2(const unsigned char* p, unsigned char b) {
+  const __m128i byte = _mm_set1_epi8(static_cast<char>(b));
+  std::uint64_t mask = 0;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    mask |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, byte)))}
+            << (16 * k);
+  }
+  return mask;
+}
+
 std::size_t exact_sse2(const unsigned char* text, std::size_t n, std::size_t at,
                        const unsigned char* pattern, std::size_t m) {
-  return exact(text, n, at, pattern, m, [](const unsigned char* p, unsigned char b) {
-    const __m128i byte = _mm_set1_epi8(static_cast<char>(b));
-    std::uint64_t mask = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-      mask |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, byte)))}
-              << (16 * k);
-    }
-    return mask;
-  });
+  return exact(text, n, at, pattern, m, equal_sse2);
 }
 
 }  // namespace trouve::internal
