@@ -67,7 +67,8 @@ std::size_t rfind(std::string_view text, std::string_view pattern, std::size_t p
 
 finder::finder(std::string_view pattern)
     : state_(pattern.empty() ? nullptr : std::make_shared<const internal::prepared>(pattern)),
-      pattern_(state_ == nullptr ? std::string_view() : std::string_view(state_->pattern)) {}
+      pattern_(state_ == nullptr ? std::string_view() : std::string_view(state_->pattern)),
+      seek_(state_ == nullptr ? 0 : state_->chosen.offset[0]) {}
 
 std::size_t finder::find_from(std::string_view text, std::size_t from) const noexcept {
   if (state_ == nullptr) return from <= text.size() ? from : npos;

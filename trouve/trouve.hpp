@@ -97,15 +97,17 @@ inline constexpr std::size_t tiny_positions = 8;
 inline constexpr int first_look_stops = 4;
 
 // What find() and finder::find() do inline: a text with room for at most
-// tiny_positions positions is searched here, and a pattern whose first byte
-// is rare is looked for here first, by memchr on that byte, as
-// std::string_view::find does, so that a short call costs no more than
-// that. `rest(at)` is the library's search from `at`: it takes everything
+// tiny_positions positions is searched here, and a pattern whose byte at
+// `seek` is rare is looked for here first, by memchr on that byte, as
+// std::string_view::find does on the first byte, so that a short call costs
+// no more than that (find() looks for the first byte, a finder for its
+// rarest). `rest(at)` is the library's search from `at`: it takes everything
 // else, and the text after first_look_stops places of the rare byte that
 // are not occurrences, which bounds the work here.
 template <class Rest>
 [[nodiscard]] TROUVE_INLINE std::size_t find_inline(std::string_view text, std::string_view pattern,
-                                                    std::size_t from, const Rest& rest) noexcept {
+                                                    std::size_t from, std::size_t seek,
+                                                    const Rest& rest) noexcept {
   if (pattern.size() < 2 || from > text.size() || pattern.size() > text.size() - from) {
     return rest(from);
   }
@@ -121,12 +123,12 @@ template <class Rest>
     }
     return std::string_view::npos;
   }
-  if (!rare(pattern[0])) return rest(from);
+  if (!rare(pattern[seek])) return rest(from);
   for (int stops = 0; stops < first_look_stops; ++stops) {
-    const void* seen = std::memchr(text.data() + at, pattern[0], last - at + 1);
+    const void* seen = std::memchr(text.data() + at + seek, pattern[seek], last - at + 1);
     if (seen == nullptr) return std::string_view::npos;
-    at = static_cast<std::size_t>(static_cast<const char*>(seen) - text.data());
-    if (std::memcmp(text.data() + at + 1, pattern.data() + 1, m - 1) == 0) return at;
+    at = static_cast<std::size_t>(static_cast<const char*>(seen) - text.data()) - seek;
+    if (std::memcmp(text.data() + at, pattern.data(), m) == 0) return at;
     if (++at > last) return std::string_view::npos;
   }
   return rest(at);
@@ -141,7 +143,7 @@ template <class Rest>
 // `from` past the end gives npos; a pattern longer than the text, npos.
 [[nodiscard]] TROUVE_INLINE std::size_t find(std::string_view text, std::string_view pattern,
                                              std::size_t from = 0) noexcept {
-  return detail::find_inline(text, pattern, from,
+  return detail::find_inline(text, pattern, from, 0,
                              [&](std::size_t at) { return detail::find(text, pattern, at); });
 }
 
@@ -176,10 +178,13 @@ class TROUVE_API finder {
   finder(const finder&) noexcept = default;
   finder& operator=(const finder&) noexcept = default;
   finder(finder&& other) noexcept
-      : state_(std::move(other.state_)), pattern_(std::exchange(other.pattern_, {})) {}
+      : state_(std::move(other.state_)),
+        pattern_(std::exchange(other.pattern_, {})),
+        seek_(std::exchange(other.seek_, 0)) {}
   finder& operator=(finder&& other) noexcept {
     state_ = std::move(other.state_);
     pattern_ = std::exchange(other.pattern_, {});
+    seek_ = std::exchange(other.seek_, 0);
     return *this;
   }
   ~finder() = default;
@@ -190,7 +195,7 @@ class TROUVE_API finder {
   // As trouve::find(text, pattern(), from); inline as that is.
   [[nodiscard]] TROUVE_INLINE std::size_t find(std::string_view text,
                                                std::size_t from = 0) const noexcept {
-    return detail::find_inline(text, pattern_, from,
+    return detail::find_inline(text, pattern_, from, seek_,
                                [&](std::size_t at) { return find_from(text, at); });
   }
 
@@ -224,6 +229,7 @@ class TROUVE_API finder {
 
   std::shared_ptr<const internal::prepared> state_;  // null for the empty pattern
   std::string_view pattern_;                         // state_'s copy of the pattern
+  std::size_t seek_ = 0;  // the offset of the pattern's rarest byte, which find() looks for inline
 };
 
 // The occurrences of a pattern in a text (finder::all): a forward range of

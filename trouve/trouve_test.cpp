@@ -184,22 +184,29 @@ TEST(Trouve, LongTextsWithRareBytesAnywhere) {
   }
 }
 
-// A pattern whose rare end byte stands several times before the match, as a
-// lone byte and with the other end in place too: the entries look for that
-// byte by memchr first and hand the rest of the text over after a few stops,
+// A pattern whose rare byte stands several times before the match, as a
+// lone byte and with the pattern's last byte in place too: the entries look
+// for that byte by memchr first (find() when it is the first byte, a finder
+// wherever it stands) and hand the rest of the text over after a few stops,
 // so the match must be found before, at and after the handover.
 TEST(Trouve, ARareByteThatStandsBeforeTheMatch) {
-  const std::string pattern = "Zurich";
-  for (const std::size_t n : {80U, 300U, 5000U}) {
-    for (std::size_t decoys = 0; decoys <= 9; ++decoys) {
-      std::string text(n, 'e');
-      for (std::size_t k = 0; k < decoys; ++k) {
-        text.replace(7 * k + 3, 6, k % 2 == 0 ? "Zxxxxh" : "Zxxxxx");
+  for (const std::string pattern : {"Zurich", "au Zurich"}) {
+    const std::size_t rare_at = pattern.find('Z');
+    for (const std::size_t n : {80U, 300U, 5000U}) {
+      for (std::size_t decoys = 0; decoys <= 9; ++decoys) {
+        std::string text(n, 'e');
+        for (std::size_t k = 0; k < decoys; ++k) {
+          std::string decoy(pattern.size(), 'x');
+          decoy[rare_at] = 'Z';
+          if (k % 2 == 0) decoy.back() = pattern.back();
+          text.replace((pattern.size() + 1) * k + 3, decoy.size(), decoy);
+        }
+        const std::string label =
+            pattern + ", n " + std::to_string(n) + ", " + std::to_string(decoys) + " decoys";
+        agrees(text, pattern, label + ", absent");
+        text.replace(n - 20, pattern.size(), pattern);
+        agrees(text, pattern, label);
       }
-      agrees(text, pattern,
-             "n " + std::to_string(n) + ", " + std::to_string(decoys) + " decoys, absent");
-      text.replace(n - 20, pattern.size(), pattern);
-      agrees(text, pattern, "n " + std::to_string(n) + ", " + std::to_string(decoys) + " decoys");
     }
   }
 }
