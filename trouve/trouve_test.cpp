@@ -195,7 +195,8 @@ TEST(Trouve, ARareByteThatStandsBeforeTheMatch) {
     for (const std::size_t n : {80U, 300U, 5000U}) {
       for (std::size_t decoys = 0; decoys <= 9; ++decoys) {
         std::string text(n, 'e');
-        for (std::size_t k = 0; k < decoys; ++k) {
+        // As many as fit before the match's place.
+        for (std::size_t k = 0; k < decoys && (pattern.size() + 1) * (k + 1) + 3 < n - 20; ++k) {
           std::string decoy(pattern.size(), 'x');
           decoy[rare_at] = 'Z';
           if (k % 2 == 0) decoy.back() = pattern.back();
