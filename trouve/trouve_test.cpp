@@ -270,32 +270,47 @@ TEST(Trouve, RfindGivesUpWithinItsAllowance) {
 }
 
 // A whole iteration is linear however many matches it yields: n matches of
-// one byte, and of a^8 in a^n, charge at most a few times the text in all
-// (every search's charges, whichever filter), and never give up on the
-// filter.
+// one byte, and of a^8 in a^n, and a match every 28 bytes behind three
+// decoys that pass the filter and fail, charge at most a few times the text
+// in all (every search's charges, whichever filter), and never give up on
+// the filter.
 TEST(Finder, AWholeIterationCostsTheTextOnce) {
-  for (const std::string_view pattern : {"a", "aa", "aaaaaaaa"}) {
-    const std::string bytes(1 << 16, 'a');
-    const exact_text text(bytes);
-    const trouve::internal::prepared ready(pattern);
+  struct row {
+    std::string_view pattern;
+    std::string text;
+    bool decoys;  // whether candidates fail, so that charges are made
+  };
+  std::string decoyed;
+  while (decoyed.size() < (1 << 16)) decoyed += "qaaxaqbqaaxaqbqaaxaqbqaaaaqb";
+  const row rows[] = {{"a", std::string(1 << 16, 'a'), false},
+                      {"aa", std::string(1 << 16, 'a'), false},
+                      {"aaaaaaaa", std::string(1 << 16, 'a'), false},
+                      {"qaaaaqb", decoyed, true}};
+  for (const row& r : rows) {
+    const exact_text text(r.text);
+    const trouve::internal::prepared ready(r.pattern);
+    const std::size_t expected = every_occurrence(text.view(), r.pattern).size();
     for (const auto w : trouve::internal::all_ways) {
       if (!trouve::internal::available(w)) continue;
+      const std::string label = std::string(r.pattern) + ", " + trouve::internal::name(w);
       trouve::internal::trace record;
       std::size_t count = 0;
       // As matches::next: each search from where the last match ends.
-      for (std::size_t at = 0; at + pattern.size() <= bytes.size(); at += pattern.size(), ++count) {
+      for (std::size_t at = 0;; ++count) {
         const std::size_t found = trouve::internal::find(ready, text.view().substr(at), w, &record);
-        ASSERT_EQ(found, 0U) << pattern << ", " << trouve::internal::name(w);
+        if (found == npos) break;
+        at += found + r.pattern.size();
       }
-      EXPECT_EQ(count, bytes.size() / pattern.size());
-      EXPECT_LE(record.charged_in_all, bytes.size())
-          << pattern << ", " << trouve::internal::name(w);
-      EXPECT_EQ(record.refilters, 0U) << pattern << ", " << trouve::internal::name(w);
-      EXPECT_EQ(record.fell_back_at, npos) << pattern << ", " << trouve::internal::name(w);
+      EXPECT_EQ(count, expected) << label;
+      EXPECT_LE(record.charged_in_all, 8 * r.text.size()) << label;
+      if (r.decoys) {
+        EXPECT_GT(record.charged_in_all, r.text.size()) << label << ": the decoys were charged";
+      }
+      EXPECT_EQ(record.refilters, 0U) << label;
+      EXPECT_EQ(record.fell_back_at, npos) << label;
     }
-    const trouve::finder prepared(pattern);
-    EXPECT_EQ(static_cast<std::size_t>(std::ranges::distance(prepared.all(text.view()))),
-              bytes.size() / pattern.size());
+    const trouve::finder prepared(r.pattern);
+    EXPECT_EQ(static_cast<std::size_t>(std::ranges::distance(prepared.all(text.view()))), expected);
   }
 }
 
