@@ -43,10 +43,12 @@ void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
 #endif
 #if !defined(TROUVE_TEST_NO_MALLOC)
 #define TROUVE_TEST_COUNTS_MALLOC 1
+// The C library's own entries, under the names it gives them.
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-identifier-naming)
 extern "C" {
-void* __libc_malloc(std::size_t size);                     // NOLINT(bugprone-reserved-identifier)
-void* __libc_calloc(std::size_t count, std::size_t size);  // NOLINT(bugprone-reserved-identifier)
-void* __libc_realloc(void* p, std::size_t size);           // NOLINT(bugprone-reserved-identifier)
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
 void* malloc(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   return __libc_malloc(size);
@@ -60,6 +62,7 @@ void* realloc(void* p, std::size_t size) {
   return __libc_realloc(p, size);
 }
 }
+// NOLINTEND(bugprone-reserved-identifier,readability-identifier-naming)
 #endif
 #endif
 
@@ -140,6 +143,8 @@ TEST(Allocations, NoneOnceAFinderIsMade) {
       const trouve::matches again = made.all(text);
       const trouve::matches copied = range;  // NOLINT(performance-unnecessary-copy-initialization)
       for (const std::size_t at : copied) sum += at;
+      // The iterator's own operations, as a caller may write them.
+      // NOLINTNEXTLINE(modernize-loop-convert)
       for (auto it = again.begin(); it != again.end(); ++it) sum += *it;
       for (const trouve::internal::way w : trouve::internal::all_ways) {
         if (!trouve::internal::available(w)) continue;

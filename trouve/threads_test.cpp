@@ -35,12 +35,14 @@ TEST(Threads, ShareFindersCopiesAndRanges) {
       {prose, "la vie est belle"},
   };
   std::vector<trouve::finder> finders;
+  finders.reserve(inputs.size());
   for (const auto& input : inputs) finders.emplace_back(input.second);
 
   constexpr int threads = 4;
   std::latch start(threads);
   std::atomic<int> wrong{0};
   std::vector<std::thread> running;
+  running.reserve(threads);
   for (int t = 0; t < threads; ++t) {
     running.emplace_back([&, t] {
       start.arrive_and_wait();

@@ -77,12 +77,13 @@ const char* name(way w) noexcept {
 
 bool available(way w) noexcept {
   switch (w) {
-    case way::PLAIN: return true;
 #if TROUVE_INTERNAL_X86
+    case way::PLAIN:
     case way::SSE2: return true;
     case way::AVX2: return processor().avx2;
     case way::AVX512: return processor().avx512;
 #else
+    case way::PLAIN: return true;
     case way::SSE2:
     case way::AVX2:
     case way::AVX512: return false;
