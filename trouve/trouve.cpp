@@ -15,8 +15,6 @@ namespace trouve {
 
 namespace {
 
-using internal::direction;
-
 // The first occurrence at `from` or later, for a non-empty pattern: the
 // search runs on the text from `from`.
 template <class Search>
@@ -38,7 +36,7 @@ std::size_t up_to(std::string_view text, std::size_t m, std::size_t pos, Search 
 // (an iteration over a common byte makes a call a few bytes).
 std::size_t prepared_find(const internal::prepared& state, std::string_view text) {
   if (state.pattern.size() == 1) return internal::first_byte(text, state.pattern[0]);
-  return internal::find(internal::plan_for(direction::FORWARD, state, text), text);
+  return internal::find(state, text);
 }
 
 }  // namespace
@@ -78,9 +76,8 @@ std::size_t finder::find_from(std::string_view text, std::size_t from) const noe
 
 std::size_t finder::rfind(std::string_view text, std::size_t pos) const noexcept {
   if (state_ == nullptr) return std::min(pos, text.size());
-  return up_to(text, state_->pattern.size(), pos, [&](std::string_view head) {
-    return internal::rfind(internal::plan_for(direction::BACKWARD, *state_, head), head);
-  });
+  return up_to(text, state_->pattern.size(), pos,
+               [&](std::string_view head) { return internal::rfind(*state_, head); });
 }
 
 matches finder::all(std::string_view text) const noexcept { return {state_, text}; }

@@ -20,6 +20,7 @@ uint64_t bits(uint8x16_t m0, uint8x16_t m1, uint8x16_t m2, uint8x16_t m3) {
   return vgetq_lane_u64(vreinterpretq_u64_u8(sum), 0);
 }
 
+template <bool Lazy>
 class neon_step {
  public:
   neon_step(const unsigned char* text, const filter& f)
@@ -31,15 +32,24 @@ class neon_step {
         t2_(text + f.offset[2]) {}
 
   // The candidates among the 64 positions from `at`: the two rarest bytes
-  // first, the third only in the steps where those two stand.
+  // first, the third, when `Lazy`, only in the steps where those two stand
+  // (see streams() in scan.hpp).
   std::uint64_t operator()(std::size_t at) const {
-    const uint8x16_t m0 = pair(at);
-    const uint8x16_t m1 = pair(at + 16);
-    const uint8x16_t m2 = pair(at + 32);
-    const uint8x16_t m3 = pair(at + 48);
-    const uint8x16_t any = vorrq_u8(vorrq_u8(m0, m1), vorrq_u8(m2, m3));
-    if (vmaxvq_u8(any) == 0) return 0;
-    return bits(third(m0, at), third(m1, at + 16), third(m2, at + 32), third(m3, at + 48));
+    uint8x16_t m0 = pair(at);
+    uint8x16_t m1 = pair(at + 16);
+    uint8x16_t m2 = pair(at + 32);
+    uint8x16_t m3 = pair(at + 48);
+    if constexpr (Lazy) {
+      if (vmaxvq_u8(vorrq_u8(vorrq_u8(m0, m1), vorrq_u8(m2, m3))) == 0) return 0;
+    }
+    m0 = third(m0, at);
+    m1 = third(m1, at + 16);
+    m2 = third(m2, at + 32);
+    m3 = third(m3, at + 48);
+    if constexpr (!Lazy) {
+      if (vmaxvq_u8(vorrq_u8(vorrq_u8(m0, m1), vorrq_u8(m2, m3))) == 0) return 0;
+    }
+    return bits(m0, m1, m2, m3);
   }
 
  private:
@@ -60,12 +70,14 @@ class neon_step {
 
 hit scan_neon(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
               const filter& f) {
-  return forward(n, at, last, f, neon_step(text, f));
+  if (streams(n)) return forward(n, at, last, f, neon_step<false>(text, f));
+  return forward(n, at, last, f, neon_step<true>(text, f));
 }
 
 hit back_scan_neon(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
                    const filter& f) {
-  return backward(n, high, last, f, neon_step(text, f));
+  if (streams(n)) return backward(n, high, last, f, neon_step<false>(text, f));
+  return backward(n, high, last, f, neon_step<true>(text, f));
 }
 
 std::uint64_t equal_neon(const unsigned char* p, unsigned char b) {

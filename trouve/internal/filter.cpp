@@ -25,13 +25,6 @@ filter at_offsets(std::string_view pattern, const std::array<std::size_t, 3>& at
 
 }  // namespace
 
-filter ends(std::string_view pattern) noexcept {
-  assert(!pattern.empty());
-  const std::size_t last = pattern.size() - 1;
-  if (rank_at(pattern, last) < rank_at(pattern, 0)) return at_offsets(pattern, {last, 0, 0});
-  return at_offsets(pattern, {0, last, last});
-}
-
 // One pass over the pattern's first 256 bytes, with one comparison a byte in
 // the common case; a longer pattern's rarest bytes among those are rare
 // enough, and the pass stays short next to the search.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -64,7 +65,17 @@ struct filter {
 // look-ups to make: for texts so short that choosing would cost more than it
 // saves, and for the search of a short text (offset[0] the byte looked for,
 // offset[1] the one tested next).
-[[nodiscard]] filter ends(std::string_view pattern) noexcept;
+// Inline: a one-shot search on a short text makes it on every call.
+[[nodiscard]] inline filter ends(std::string_view pattern) noexcept {
+  assert(!pattern.empty());
+  const std::size_t last = pattern.size() - 1;
+  const auto first_byte = static_cast<unsigned char>(pattern.front());
+  const auto last_byte = static_cast<unsigned char>(pattern.back());
+  if (commonness(last_byte) < commonness(first_byte)) {
+    return {{last, 0, 0}, {last_byte, first_byte, first_byte}};
+  }
+  return {{0, last, last}, {first_byte, last_byte, last_byte}};
+}
 
 // The filter of the pattern's last two bytes and its first, rarest first, for
 // a pattern of three bytes or more: the second filter of a search whose

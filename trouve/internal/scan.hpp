@@ -34,6 +34,18 @@ namespace trouve::internal {
 // Positions tested by one step of a scan.
 inline constexpr std::size_t step_width = 64;
 
+// Texts from this size on are read from memory rather than from the caches
+// (the last level of this project's machines holds 8 to 32 MiB). There a
+// step tests its three bytes without a branch: a branch on the first two,
+// which saves the third's load in the caches, costs far more than the load
+// once the text streams from memory, wherever the first two often stand
+// together ("ua" in 14 % of the steps on French prose: 0.5 of memchr's
+// speed with the branch, 1.0 without, on 64 MiB with AVX2). So every way's
+// step has both forms, `Lazy` or not, and its scans pick by the text's size.
+inline constexpr std::size_t from_memory = std::size_t{8} << 20;
+
+[[nodiscard]] inline bool streams(std::size_t n) noexcept { return n >= from_memory; }
+
 // A step with candidates: bit j of `mask` stands for position at + j, and
 // only positions inside the range the scan was given have a bit. A forward
 // scan goes on from `next` (at + 64 but for a first step cut short to reach

@@ -331,12 +331,33 @@ plan plan_for(direction d, const prepared& ready, std::string_view text) noexcep
   return {ready.pattern, ready.chosen, way_for(d, text.size(), ready.chosen), forward, backward};
 }
 
+namespace {
+
+// The searches that need no scan, with the filter `f` of the pattern (not
+// empty): no room for it, one byte, or a text too short for a step; true
+// when `found` holds the answer.
+template <direction Direction>
+bool settled(std::string_view text, std::string_view pattern, const filter& f, std::size_t& found) {
+  if (pattern.size() > text.size()) {
+    found = npos;
+  } else if (Direction == direction::FORWARD && pattern.size() == 1) {
+    found = first_byte(text, pattern[0]);
+  } else if (short_text(text, pattern)) {
+    found = Direction == direction::FORWARD ? in_short_text(text, pattern, f)
+                                            : in_short_text_backwards(text, pattern, f);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::size_t find(const plan& p, std::string_view text, trace* record) noexcept {
   assert(!p.pattern.empty() && available(p.by));
-  if (p.pattern.size() > text.size()) return npos;
-  if (p.pattern.size() == 1) return first_byte(text, p.pattern[0]);
-  // Any set-up would cost more than the whole search.
-  if (short_text(text, p.pattern)) return in_short_text(text, p.pattern, p.first);
+  if (std::size_t found = npos; settled<direction::FORWARD>(text, p.pattern, p.first, found)) {
+    return found;
+  }
   searcher<direction::FORWARD> s(text, p, record);
   if (p.by == way::PLAIN) return with_memchr(s);
   return with_vectors(s, scan_of(p.by));
@@ -344,11 +365,46 @@ std::size_t find(const plan& p, std::string_view text, trace* record) noexcept {
 
 std::size_t rfind(const plan& p, std::string_view text, trace* record) noexcept {
   assert(!p.pattern.empty() && available(p.by));
-  if (p.pattern.size() > text.size()) return npos;
-  if (short_text(text, p.pattern)) return in_short_text_backwards(text, p.pattern, p.first);
+  if (std::size_t found = npos; settled<direction::BACKWARD>(text, p.pattern, p.first, found)) {
+    return found;
+  }
   searcher<direction::BACKWARD> s(text, p, record);
   if (p.by == way::PLAIN) return with_loop(s);
   return with_vectors(s, back_scan_of(p.by));
+}
+
+// The library's entries: what needs no scan settled without a plan (with
+// the filter `f`), the rest over the plan that `make_plan()` makes.
+template <direction Direction, class MakePlan>
+std::size_t library_search(std::string_view text, std::string_view pattern, const filter& f,
+                           const MakePlan& make_plan) {
+  if (std::size_t found = npos; settled<Direction>(text, pattern, f, found)) return found;
+  if constexpr (Direction == direction::FORWARD) {
+    return find(make_plan(), text);
+  } else {
+    return rfind(make_plan(), text);
+  }
+}
+
+std::size_t find(std::string_view text, std::string_view pattern) noexcept {
+  return library_search<direction::FORWARD>(
+      text, pattern, ends(pattern), [&] { return plan_for(direction::FORWARD, text, pattern); });
+}
+
+std::size_t rfind(std::string_view text, std::string_view pattern) noexcept {
+  return library_search<direction::BACKWARD>(
+      text, pattern, ends(pattern), [&] { return plan_for(direction::BACKWARD, text, pattern); });
+}
+
+std::size_t find(const prepared& ready, std::string_view text) noexcept {
+  return library_search<direction::FORWARD>(
+      text, ready.pattern, ready.chosen, [&] { return plan_for(direction::FORWARD, ready, text); });
+}
+
+std::size_t rfind(const prepared& ready, std::string_view text) noexcept {
+  return library_search<direction::BACKWARD>(text, ready.pattern, ready.chosen, [&] {
+    return plan_for(direction::BACKWARD, ready, text);
+  });
 }
 
 }  // namespace trouve::internal

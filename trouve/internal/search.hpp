@@ -91,11 +91,16 @@ struct plan {
   return p;
 }
 
-// The same searches with their plan made here: the way the library takes,
-// or a forced one.
-[[nodiscard]] inline std::size_t find(std::string_view text, std::string_view pattern) noexcept {
-  return find(plan_for(direction::FORWARD, text, pattern), text);
-}
+// The library's searches, one-shot or for a prepared pattern: what needs no
+// scan (one byte, no room, a text too short for a step) settled at once, as
+// any plan would cost more than the whole search; the rest over the plan
+// made for it.
+[[nodiscard]] std::size_t find(std::string_view text, std::string_view pattern) noexcept;
+[[nodiscard]] std::size_t find(const prepared& ready, std::string_view text) noexcept;
+[[nodiscard]] std::size_t rfind(std::string_view text, std::string_view pattern) noexcept;
+[[nodiscard]] std::size_t rfind(const prepared& ready, std::string_view text) noexcept;
+
+// The same searches with a forced way.
 [[nodiscard]] inline std::size_t find(std::string_view text, std::string_view pattern, way w,
                                       trace* record = nullptr) noexcept {
   return find(forced(plan_for(direction::FORWARD, text, pattern), w), text, record);
@@ -103,9 +108,6 @@ struct plan {
 [[nodiscard]] inline std::size_t find(const prepared& ready, std::string_view text, way w,
                                       trace* record = nullptr) noexcept {
   return find(forced(plan_for(direction::FORWARD, ready, text), w), text, record);
-}
-[[nodiscard]] inline std::size_t rfind(std::string_view text, std::string_view pattern) noexcept {
-  return rfind(plan_for(direction::BACKWARD, text, pattern), text);
 }
 [[nodiscard]] inline std::size_t rfind(std::string_view text, std::string_view pattern, way w,
                                        trace* record = nullptr) noexcept {

@@ -51,12 +51,6 @@ way fastest() noexcept {
 
 namespace {
 
-// Texts from this size on are read from memory rather than from the caches,
-// where the AVX-512 way, whose loads of 64 bytes at one of its offsets always
-// span two cache lines, runs behind the AVX2 way (measured on 16 and 64 MiB
-// of prose on an AVX-512 processor; in the caches it is the fastest by far).
-constexpr std::size_t out_of_cache = std::size_t{8} << 20;
-
 // Below this size, where the filter's first byte is rare, memchr on that
 // byte is faster than any scan of ours: the C library's own vector loop has
 // no set-up to pay (measured on prose of 64 B to 4 KiB with "Zurich").
@@ -98,7 +92,11 @@ way way_for(direction d, std::size_t n, const filter& f) noexcept {
   // portable memrchr.)
   if (d == direction::FORWARD && n < memchr_below && rare(f)) return way::PLAIN;
   const way w = fastest();
-  if (w == way::AVX512 && n >= out_of_cache) return way::AVX2;
+  // From memory (scan.hpp), the AVX-512 way, whose loads of 64 bytes at one
+  // of its offsets always span two cache lines, runs behind the AVX2 way
+  // (measured on 16 and 64 MiB of prose on an AVX-512 processor; in the
+  // caches it is the fastest by far).
+  if (w == way::AVX512 && streams(n)) return way::AVX2;
   return w;
 }
 

@@ -10,6 +10,7 @@ namespace trouve::internal {
 
 namespace {
 
+template <bool Lazy>
 class avx2_step {
  public:
   __attribute__((target("avx2"))) avx2_step(const unsigned char* text, const filter& f)
@@ -21,15 +22,22 @@ class avx2_step {
         t2_(text + f.offset[2]) {}
 
   // The candidates among the 64 positions from `at`. The two rarest bytes
-  // first; the third only in the steps where those two stand, which on text
-  // are few (a load and a comparison saved a vector where they are not).
+  // first; when `Lazy`, the third only in the steps where those two stand,
+  // which on text are few (a load and a comparison saved a vector where
+  // they are not; see streams() in scan.hpp).
   __attribute__((target("avx2"))) std::uint64_t operator()(std::size_t at) const {
     __m256i m0 = pair(at);
     __m256i m1 = pair(at + 32);
-    const __m256i any = _mm256_or_si256(m0, m1);
-    if (_mm256_testz_si256(any, any) != 0) return 0;
+    if constexpr (Lazy) {
+      const __m256i any = _mm256_or_si256(m0, m1);
+      if (_mm256_testz_si256(any, any) != 0) return 0;
+    }
     m0 = _mm256_and_si256(m0, third(at));
     m1 = _mm256_and_si256(m1, third(at + 32));
+    if constexpr (!Lazy) {
+      const __m256i any = _mm256_or_si256(m0, m1);
+      if (_mm256_testz_si256(any, any) != 0) return 0;
+    }
     const auto low = static_cast<unsigned>(_mm256_movemask_epi8(m0));
     const auto high = static_cast<unsigned>(_mm256_movemask_epi8(m1));
     return std::uint64_t{low} | std::uint64_t{high} << 32;
@@ -57,13 +65,15 @@ class avx2_step {
 
 __attribute__((target("avx2"))) hit scan_avx2(const unsigned char* text, std::size_t n,
                                               std::size_t at, std::size_t last, const filter& f) {
-  return forward(n, at, last, f, avx2_step(text, f));
+  if (streams(n)) return forward(n, at, last, f, avx2_step<false>(text, f));
+  return forward(n, at, last, f, avx2_step<true>(text, f));
 }
 
 __attribute__((target("avx2"))) hit back_scan_avx2(const unsigned char* text, std::size_t n,
                                                    std::size_t high, std::size_t last,
                                                    const filter& f) {
-  return backward(n, high, last, f, avx2_step(text, f));
+  if (streams(n)) return backward(n, high, last, f, avx2_step<false>(text, f));
+  return backward(n, high, last, f, avx2_step<true>(text, f));
 }
 
 __attribute__((target("avx2"))) std::uint64_t equal_avx2(const unsigned char* p, unsigned char b) {

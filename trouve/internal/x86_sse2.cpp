@@ -8,6 +8,7 @@ namespace trouve::internal {
 
 namespace {
 
+template <bool Lazy>
 class sse2_step {
  public:
   sse2_step(const unsigned char* text, const filter& f)
@@ -19,15 +20,28 @@ class sse2_step {
         t2_(text + f.offset[2]) {}
 
   // The candidates among the 64 positions from `at`: the two rarest bytes
-  // first, the third only in the steps where those two stand.
+  // first, the third, when `Lazy`, only in the steps where those two stand
+  // (see streams() in scan.hpp).
   std::uint64_t operator()(std::size_t at) const {
-    const __m128i m0 = pair(at);
-    const __m128i m1 = pair(at + 16);
-    const __m128i m2 = pair(at + 32);
-    const __m128i m3 = pair(at + 48);
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3))) == 0) return 0;
-    return bits(m0, at) | bits(m1, at + 16) << 16 | bits(m2, at + 32) << 32 |
-           bits(m3, at + 48) << 48;
+    __m128i m0 = pair(at);
+    __m128i m1 = pair(at + 16);
+    __m128i m2 = pair(at + 32);
+    __m128i m3 = pair(at + 48);
+    if constexpr (Lazy) {
+      if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3))) == 0) {
+        return 0;
+      }
+    }
+    m0 = third(m0, at);
+    m1 = third(m1, at + 16);
+    m2 = third(m2, at + 32);
+    m3 = third(m3, at + 48);
+    if constexpr (!Lazy) {
+      if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3))) == 0) {
+        return 0;
+      }
+    }
+    return bits(m0) | bits(m1) << 16 | bits(m2) << 32 | bits(m3) << 48;
   }
 
  private:
@@ -37,10 +51,12 @@ class sse2_step {
   __m128i pair(std::size_t at) const {
     return _mm_and_si128(_mm_cmpeq_epi8(load(t0_ + at), b0_), _mm_cmpeq_epi8(load(t1_ + at), b1_));
   }
-  // The positions of `m` where the third byte stands too, a bit each.
-  std::uint64_t bits(__m128i m, std::size_t at) const {
-    const __m128i all = _mm_and_si128(m, _mm_cmpeq_epi8(load(t2_ + at), b2_));
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(all)));
+  // `m` cut to the positions where the third byte stands too.
+  __m128i third(__m128i m, std::size_t at) const {
+    return _mm_and_si128(m, _mm_cmpeq_epi8(load(t2_ + at), b2_));
+  }
+  static std::uint64_t bits(__m128i m) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
   }
 
   __m128i b0_, b1_, b2_;
@@ -53,12 +69,14 @@ class sse2_step {
 
 hit scan_sse2(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
               const filter& f) {
-  return forward(n, at, last, f, sse2_step(text, f));
+  if (streams(n)) return forward(n, at, last, f, sse2_step<false>(text, f));
+  return forward(n, at, last, f, sse2_step<true>(text, f));
 }
 
 hit back_scan_sse2(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
                    const filter& f) {
-  return backward(n, high, last, f, sse2_step(text, f));
+  if (streams(n)) return backward(n, high, last, f, sse2_step<false>(text, f));
+  return backward(n, high, last, f, sse2_step<true>(text, f));
 }
 
 std::uint64_t equal_sse2(const unsigned char* p, unsigned char b) {
