@@ -320,9 +320,15 @@ prepared::prepared(std::string_view p)
 
 plan plan_for(direction d, std::string_view text, std::string_view pattern) noexcept {
   assert(!pattern.empty());
-  const filter f =
-      text.size() < chosen_from || pattern.size() < 2 ? ends(pattern) : choose(pattern);
-  return {pattern, f, way_for(d, text.size(), f)};
+  // The filter made in place, by guaranteed copy elision: a filter made
+  // aside and copied in whole would be read back by wide loads from the
+  // narrow stores that just made it, and stall on store forwarding (some
+  // 20 ns a call, more than a short search).
+  plan p = text.size() < chosen_from || pattern.size() < 2
+               ? plan{pattern, ends(pattern), way::PLAIN}
+               : plan{pattern, choose(pattern), way::PLAIN};
+  p.by = way_for(d, text.size(), p.first);
+  return p;
 }
 
 plan plan_for(direction d, const prepared& ready, std::string_view text) noexcept {

@@ -85,12 +85,6 @@ struct plan {
 [[nodiscard]] std::size_t rfind(const plan& p, std::string_view text,
                                 trace* record = nullptr) noexcept;
 
-// The plan `p` with its way forced to `w` (for tests and benchmarks).
-[[nodiscard]] inline plan forced(plan p, way w) noexcept {
-  p.by = w;
-  return p;
-}
-
 // The library's searches, one-shot or for a prepared pattern: what needs no
 // scan (one byte, no room, a text too short for a step) settled at once, as
 // any plan would cost more than the whole search; the rest over the plan
@@ -100,22 +94,30 @@ struct plan {
 [[nodiscard]] std::size_t rfind(std::string_view text, std::string_view pattern) noexcept;
 [[nodiscard]] std::size_t rfind(const prepared& ready, std::string_view text) noexcept;
 
-// The same searches with a forced way.
+// The same searches with a forced way (for tests and benchmarks).
 [[nodiscard]] inline std::size_t find(std::string_view text, std::string_view pattern, way w,
                                       trace* record = nullptr) noexcept {
-  return find(forced(plan_for(direction::FORWARD, text, pattern), w), text, record);
-}
-[[nodiscard]] inline std::size_t find(const prepared& ready, std::string_view text, way w,
-                                      trace* record = nullptr) noexcept {
-  return find(forced(plan_for(direction::FORWARD, ready, text), w), text, record);
+  plan p = plan_for(direction::FORWARD, text, pattern);
+  p.by = w;
+  return find(p, text, record);
 }
 [[nodiscard]] inline std::size_t rfind(std::string_view text, std::string_view pattern, way w,
                                        trace* record = nullptr) noexcept {
-  return rfind(forced(plan_for(direction::BACKWARD, text, pattern), w), text, record);
+  plan p = plan_for(direction::BACKWARD, text, pattern);
+  p.by = w;
+  return rfind(p, text, record);
+}
+[[nodiscard]] inline std::size_t find(const prepared& ready, std::string_view text, way w,
+                                      trace* record = nullptr) noexcept {
+  plan p = plan_for(direction::FORWARD, ready, text);
+  p.by = w;
+  return find(p, text, record);
 }
 [[nodiscard]] inline std::size_t rfind(const prepared& ready, std::string_view text, way w,
                                        trace* record = nullptr) noexcept {
-  return rfind(forced(plan_for(direction::BACKWARD, ready, text), w), text, record);
+  plan p = plan_for(direction::BACKWARD, ready, text);
+  p.by = w;
+  return rfind(p, text, record);
 }
 
 }  // namespace trouve::internal
