@@ -40,7 +40,7 @@ inline constexpr std::size_t step_width = 64;
 // which saves the third's load in the caches, costs far more than the load
 // once the text streams from memory, wherever the first two often stand
 // together ("ua" in 14 % of the steps on French prose: 0.5 of memchr's
-// speed with the branch, 1.0 without, on 64 MiB with AVX2). So every way's
+// speed with the branch, 0.88 without, on 64 MiB with AVX2). So every way's
 // step has both forms, `Lazy` or not, and its scans pick by the text's size.
 inline constexpr std::size_t from_memory = std::size_t{8} << 20;
 

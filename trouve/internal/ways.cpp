@@ -34,8 +34,8 @@ const features& processor() {
 // tests two bytes a position and a third only where those two stand, so
 // that its cost per byte is about two loads and two comparisons a vector:
 // wider is faster wherever the processor runs its vectors at full width
-// (AVX-512 over AVX2 1.4 to 2.8 times on prose in cache, AVX2 over SSE2 1.5
-// times, on an AMD processor of the fifth Zen generation). Where it splits
+// (AVX-512 over AVX2 1.0 to 1.9 times on prose in cache, AVX2 over SSE2 1.4
+// to 2.0 times, on an AMD processor of the fifth Zen generation). Where it splits
 // them in halves (AVX2 on the first two Zen generations, which report AVX2
 // alike), AVX2 still ran 1.07 to 1.27 times SSE2 with a filter of three
 // bytes, so no processor is worse off for taking the widest.
