@@ -357,26 +357,16 @@ bool settled(std::string_view text, std::string_view pattern, const filter& f, s
   return true;
 }
 
-}  // namespace
-
-std::size_t find(const plan& p, std::string_view text, trace* record) noexcept {
+// The search over the plan where a scan runs: what settled() leaves.
+template <direction Direction>
+std::size_t scanned(const plan& p, std::string_view text, trace* record) {
   assert(!p.pattern.empty() && available(p.by));
-  if (std::size_t found = npos; settled<direction::FORWARD>(text, p.pattern, p.first, found)) {
-    return found;
+  searcher<Direction> s(text, p, record);
+  if constexpr (Direction == direction::FORWARD) {
+    return p.by == way::PLAIN ? with_memchr(s) : with_vectors(s, scan_of(p.by));
+  } else {
+    return p.by == way::PLAIN ? with_loop(s) : with_vectors(s, back_scan_of(p.by));
   }
-  searcher<direction::FORWARD> s(text, p, record);
-  if (p.by == way::PLAIN) return with_memchr(s);
-  return with_vectors(s, scan_of(p.by));
-}
-
-std::size_t rfind(const plan& p, std::string_view text, trace* record) noexcept {
-  assert(!p.pattern.empty() && available(p.by));
-  if (std::size_t found = npos; settled<direction::BACKWARD>(text, p.pattern, p.first, found)) {
-    return found;
-  }
-  searcher<direction::BACKWARD> s(text, p, record);
-  if (p.by == way::PLAIN) return with_loop(s);
-  return with_vectors(s, back_scan_of(p.by));
 }
 
 // The library's entries: what needs no scan settled without a plan (with
@@ -385,11 +375,25 @@ template <direction Direction, class MakePlan>
 std::size_t library_search(std::string_view text, std::string_view pattern, const filter& f,
                            const MakePlan& make_plan) {
   if (std::size_t found = npos; settled<Direction>(text, pattern, f, found)) return found;
-  if constexpr (Direction == direction::FORWARD) {
-    return find(make_plan(), text);
-  } else {
-    return rfind(make_plan(), text);
+  return scanned<Direction>(make_plan(), text, nullptr);
+}
+
+}  // namespace
+
+std::size_t find(const plan& p, std::string_view text, trace* record) noexcept {
+  assert(!p.pattern.empty());
+  if (std::size_t found = npos; settled<direction::FORWARD>(text, p.pattern, p.first, found)) {
+    return found;
   }
+  return scanned<direction::FORWARD>(p, text, record);
+}
+
+std::size_t rfind(const plan& p, std::string_view text, trace* record) noexcept {
+  assert(!p.pattern.empty());
+  if (std::size_t found = npos; settled<direction::BACKWARD>(text, p.pattern, p.first, found)) {
+    return found;
+  }
+  return scanned<direction::BACKWARD>(p, text, record);
 }
 
 std::size_t find(std::string_view text, std::string_view pattern) noexcept {
