@@ -92,8 +92,8 @@ inline constexpr std::uint64_t rare_bytes[4] = {0xFFFF8F7EFFFFFBFF, 0xF8000001FF
 // loop, here and in the library: no call pays for itself there.
 inline constexpr std::size_t tiny_positions = 8;
 
-// How many places of a rare first byte that are not occurrences the inline
-// look below passes before it leaves the text to the library.
+// How many places of the rare byte that are not occurrences the inline look
+// below passes before it leaves the text to the library.
 inline constexpr int first_look_stops = 4;
 
 // What find() and finder::find() do inline: a text with room for at most
