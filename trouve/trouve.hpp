@@ -28,6 +28,7 @@
 //   any number of threads at once.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -296,5 +297,371 @@ class TROUVE_API matches : public std::ranges::view_base {
   std::string_view text_;
   std::size_t first_ = npos;
 };
+
+// Sets of bytes: the four searches of std::string_view that look for any
+// byte of a set, or any byte outside it.
+
+namespace detail {
+
+// What a scan for a class of bytes tests: the bytes of a set (for
+// find_first_of and find_last_of) or those outside it (for the searches
+// ..._not_of). Made once by a byte_set, or for the call by the free
+// functions; the library's scans read it.
+struct byte_class {
+  enum class kind : unsigned char {
+    none,    // no byte
+    any,     // every byte
+    bytes,   // one to three bytes, compared directly, or every byte but them
+    tables,  // looked up in the tables below
+  };
+  // The class itself, bit b & 63 of word b >> 6 for byte b: the exact test.
+  std::uint64_t member[4] = {};
+  kind how = kind::none;
+  bool negated = false;     // bytes: the class is every byte but `bytes`
+  bool exact = true;        // tables: whether every byte they pass is a member
+  unsigned char count = 0;  // bytes: how many, 1 to 3
+  unsigned char bytes[3] = {};
+  // Tables: byte b passes when low[b & 15] & high[b >> 4] is not zero. Each
+  // bit is a bucket of high halves that share one set of low halves, so the
+  // tables tell a class exactly when its high halves have at most 8 distinct
+  // sets of low halves; otherwise buckets are merged, fewest bytes wrongly
+  // passed first, and the bytes they pass are checked against `member`.
+  unsigned char low[16] = {};
+  unsigned char high[16] = {};
+};
+
+// The class of the bytes whose bits are set in `member`.
+[[nodiscard]] constexpr byte_class class_of(const std::uint64_t (&member)[4]) noexcept {
+  byte_class c;
+  int size = 0;
+  for (int w = 0; w < 4; ++w) {
+    c.member[w] = member[w];
+    size += std::popcount(member[w]);
+  }
+  if (size == 0) return c;
+  if (size == 256) {
+    c.how = byte_class::kind::any;
+    return c;
+  }
+  if (size <= 3 || size >= 253) {
+    // A few bytes, or every byte but a few: compared directly.
+    c.how = byte_class::kind::bytes;
+    c.negated = size >= 253;
+    for (unsigned w = 0; w < 4; ++w) {
+      for (std::uint64_t left = c.negated ? ~member[w] : member[w]; left != 0; left &= left - 1) {
+        c.bytes[c.count++] = static_cast<unsigned char>(64 * w + static_cast<unsigned>(std::countr_zero(left)));
+      }
+    }
+    return c;
+  }
+  c.how = byte_class::kind::tables;
+  // One bucket for each distinct set of low halves: its low halves and the
+  // high halves that have them.
+  std::uint16_t lows[16] = {};
+  std::uint16_t highs[16] = {};
+  int buckets = 0;
+  for (unsigned h = 0; h < 16; ++h) {
+    const auto low = static_cast<std::uint16_t>(member[h >> 2] >> (16 * (h & 3)));
+    if (low == 0) continue;
+    int j = 0;
+    while (j < buckets && lows[j] != low) ++j;
+    if (j == buckets) lows[buckets++] = low;
+    highs[j] = static_cast<std::uint16_t>(highs[j] | 1U << h);
+  }
+  // Merged, a bucket passes each of its high halves with each of its low
+  // halves: the pair that adds the fewest such bytes goes first.
+  while (buckets > 8) {
+    c.exact = false;
+    int best_a = 0;
+    int best_b = 1;
+    int best_cost = 1 << 30;
+    for (int a = 0; a < buckets; ++a) {
+      for (int b = a + 1; b < buckets; ++b) {
+        const int both = std::popcount(static_cast<unsigned>(lows[a] | lows[b]));
+        const int cost = std::popcount(static_cast<unsigned>(highs[a])) *
+                             (both - std::popcount(static_cast<unsigned>(lows[a]))) +
+                         std::popcount(static_cast<unsigned>(highs[b])) *
+                             (both - std::popcount(static_cast<unsigned>(lows[b])));
+        if (cost < best_cost) {
+          best_cost = cost;
+          best_a = a;
+          best_b = b;
+        }
+      }
+    }
+    lows[best_a] = static_cast<std::uint16_t>(lows[best_a] | lows[best_b]);
+    highs[best_a] = static_cast<std::uint16_t>(highs[best_a] | highs[best_b]);
+    lows[best_b] = lows[buckets - 1];
+    highs[best_b] = highs[buckets - 1];
+    --buckets;
+  }
+  for (int j = 0; j < buckets; ++j) {
+    for (unsigned half = 0; half < 16; ++half) {
+      if (((lows[j] >> half) & 1) != 0) c.low[half] |= static_cast<unsigned char>(1U << j);
+      if (((highs[j] >> half) & 1) != 0) c.high[half] |= static_cast<unsigned char>(1U << j);
+    }
+  }
+  return c;
+}
+
+// Whether `byte` is in the class.
+[[nodiscard]] constexpr bool in_class(const byte_class& c, char byte) noexcept {
+  const auto b = static_cast<unsigned char>(byte);
+  return ((c.member[b >> 6] >> (b & 63)) & 1) != 0;
+}
+
+// A text with room for at most this many positions is searched for a class
+// by a plain loop, inline: no call pays for itself there.
+inline constexpr std::size_t tiny_set_positions = 16;
+
+// The library's searches for a class: the first member at `from` or later
+// (from < text.size()), the last at `high` or before (high < text.size()).
+[[nodiscard]] TROUVE_API std::size_t first_in(std::string_view text, std::size_t from,
+                                              const byte_class& c) noexcept;
+[[nodiscard]] TROUVE_API std::size_t last_in(std::string_view text, std::size_t high,
+                                             const byte_class& c) noexcept;
+// As first_in, and the members after the one found in the 64 bytes from
+// it, as bit j of `pending` for offset `base` + j (for byte_set::all).
+[[nodiscard]] TROUVE_API std::size_t next_in(std::string_view text, std::size_t from,
+                                             const byte_class& c, std::uint64_t& pending,
+                                             std::size_t& base) noexcept;
+
+// The four free functions of sets of bytes, in the library: the set is read
+// once, into a class, and the text searched for it.
+[[nodiscard]] TROUVE_API std::size_t find_first_of(std::string_view text, std::string_view set,
+                                                   std::size_t from, bool outside) noexcept;
+[[nodiscard]] TROUVE_API std::size_t find_last_of(std::string_view text, std::string_view set,
+                                                  std::size_t pos, bool outside) noexcept;
+
+}  // namespace detail
+
+class byte_matches;
+
+// A set of bytes prepared once for many searches: any bytes, NUL and bytes
+// above 0x7F included, repeated or not; the empty set too. Its searches give
+// std::string_view's answers for the same set, at the speed of the vector
+// unit: one to three bytes (or all bytes but one to three) are compared
+// directly, other sets classified 64 bytes a step by two lookups a byte into
+// tables of 16 entries, indexed by the byte's low and high halves, and
+// where such tables cannot tell the set exactly (more than eight distinct
+// patterns of low halves among its high halves), each byte they pass is
+// checked against the set's 256 bits, so the answers are exact for every
+// set. A byte_set is a value of 144 bytes: made without allocation and in
+// constant expressions, copied as it is.
+//
+//   constexpr trouve::byte_set separators(",;\n");
+//   separators.find_first_of("nom;prénom") == 3
+//
+// Guarantees: one pass over the text, so linear in it; no read outside the
+// text; no allocation; every member safe on any number of threads at once.
+class byte_set {
+ public:
+  // The set of the bytes of `bytes`. O(bytes.size()) and a few hundred
+  // operations at most.
+  constexpr explicit byte_set(std::string_view bytes) noexcept {
+    std::uint64_t member[4] = {};
+    for (const char byte : bytes) {
+      const auto b = static_cast<unsigned char>(byte);
+      member[b >> 6] |= std::uint64_t{1} << (b & 63);
+    }
+    in_ = detail::class_of(member);
+    for (std::uint64_t& word : member) word = ~word;
+    out_ = detail::class_of(member);
+  }
+
+  // Whether `byte` is in the set.
+  [[nodiscard]] constexpr bool contains(char byte) const noexcept {
+    return detail::in_class(in_, byte);
+  }
+
+  // How many distinct bytes the set has, 0 to 256.
+  [[nodiscard]] constexpr std::size_t size() const noexcept {
+    std::size_t size = 0;
+    for (const std::uint64_t word : in_.member) size += static_cast<std::size_t>(std::popcount(word));
+    return size;
+  }
+
+  // The offset of the first byte of the set at `from` or later, or npos:
+  // text.find_first_of(set, from). A `from` at or past the end, or the empty
+  // set, gives npos.
+  [[nodiscard]] TROUVE_INLINE std::size_t find_first_of(std::string_view text,
+                                                        std::size_t from = 0) const noexcept {
+    return first(text, from, in_);
+  }
+
+  // The offset of the last byte of the set at `pos` or before, or npos:
+  // text.find_last_of(set, pos). A `pos` past the end means the last byte;
+  // an empty text or the empty set gives npos.
+  [[nodiscard]] TROUVE_INLINE std::size_t find_last_of(std::string_view text,
+                                                       std::size_t pos = npos) const noexcept {
+    return last(text, pos, in_);
+  }
+
+  // The offset of the first byte outside the set at `from` or later, or
+  // npos: text.find_first_not_of(set, from). With the empty set, `from`
+  // itself when it is inside the text.
+  [[nodiscard]] TROUVE_INLINE std::size_t find_first_not_of(std::string_view text,
+                                                            std::size_t from = 0) const noexcept {
+    return first(text, from, out_);
+  }
+
+  // The offset of the last byte outside the set at `pos` or before, or
+  // npos: text.find_last_not_of(set, pos).
+  [[nodiscard]] TROUVE_INLINE std::size_t find_last_not_of(std::string_view text,
+                                                           std::size_t pos = npos) const noexcept {
+    return last(text, pos, out_);
+  }
+
+  // The offsets of every byte of the set in `text`, left to right. A
+  // forward range that keeps its own copy of the set and refers to `text`,
+  // which must outlive it. The first is found here.
+  //   for (std::size_t at : trouve::byte_set(",\n").all("a,b\nc")) ...  // 1, 3
+  [[nodiscard]] byte_matches all(std::string_view text) const noexcept;
+
+ private:
+  [[nodiscard]] TROUVE_INLINE static std::size_t first(std::string_view text, std::size_t from,
+                                                       const detail::byte_class& c) noexcept {
+    if (from >= text.size()) return npos;
+    if (text.size() - from <= detail::tiny_set_positions) {
+      for (; from < text.size(); ++from) {
+        if (detail::in_class(c, text[from])) return from;
+      }
+      return npos;
+    }
+    return detail::first_in(text, from, c);
+  }
+  [[nodiscard]] TROUVE_INLINE static std::size_t last(std::string_view text, std::size_t pos,
+                                                      const detail::byte_class& c) noexcept {
+    if (text.empty()) return npos;
+    std::size_t at = std::min(pos, text.size() - 1);
+    if (at < detail::tiny_set_positions) {
+      for (;; --at) {
+        if (detail::in_class(c, text[at])) return at;
+        if (at == 0) return npos;
+      }
+    }
+    return detail::last_in(text, at, c);
+  }
+
+  detail::byte_class in_;   // the set's bytes
+  detail::byte_class out_;  // the others
+};
+
+// The bytes of a set in a text (byte_set::all): a forward range of
+// std::size_t offsets, each dereference a value, and a view. Its iterators
+// refer to the range's copy of the set: an iterator must not outlive the
+// range it came from.
+class byte_matches : public std::ranges::view_base {
+ public:
+  class iterator {
+   public:
+    using iterator_concept = std::forward_iterator_tag;
+    using iterator_category = std::input_iterator_tag;
+    using value_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+
+    iterator() noexcept = default;
+    [[nodiscard]] std::size_t operator*() const noexcept { return at_; }
+    iterator& operator++() noexcept {
+      if (pending_ != 0) {  // found with the one before
+        at_ = base_ + static_cast<std::size_t>(std::countr_zero(pending_));
+        pending_ &= pending_ - 1;
+      } else if (at_ + 1 >= text_.size()) {
+        at_ = npos;
+      } else {
+        at_ = detail::next_in(text_, at_ + 1, *class_, pending_, base_);
+      }
+      return *this;
+    }
+    iterator operator++(int) noexcept {
+      iterator before = *this;
+      ++*this;
+      return before;
+    }
+    [[nodiscard]] friend bool operator==(const iterator& a, const iterator& b) noexcept {
+      return a.at_ == b.at_;
+    }
+
+   private:
+    friend class byte_matches;
+    iterator(const detail::byte_class* c, std::string_view text, std::size_t at,
+             std::uint64_t pending, std::size_t base) noexcept
+        : class_(c), text_(text), at_(at), pending_(pending), base_(base) {}
+
+    const detail::byte_class* class_ = nullptr;
+    std::string_view text_;
+    std::size_t at_ = npos;      // npos at the end
+    std::uint64_t pending_ = 0;  // the members after at_ found with it: bit j at base_ + j
+    std::size_t base_ = 0;
+  };
+
+  byte_matches() noexcept = default;
+
+  [[nodiscard]] iterator begin() const noexcept { return {&class_, text_, first_, pending_, base_}; }
+  [[nodiscard]] iterator end() const noexcept { return {&class_, text_, npos, 0, 0}; }
+
+ private:
+  friend class byte_set;
+  byte_matches(const detail::byte_class& c, std::string_view text) noexcept
+      : class_(c), text_(text) {
+    first_ = text_.empty() ? npos : detail::next_in(text_, 0, class_, pending_, base_);
+  }
+
+  detail::byte_class class_;
+  std::string_view text_;
+  std::size_t first_ = npos;
+  std::uint64_t pending_ = 0;
+  std::size_t base_ = 0;
+};
+
+inline byte_matches byte_set::all(std::string_view text) const noexcept { return {in_, text}; }
+
+// The offset of the first byte of `set` in `text` at `from` or later, or
+// npos: text.find_first_of(set, from). The empty set, or a `from` at or past
+// the end, gives npos. For many searches with one set, a byte_set reads the
+// set once.
+//   find_first_of("nom;prénom", ",;") == 3
+[[nodiscard]] TROUVE_INLINE std::size_t find_first_of(std::string_view text, std::string_view set,
+                                                      std::size_t from = 0) noexcept {
+  if (from >= text.size() || set.empty()) return npos;
+  if (set.size() == 1) {
+    const void* seen = std::memchr(text.data() + from, set[0], text.size() - from);
+    return seen == nullptr ? npos
+                           : static_cast<std::size_t>(static_cast<const char*>(seen) - text.data());
+  }
+  return detail::find_first_of(text, set, from, false);
+}
+
+// The offset of the last byte of `set` in `text` at `pos` or before, or
+// npos: text.find_last_of(set, pos). A `pos` past the end means the last
+// byte; an empty text or the empty set gives npos.
+[[nodiscard]] TROUVE_INLINE std::size_t find_last_of(std::string_view text, std::string_view set,
+                                                     std::size_t pos = npos) noexcept {
+  if (text.empty() || set.empty()) return npos;
+  return detail::find_last_of(text, set, pos, false);
+}
+
+// The offset of the first byte not in `set` at `from` or later, or npos:
+// text.find_first_not_of(set, from). With the empty set, `from` itself when
+// it is inside the text.
+//   find_first_not_of(" \t mot", " \t") == 3
+[[nodiscard]] TROUVE_INLINE std::size_t find_first_not_of(std::string_view text,
+                                                          std::string_view set,
+                                                          std::size_t from = 0) noexcept {
+  if (from >= text.size()) return npos;
+  if (set.empty()) return from;
+  return detail::find_first_of(text, set, from, true);
+}
+
+// The offset of the last byte not in `set` at `pos` or before, or npos:
+// text.find_last_not_of(set, pos). A `pos` past the end means the last
+// byte; with the empty set, that byte itself.
+[[nodiscard]] TROUVE_INLINE std::size_t find_last_not_of(std::string_view text,
+                                                         std::string_view set,
+                                                         std::size_t pos = npos) noexcept {
+  if (text.empty()) return npos;
+  if (set.empty()) return std::min(pos, text.size() - 1);
+  return detail::find_last_of(text, set, pos, true);
+}
 
 }  // namespace trouve

@@ -66,18 +66,85 @@ class neon_step {
   const unsigned char* t2_;
 };
 
+// A class of one to three bytes, `Count`, compared directly: the positions
+// of any of them, or, `Negated`, of any other byte.
+template <int Count, bool Negated>
+class neon_bytes {
+ public:
+  neon_bytes(const unsigned char* text, const detail::byte_class& c)
+      : b0_(vdupq_n_u8(c.bytes[0])),
+        b1_(vdupq_n_u8(c.bytes[Count > 1 ? 1 : 0])),
+        b2_(vdupq_n_u8(c.bytes[Count > 2 ? 2 : 0])),
+        t_(text) {}
+
+  std::uint64_t operator()(std::size_t at) const {
+    const uint8x16_t m0 = equal(at);
+    const uint8x16_t m1 = equal(at + 16);
+    const uint8x16_t m2 = equal(at + 32);
+    const uint8x16_t m3 = equal(at + 48);
+    if constexpr (Negated) {
+      if (vminvq_u8(vandq_u8(vandq_u8(m0, m1), vandq_u8(m2, m3))) == 0xFF) return 0;
+      return ~bits(m0, m1, m2, m3);
+    } else {
+      if (vmaxvq_u8(vorrq_u8(vorrq_u8(m0, m1), vorrq_u8(m2, m3))) == 0) return 0;
+      return bits(m0, m1, m2, m3);
+    }
+  }
+
+ private:
+  uint8x16_t equal(std::size_t at) const {
+    const uint8x16_t x = vld1q_u8(t_ + at);
+    uint8x16_t m = vceqq_u8(x, b0_);
+    if constexpr (Count > 1) m = vorrq_u8(m, vceqq_u8(x, b1_));
+    if constexpr (Count > 2) m = vorrq_u8(m, vceqq_u8(x, b2_));
+    return m;
+  }
+
+  uint8x16_t b0_, b1_, b2_;
+  const unsigned char* t_;
+};
+
+// A class looked up in its tables: two table lookups a vector, by the low
+// and the high half of each byte, and a test of their intersection.
+class neon_tables {
+ public:
+  neon_tables(const unsigned char* text, const detail::byte_class& c)
+      : low_(vld1q_u8(c.low)), high_(vld1q_u8(c.high)), t_(text) {}
+
+  std::uint64_t operator()(std::size_t at) const {
+    const uint8x16_t m0 = passed(at);
+    const uint8x16_t m1 = passed(at + 16);
+    const uint8x16_t m2 = passed(at + 32);
+    const uint8x16_t m3 = passed(at + 48);
+    if (vmaxvq_u8(vorrq_u8(vorrq_u8(m0, m1), vorrq_u8(m2, m3))) == 0) return 0;
+    return bits(m0, m1, m2, m3);
+  }
+
+ private:
+  // All ones where the byte passes.
+  uint8x16_t passed(std::size_t at) const {
+    const uint8x16_t x = vld1q_u8(t_ + at);
+    const uint8x16_t low = vqtbl1q_u8(low_, vandq_u8(x, vdupq_n_u8(0x0F)));
+    const uint8x16_t high = vqtbl1q_u8(high_, vshrq_n_u8(x, 4));
+    return vtstq_u8(low, high);
+  }
+
+  uint8x16_t low_, high_;
+  const unsigned char* t_;
+};
+
 }  // namespace
 
 hit scan_neon(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
               const filter& f) {
-  if (streams(n)) return forward(n, at, last, f, neon_step<false>(text, f));
-  return forward(n, at, last, f, neon_step<true>(text, f));
+  if (streams(n)) return forward(n, at, last, reach(f), neon_step<false>(text, f));
+  return forward(n, at, last, reach(f), neon_step<true>(text, f));
 }
 
 hit back_scan_neon(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
                    const filter& f) {
-  if (streams(n)) return backward(n, high, last, f, neon_step<false>(text, f));
-  return backward(n, high, last, f, neon_step<true>(text, f));
+  if (streams(n)) return backward(n, high, last, reach(f), neon_step<false>(text, f));
+  return backward(n, high, last, reach(f), neon_step<true>(text, f));
 }
 
 std::uint64_t equal_neon(const unsigned char* p, unsigned char b) {
@@ -89,6 +156,18 @@ std::uint64_t equal_neon(const unsigned char* p, unsigned char b) {
 std::size_t exact_neon(const unsigned char* text, std::size_t n, std::size_t at,
                        const unsigned char* pattern, std::size_t m) {
   return exact(text, n, at, pattern, m, equal_neon);
+}
+
+hit class_scan_neon(const unsigned char* text, std::size_t n, std::size_t at,
+                    const detail::byte_class& c) {
+  return with_class_step<neon_bytes, neon_tables>(
+      text, c, [&](const auto& step) { return forward(n, at, n - 1, 0, step); });
+}
+
+hit class_back_scan_neon(const unsigned char* text, std::size_t n, std::size_t high,
+                         const detail::byte_class& c) {
+  return with_class_step<neon_bytes, neon_tables>(
+      text, c, [&](const auto& step) { return backward(n, high, n - 1, 0, step); });
 }
 
 }  // namespace trouve::internal

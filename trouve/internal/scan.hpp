@@ -10,7 +10,9 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
+#include "trouve/trouve.hpp"
 #include "trouve/internal/bytes.hpp"
 #include "trouve/internal/filter.hpp"
 #include "trouve/internal/way.hpp"
@@ -79,8 +81,13 @@ using back_scan_function = hit (*)(const unsigned char* text, std::size_t n, std
                                    std::size_t last, const filter& f);
 
 // Whether a scan may run: what the preconditions above ask.
+// `ahead` is how far past a position a step reads: reach(f) for a filter, 0
+// for a byte set.
+[[nodiscard]] inline bool scannable(std::size_t n, std::size_t last, std::size_t ahead) noexcept {
+  return last + 1 >= step_width && last < n && ahead <= n - 1 - last;
+}
 [[nodiscard]] inline bool scannable(std::size_t n, std::size_t last, const filter& f) noexcept {
-  return last + 1 >= step_width && last < n && reach(f) <= n - 1 - last;
+  return scannable(n, last, reach(f));
 }
 
 // The first position from which no whole step is needed, or could be read:
@@ -89,9 +96,13 @@ using back_scan_function = hit (*)(const unsigned char* text, std::size_t n, std
 // position is asked for. Under the scans' preconditions it is above every
 // position of the range but the last 63 at most.
 [[nodiscard]] inline std::size_t whole_steps_end(std::size_t n, std::size_t last,
-                                                 const filter& f) noexcept {
-  const std::size_t span = reach(f) + step_width;
+                                                 std::size_t ahead) noexcept {
+  const std::size_t span = ahead + step_width;
   return std::min(n >= span ? n - span + 1 : 0, last + 1);
+}
+[[nodiscard]] inline std::size_t whole_steps_end(std::size_t n, std::size_t last,
+                                                 const filter& f) noexcept {
+  return whole_steps_end(n, last, reach(f));
 }
 
 // The tail of a forward scan, from `at`, where the whole steps have ended:
@@ -106,9 +117,10 @@ using back_scan_function = hit (*)(const unsigned char* text, std::size_t n, std
   return mask != 0 ? whole_step(back, mask, last) : hit{at, 0, at};
 }
 
-// The step loops, written once for every way. `step(at)` is the mask of the
-// candidates among the 64 positions from `at`, for any `at` at which a whole
-// step fits. Inlined into each way's scan, which is compiled for its
+// The step loops, written once for every way and for the filters and the
+// byte sets alike. `step(at)` is the mask of the candidates among the 64
+// positions from `at`, for any `at` at which a whole step fits; a step reads
+// up to `ahead` + 63 bytes past `at`. Inlined into each way's scan, which is compiled for its
 // processor, so that the step is inlined there too.
 #if defined(__GNUC__)
 #define TROUVE_INTERNAL_INLINE [[gnu::always_inline]] inline
@@ -117,10 +129,10 @@ using back_scan_function = hit (*)(const unsigned char* text, std::size_t n, std
 #endif
 
 template <class Step>
-TROUVE_INTERNAL_INLINE hit forward(std::size_t n, std::size_t at, std::size_t last, const filter& f,
-                                   const Step& step) noexcept {
-  assert(scannable(n, last, f));
-  const std::size_t end = whole_steps_end(n, last, f);
+TROUVE_INTERNAL_INLINE hit forward(std::size_t n, std::size_t at, std::size_t last,
+                                   std::size_t ahead, const Step& step) noexcept {
+  assert(scannable(n, last, ahead));
+  const std::size_t end = whole_steps_end(n, last, ahead);
   for (; at < end; at += step_width) {
     // Cut to `last`, a mask of 0 means that every position left is past it.
     if (const std::uint64_t mask = step(at); mask != 0) return whole_step(at, mask, last);
@@ -133,8 +145,8 @@ TROUVE_INTERNAL_INLINE hit forward(std::size_t n, std::size_t at, std::size_t la
 template <class Step>
 TROUVE_INTERNAL_INLINE hit backward([[maybe_unused]] std::size_t n, std::size_t high,
                                     [[maybe_unused]] std::size_t last,
-                                    [[maybe_unused]] const filter& f, const Step& step) noexcept {
-  assert(scannable(n, last, f) && high <= last);
+                                    [[maybe_unused]] std::size_t ahead, const Step& step) noexcept {
+  assert(scannable(n, last, ahead) && high <= last);
   // Positions below `top` are left. Two steps a round, so that the loop
   // costs less than the loads.
   std::size_t top = high + 1;
@@ -228,6 +240,64 @@ std::size_t exact_avx512(const unsigned char* text, std::size_t n, std::size_t a
                          const unsigned char* pattern, std::size_t m);
 std::size_t exact_neon(const unsigned char* text, std::size_t n, std::size_t at,
                        const unsigned char* pattern, std::size_t m);
+
+// The scans for a class of bytes (trouve.hpp's detail::byte_class) of the
+// kinds bytes and tables, in a text of at least 64 bytes: forwards, the
+// first step with a candidate among the positions from `at` to the end;
+// backwards, the highest among those from `high` down. Where the class's
+// tables are not exact, a candidate may be no member.
+using class_scan_function = hit (*)(const unsigned char* text, std::size_t n, std::size_t at,
+                                    const detail::byte_class& c);
+using class_back_scan_function = hit (*)(const unsigned char* text, std::size_t n,
+                                         std::size_t high, const detail::byte_class& c);
+
+// `run(step)` with the way's step for the class `c`: `Bytes<count,
+// negated>` for one to three bytes compared directly, `Tables` for the
+// tables. Each is made as `(text, c)`. Written once so that every way takes
+// its steps from the class the same way. A way whose tables' step needs a
+// target of its own passes `no_tables` and calls that step itself.
+struct no_tables {};
+
+template <template <int, bool> class Bytes, class Tables, class Run>
+TROUVE_INTERNAL_INLINE hit with_class_step(const unsigned char* text, const detail::byte_class& c,
+                                           const Run& run) noexcept {
+  assert(c.how == detail::byte_class::kind::bytes || c.how == detail::byte_class::kind::tables);
+  if constexpr (!std::is_same_v<Tables, no_tables>) {
+    if (c.how == detail::byte_class::kind::tables) return run(Tables(text, c));
+  }
+  switch (c.count + (c.negated ? 3 : 0)) {
+    case 1: return run(Bytes<1, false>(text, c));
+    case 2: return run(Bytes<2, false>(text, c));
+    case 3: return run(Bytes<3, false>(text, c));
+    case 4: return run(Bytes<1, true>(text, c));
+    case 5: return run(Bytes<2, true>(text, c));
+    default: return run(Bytes<3, true>(text, c));
+  }
+}
+
+hit class_scan_sse2(const unsigned char* text, std::size_t n, std::size_t at,
+                    const detail::byte_class& c);
+hit class_scan_avx2(const unsigned char* text, std::size_t n, std::size_t at,
+                    const detail::byte_class& c);
+hit class_scan_avx512(const unsigned char* text, std::size_t n, std::size_t at,
+                      const detail::byte_class& c);
+hit class_scan_neon(const unsigned char* text, std::size_t n, std::size_t at,
+                    const detail::byte_class& c);
+hit class_back_scan_sse2(const unsigned char* text, std::size_t n, std::size_t high,
+                         const detail::byte_class& c);
+hit class_back_scan_avx2(const unsigned char* text, std::size_t n, std::size_t high,
+                         const detail::byte_class& c);
+hit class_back_scan_avx512(const unsigned char* text, std::size_t n, std::size_t high,
+                           const detail::byte_class& c);
+hit class_back_scan_neon(const unsigned char* text, std::size_t n, std::size_t high,
+                         const detail::byte_class& c);
+
+// The class scans of `w` for `c`, or null where `w` has none: the plain
+// way, and the SSE2 way for tables on a processor without SSSE3 (whose
+// byte shuffle the tables' lookups are).
+[[nodiscard]] class_scan_function class_scan_of(way w, const detail::byte_class& c) noexcept;
+[[nodiscard]] class_back_scan_function class_back_scan_of(way w,
+                                                          const detail::byte_class& c) noexcept;
 
 // The scans of `w`, which must be available and not PLAIN.
 [[nodiscard]] scan_function scan_of(way w) noexcept;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "trouve/trouve.hpp"
 #include "trouve/internal/filter.hpp"
 
 namespace trouve::internal {
@@ -37,5 +38,9 @@ enum class direction { FORWARD, BACKWARD };
 // bytes with the filter `f`: the fastest available on this processor for
 // them (ways.cpp says what each choice rests on).
 [[nodiscard]] way way_for(direction d, std::size_t n, const filter& f) noexcept;
+
+// The way the library takes for a search in direction `d` for the class of
+// bytes `c`.
+[[nodiscard]] way way_for(direction d, const detail::byte_class& c) noexcept;
 
 }  // namespace trouve::internal

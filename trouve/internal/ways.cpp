@@ -13,6 +13,7 @@ namespace {
 #if TROUVE_INTERNAL_X86
 // What the processor reports, read once: the first search pays for it.
 struct features {
+  bool ssse3;
   bool avx2;
   bool avx512;
 };
@@ -21,7 +22,7 @@ const features& processor() {
   static const features read = [] {
     __builtin_cpu_init();
     return features{
-        __builtin_cpu_supports("avx2") != 0,
+        __builtin_cpu_supports("ssse3") != 0, __builtin_cpu_supports("avx2") != 0,
         __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0};
   }();
   return read;
@@ -176,6 +177,47 @@ exact_function exact_of(way w) noexcept {
 #endif
     default: return nullptr;
   }
+}
+
+class_scan_function class_scan_of(way w, const detail::byte_class& c) noexcept {
+  switch (w) {
+#if TROUVE_INTERNAL_X86
+    case way::SSE2:
+      return c.how == detail::byte_class::kind::tables && !processor().ssse3 ? nullptr
+                                                                              : class_scan_sse2;
+    case way::AVX2: return class_scan_avx2;
+    case way::AVX512: return class_scan_avx512;
+#endif
+#if TROUVE_INTERNAL_NEON
+    case way::NEON: return class_scan_neon;
+#endif
+    default: return nullptr;
+  }
+}
+
+class_back_scan_function class_back_scan_of(way w, const detail::byte_class& c) noexcept {
+  switch (w) {
+#if TROUVE_INTERNAL_X86
+    case way::SSE2:
+      return c.how == detail::byte_class::kind::tables && !processor().ssse3 ? nullptr
+                                                                              : class_back_scan_sse2;
+    case way::AVX2: return class_back_scan_avx2;
+    case way::AVX512: return class_back_scan_avx512;
+#endif
+#if TROUVE_INTERNAL_NEON
+    case way::NEON: return class_back_scan_neon;
+#endif
+    default: return nullptr;
+  }
+}
+
+way way_for(direction d, const detail::byte_class& c) noexcept {
+  // One byte forwards is memchr's: the C library's loop has no set-up to pay.
+  if (d == direction::FORWARD && c.how == detail::byte_class::kind::bytes && c.count == 1 &&
+      !c.negated) {
+    return way::PLAIN;
+  }
+  return fastest();
 }
 
 }  // namespace trouve::internal

@@ -61,19 +61,94 @@ class avx2_step {
   const unsigned char* t2_;
 };
 
+// A class of one to three bytes, `Count`, compared directly: the positions
+// of any of them, or, `Negated`, of any other byte.
+template <int Count, bool Negated>
+class avx2_bytes {
+ public:
+  __attribute__((target("avx2"))) avx2_bytes(const unsigned char* text, const detail::byte_class& c)
+      : b0_(_mm256_set1_epi8(static_cast<char>(c.bytes[0]))),
+        b1_(_mm256_set1_epi8(static_cast<char>(c.bytes[Count > 1 ? 1 : 0]))),
+        b2_(_mm256_set1_epi8(static_cast<char>(c.bytes[Count > 2 ? 2 : 0]))),
+        t_(text) {}
+
+  __attribute__((target("avx2"))) std::uint64_t operator()(std::size_t at) const {
+    const __m256i x = equal(at);
+    const __m256i y = equal(at + 32);
+    // The usual step, with no candidate, ends here, without a movemask.
+    if constexpr (Negated) {
+      if (_mm256_testc_si256(_mm256_and_si256(x, y), _mm256_set1_epi8(-1)) != 0) return 0;
+    } else {
+      const __m256i any = _mm256_or_si256(x, y);
+      if (_mm256_testz_si256(any, any) != 0) return 0;
+    }
+    const std::uint64_t mask = std::uint64_t{static_cast<unsigned>(_mm256_movemask_epi8(x))} |
+                               std::uint64_t{static_cast<unsigned>(_mm256_movemask_epi8(y))} << 32;
+    return Negated ? ~mask : mask;
+  }
+
+ private:
+  __attribute__((target("avx2"))) __m256i equal(std::size_t at) const {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t_ + at));
+    __m256i m = _mm256_cmpeq_epi8(x, b0_);
+    if constexpr (Count > 1) m = _mm256_or_si256(m, _mm256_cmpeq_epi8(x, b1_));
+    if constexpr (Count > 2) m = _mm256_or_si256(m, _mm256_cmpeq_epi8(x, b2_));
+    return m;
+  }
+
+  __m256i b0_, b1_, b2_;
+  const unsigned char* t_;
+};
+
+// A class looked up in its tables: two byte shuffles a vector, by the low
+// and the high half of each byte.
+class avx2_tables {
+ public:
+  __attribute__((target("avx2"))) avx2_tables(const unsigned char* text, const detail::byte_class& c)
+      : low_(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.low)))),
+        high_(
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.high)))),
+        t_(text) {}
+
+  __attribute__((target("avx2"))) std::uint64_t operator()(std::size_t at) const {
+    const __m256i x = passed(at);
+    const __m256i y = passed(at + 32);
+    const __m256i any = _mm256_or_si256(x, y);
+    if (_mm256_testz_si256(any, any) != 0) return 0;
+    const __m256i zero = _mm256_setzero_si256();
+    const auto low = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, zero)));
+    const auto high = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(y, zero)));
+    return ~(std::uint64_t{low} | std::uint64_t{high} << 32);
+  }
+
+ private:
+  // Not zero where the byte passes.
+  __attribute__((target("avx2"))) __m256i passed(std::size_t at) const {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t_ + at));
+    const __m256i halves = _mm256_set1_epi8(0x0F);
+    const __m256i low = _mm256_shuffle_epi8(low_, _mm256_and_si256(x, halves));
+    const __m256i high =
+        _mm256_shuffle_epi8(high_, _mm256_and_si256(_mm256_srli_epi16(x, 4), halves));
+    return _mm256_and_si256(low, high);
+  }
+
+  __m256i low_, high_;
+  const unsigned char* t_;
+};
+
 }  // namespace
 
 __attribute__((target("avx2"))) hit scan_avx2(const unsigned char* text, std::size_t n,
                                               std::size_t at, std::size_t last, const filter& f) {
-  if (streams(n)) return forward(n, at, last, f, avx2_step<false>(text, f));
-  return forward(n, at, last, f, avx2_step<true>(text, f));
+  if (streams(n)) return forward(n, at, last, reach(f), avx2_step<false>(text, f));
+  return forward(n, at, last, reach(f), avx2_step<true>(text, f));
 }
 
 __attribute__((target("avx2"))) hit back_scan_avx2(const unsigned char* text, std::size_t n,
                                                    std::size_t high, std::size_t last,
                                                    const filter& f) {
-  if (streams(n)) return backward(n, high, last, f, avx2_step<false>(text, f));
-  return backward(n, high, last, f, avx2_step<true>(text, f));
+  if (streams(n)) return backward(n, high, last, reach(f), avx2_step<false>(text, f));
+  return backward(n, high, last, reach(f), avx2_step<true>(text, f));
 }
 
 __attribute__((target("avx2"))) std::uint64_t equal_avx2(const unsigned char* p, unsigned char b) {
@@ -92,6 +167,23 @@ __attribute__((target("avx2"))) std::size_t exact_avx2(const unsigned char* text
       text, n, at, pattern, m,
       [](const unsigned char* p, unsigned char b)
           __attribute__((target("avx2"))) { return equal_avx2(p, b); });
+}
+
+__attribute__((target("avx2"))) hit class_scan_avx2(const unsigned char* text, std::size_t n,
+                                                    std::size_t at, const detail::byte_class& c) {
+  return with_class_step<avx2_bytes, avx2_tables>(
+      text, c, [&](const auto& step) __attribute__((target("avx2"))) {
+        return forward(n, at, n - 1, 0, step);
+      });
+}
+
+__attribute__((target("avx2"))) hit class_back_scan_avx2(const unsigned char* text, std::size_t n,
+                                                         std::size_t high,
+                                                         const detail::byte_class& c) {
+  return with_class_step<avx2_bytes, avx2_tables>(
+      text, c, [&](const auto& step) __attribute__((target("avx2"))) {
+        return backward(n, high, n - 1, 0, step);
+      });
 }
 
 }  // namespace trouve::internal

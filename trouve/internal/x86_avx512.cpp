@@ -76,13 +76,62 @@ class avx512_step {
   const unsigned char* t2_;
 };
 
+// A class of one to three bytes, `Count`, compared directly: the positions
+// of any of them, or, `Negated`, of any other byte.
+template <int Count, bool Negated>
+class avx512_bytes {
+ public:
+  __attribute__((target("avx512f,avx512bw")))
+  avx512_bytes(const unsigned char* text, const detail::byte_class& c)
+      : b0_(_mm512_set1_epi8(static_cast<char>(c.bytes[0]))),
+        b1_(_mm512_set1_epi8(static_cast<char>(c.bytes[Count > 1 ? 1 : 0]))),
+        b2_(_mm512_set1_epi8(static_cast<char>(c.bytes[Count > 2 ? 2 : 0]))),
+        t_(text) {}
+
+  __attribute__((target("avx512f,avx512bw"))) std::uint64_t operator()(std::size_t at) const {
+    const __m512i x = _mm512_loadu_si512(t_ + at);
+    __mmask64 k = _mm512_cmpeq_epi8_mask(x, b0_);
+    if constexpr (Count > 1) k |= _mm512_cmpeq_epi8_mask(x, b1_);
+    if constexpr (Count > 2) k |= _mm512_cmpeq_epi8_mask(x, b2_);
+    return Negated ? ~static_cast<std::uint64_t>(k) : static_cast<std::uint64_t>(k);
+  }
+
+ private:
+  __m512i b0_, b1_, b2_;
+  const unsigned char* t_;
+};
+
+// A class looked up in its tables: two byte shuffles a step, by the low and
+// the high half of each byte, and one test of their intersection.
+class avx512_tables {
+ public:
+  __attribute__((target("avx512f,avx512bw")))
+  avx512_tables(const unsigned char* text, const detail::byte_class& c)
+      : low_(_mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.low)))),
+        high_(_mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.high)))),
+        t_(text) {}
+
+  __attribute__((target("avx512f,avx512bw"))) std::uint64_t operator()(std::size_t at) const {
+    const __m512i x = _mm512_loadu_si512(t_ + at);
+    const __m512i halves = _mm512_set1_epi8(0x0F);
+    const __m512i low = _mm512_shuffle_epi8(low_, _mm512_and_si512(x, halves));
+    const __m512i high =
+        _mm512_shuffle_epi8(high_, _mm512_and_si512(_mm512_srli_epi16(x, 4), halves));
+    return static_cast<std::uint64_t>(_mm512_test_epi8_mask(low, high));
+  }
+
+ private:
+  __m512i low_, high_;
+  const unsigned char* t_;
+};
+
 }  // namespace
 
 __attribute__((target("avx512f,avx512bw"))) hit back_scan_avx512(const unsigned char* text,
                                                                  std::size_t n, std::size_t high,
                                                                  std::size_t last,
                                                                  const filter& f) {
-  return backward(n, high, last, f, avx512_step(text, f));
+  return backward(n, high, last, reach(f), avx512_step(text, f));
 }
 
 __attribute__((target("avx512f,avx512bw"))) hit scan_avx512(const unsigned char* text,
@@ -168,6 +217,23 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t exact_avx512(const unsig
       text, n, at, pattern, m,
       [](const unsigned char* p, unsigned char b)
           __attribute__((target("avx512f,avx512bw"))) { return equal_avx512(p, b); });
+}
+
+__attribute__((target("avx512f,avx512bw"))) hit class_scan_avx512(const unsigned char* text,
+                                                                  std::size_t n, std::size_t at,
+                                                                  const detail::byte_class& c) {
+  return with_class_step<avx512_bytes, avx512_tables>(
+      text, c, [&](const auto& step) __attribute__((target("avx512f,avx512bw"))) {
+        return forward(n, at, n - 1, 0, step);
+      });
+}
+
+__attribute__((target("avx512f,avx512bw"))) hit class_back_scan_avx512(
+    const unsigned char* text, std::size_t n, std::size_t high, const detail::byte_class& c) {
+  return with_class_step<avx512_bytes, avx512_tables>(
+      text, c, [&](const auto& step) __attribute__((target("avx512f,avx512bw"))) {
+        return backward(n, high, n - 1, 0, step);
+      });
 }
 
 }  // namespace trouve::internal

@@ -65,18 +65,103 @@ class sse2_step {
   const unsigned char* t2_;
 };
 
+std::uint64_t bits_of(__m128i m0, __m128i m1, __m128i m2, __m128i m3) {
+  const auto bits = [](__m128i m) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
+  };
+  return bits(m0) | bits(m1) << 16 | bits(m2) << 32 | bits(m3) << 48;
+}
+
+// A class of one to three bytes, `Count`, compared directly: the positions
+// of any of them, or, `Negated`, of any other byte.
+template <int Count, bool Negated>
+class sse2_bytes {
+ public:
+  sse2_bytes(const unsigned char* text, const detail::byte_class& c)
+      : b0_(_mm_set1_epi8(static_cast<char>(c.bytes[0]))),
+        b1_(_mm_set1_epi8(static_cast<char>(c.bytes[Count > 1 ? 1 : 0]))),
+        b2_(_mm_set1_epi8(static_cast<char>(c.bytes[Count > 2 ? 2 : 0]))),
+        t_(text) {}
+
+  std::uint64_t operator()(std::size_t at) const {
+    const __m128i m0 = equal(at);
+    const __m128i m1 = equal(at + 16);
+    const __m128i m2 = equal(at + 32);
+    const __m128i m3 = equal(at + 48);
+    if constexpr (Negated) {
+      const __m128i all = _mm_and_si128(_mm_and_si128(m0, m1), _mm_and_si128(m2, m3));
+      if (_mm_movemask_epi8(all) == 0xFFFF) return 0;
+      return ~bits_of(m0, m1, m2, m3);
+    } else {
+      if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3))) == 0) {
+        return 0;
+      }
+      return bits_of(m0, m1, m2, m3);
+    }
+  }
+
+ private:
+  __m128i equal(std::size_t at) const {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t_ + at));
+    __m128i m = _mm_cmpeq_epi8(x, b0_);
+    if constexpr (Count > 1) m = _mm_or_si128(m, _mm_cmpeq_epi8(x, b1_));
+    if constexpr (Count > 2) m = _mm_or_si128(m, _mm_cmpeq_epi8(x, b2_));
+    return m;
+  }
+
+  __m128i b0_, b1_, b2_;
+  const unsigned char* t_;
+};
+
+// A class looked up in its tables by SSSE3's byte shuffle, which every
+// x86-64 processor but the oldest has (ways.cpp asks the processor): the
+// shuffle of the low and of the high half of each byte.
+class ssse3_tables {
+ public:
+  __attribute__((target("ssse3"))) ssse3_tables(const unsigned char* text,
+                                                const detail::byte_class& c)
+      : low_(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.low))),
+        high_(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.high))),
+        t_(text) {}
+
+  __attribute__((target("ssse3"))) std::uint64_t operator()(std::size_t at) const {
+    const __m128i m0 = passed(at);
+    const __m128i m1 = passed(at + 16);
+    const __m128i m2 = passed(at + 32);
+    const __m128i m3 = passed(at + 48);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i any = _mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) return 0;
+    return ~bits_of(_mm_cmpeq_epi8(m0, zero), _mm_cmpeq_epi8(m1, zero), _mm_cmpeq_epi8(m2, zero),
+                    _mm_cmpeq_epi8(m3, zero));
+  }
+
+ private:
+  // Not zero where the byte passes.
+  __attribute__((target("ssse3"))) __m128i passed(std::size_t at) const {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t_ + at));
+    const __m128i halves = _mm_set1_epi8(0x0F);
+    const __m128i low = _mm_shuffle_epi8(low_, _mm_and_si128(x, halves));
+    const __m128i high = _mm_shuffle_epi8(high_, _mm_and_si128(_mm_srli_epi16(x, 4), halves));
+    return _mm_and_si128(low, high);
+  }
+
+  __m128i low_, high_;
+  const unsigned char* t_;
+};
+
 }  // namespace
 
 hit scan_sse2(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
               const filter& f) {
-  if (streams(n)) return forward(n, at, last, f, sse2_step<false>(text, f));
-  return forward(n, at, last, f, sse2_step<true>(text, f));
+  if (streams(n)) return forward(n, at, last, reach(f), sse2_step<false>(text, f));
+  return forward(n, at, last, reach(f), sse2_step<true>(text, f));
 }
 
 hit back_scan_sse2(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
                    const filter& f) {
-  if (streams(n)) return backward(n, high, last, f, sse2_step<false>(text, f));
-  return backward(n, high, last, f, sse2_step<true>(text, f));
+  if (streams(n)) return backward(n, high, last, reach(f), sse2_step<false>(text, f));
+  return backward(n, high, last, reach(f), sse2_step<true>(text, f));
 }
 
 std::uint64_t equal_sse2(const unsigned char* p, unsigned char b) {
@@ -93,6 +178,38 @@ std::uint64_t equal_sse2(const unsigned char* p, unsigned char b) {
 std::size_t exact_sse2(const unsigned char* text, std::size_t n, std::size_t at,
                        const unsigned char* pattern, std::size_t m) {
   return exact(text, n, at, pattern, m, equal_sse2);
+}
+
+// The bytes' steps are SSE2's alone; the tables' are compiled for SSSE3 in
+// functions of their own, so that nothing else takes its instructions, and
+// class_scan_of() gives them only to processors that have it.
+namespace {
+
+__attribute__((target("ssse3"))) hit tables_forward(const unsigned char* text, std::size_t n,
+                                                    std::size_t at, const detail::byte_class& c) {
+  return forward(n, at, n - 1, 0, ssse3_tables(text, c));
+}
+
+__attribute__((target("ssse3"))) hit tables_backward(const unsigned char* text, std::size_t n,
+                                                     std::size_t high,
+                                                     const detail::byte_class& c) {
+  return backward(n, high, n - 1, 0, ssse3_tables(text, c));
+}
+
+}  // namespace
+
+hit class_scan_sse2(const unsigned char* text, std::size_t n, std::size_t at,
+                    const detail::byte_class& c) {
+  if (c.how == detail::byte_class::kind::tables) return tables_forward(text, n, at, c);
+  return with_class_step<sse2_bytes, no_tables>(
+      text, c, [&](const auto& step) { return forward(n, at, n - 1, 0, step); });
+}
+
+hit class_back_scan_sse2(const unsigned char* text, std::size_t n, std::size_t high,
+                         const detail::byte_class& c) {
+  if (c.how == detail::byte_class::kind::tables) return tables_backward(text, n, high, c);
+  return with_class_step<sse2_bytes, no_tables>(
+      text, c, [&](const auto& step) { return backward(n, high, n - 1, 0, step); });
 }
 
 }  // namespace trouve::internal

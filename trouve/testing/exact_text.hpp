@@ -21,14 +21,18 @@
 
 namespace trouve::testing {
 
-// A copy of a text that ends where readable memory ends: on POSIX systems
-// it fills the end of its pages and an inaccessible page follows, so that a
-// read even one byte past its end faults, with or without a sanitizer;
+// Which end of an exact_text is guarded.
+enum class guarded { end, start };
+
+// A copy of a text that ends where readable memory ends (or, `start`,
+// begins where it begins): on POSIX systems it fills the end (or the start)
+// of its pages and an inaccessible page follows (or precedes), so that a
+// read even one byte past that edge faults, with or without a sanitizer;
 // elsewhere it is a heap block of exactly its size, which the address
 // sanitizer guards.
 class exact_text {
  public:
-  explicit exact_text(std::string_view bytes) : size_(bytes.size()) {
+  explicit exact_text(std::string_view bytes, guarded edge = guarded::end) : size_(bytes.size()) {
 #if TROUVE_TESTING_GUARD_PAGE
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t used = (bytes.size() + page - 1) / page * page;
@@ -37,9 +41,15 @@ class exact_text {
         ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) throw std::bad_alloc();
     base_ = static_cast<char*>(base);
-    ::mprotect(base_ + used, page, PROT_NONE);
-    data_ = base_ + used - bytes.size();
+    if (edge == guarded::end) {
+      ::mprotect(base_ + used, page, PROT_NONE);
+      data_ = base_ + used - bytes.size();
+    } else {
+      ::mprotect(base_, page, PROT_NONE);
+      data_ = base_ + page;
+    }
 #else
+    static_cast<void>(edge);
     heap_ = std::make_unique<char[]>(bytes.size());
     data_ = heap_.get();
 #endif

@@ -1,0 +1,143 @@
+// The searches for a class of bytes, and the library's entries for them:
+// the members of the class as one pass of a way's scan over the text.
+#include "trouve/internal/sets.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+
+#include "trouve/internal/bytes.hpp"
+#include "trouve/internal/scan.hpp"
+
+namespace trouve::internal {
+
+namespace {
+
+// The members of `c` among the candidates `mask` of the step at `at`: all of
+// them where the class's test is exact, else those its bits confirm.
+std::uint64_t members(const unsigned char* t, std::size_t at, std::uint64_t mask,
+                      const detail::byte_class& c) noexcept {
+  if (c.exact) return mask;
+  std::uint64_t kept = 0;
+  for (std::uint64_t left = mask; left != 0; left &= left - 1) {
+    const int j = std::countr_zero(left);
+    if (detail::in_class(c, static_cast<char>(t[at + static_cast<std::size_t>(j)]))) {
+      kept |= std::uint64_t{1} << j;
+    }
+  }
+  return kept;
+}
+
+bool trivial(const detail::byte_class& c) noexcept {
+  return c.how == detail::byte_class::kind::none || c.how == detail::byte_class::kind::any;
+}
+
+}  // namespace
+
+std::size_t first_in(std::string_view text, std::size_t from, const detail::byte_class& c, way w,
+                     std::uint64_t* pending, std::size_t* base) noexcept {
+  assert(from < text.size());
+  if (pending != nullptr) *pending = 0;
+  if (trivial(c)) return c.how == detail::byte_class::kind::any ? from : npos;
+  const auto* t = bytes_of(text);
+  const std::size_t n = text.size();
+  const class_scan_function scan = n >= step_width ? class_scan_of(w, c) : nullptr;
+  if (scan == nullptr) {
+    if (c.how == detail::byte_class::kind::bytes && c.count == 1 && !c.negated) {
+      const std::size_t found = first_byte(text.substr(from), static_cast<char>(c.bytes[0]));
+      return found == npos ? npos : from + found;
+    }
+    for (std::size_t at = from; at < n; ++at) {
+      if (detail::in_class(c, text[at])) return at;
+    }
+    return npos;
+  }
+  for (std::size_t at = from; at < n;) {
+    const hit h = scan(t, n, at, c);
+    if (h.mask == 0) return npos;
+    if (const std::uint64_t found = members(t, h.at, h.mask, c); found != 0) {
+      if (pending != nullptr) {
+        *pending = found & (found - 1);
+        *base = h.at;
+      }
+      return h.at + static_cast<std::size_t>(std::countr_zero(found));
+    }
+    at = h.next;
+  }
+  return npos;
+}
+
+std::size_t last_in(std::string_view text, std::size_t high, const detail::byte_class& c,
+                    way w) noexcept {
+  assert(high < text.size());
+  if (trivial(c)) return c.how == detail::byte_class::kind::any ? high : npos;
+  const auto* t = bytes_of(text);
+  const std::size_t n = text.size();
+  const class_back_scan_function scan = n >= step_width ? class_back_scan_of(w, c) : nullptr;
+  if (scan == nullptr) {
+    for (std::size_t at = high + 1; at-- > 0;) {
+      if (detail::in_class(c, text[at])) return at;
+    }
+    return npos;
+  }
+  for (std::size_t top = high;;) {
+    const hit h = scan(t, n, top, c);
+    if (h.mask == 0) return npos;
+    if (const std::uint64_t found = members(t, h.at, h.mask, c); found != 0) {
+      return h.at + 63 - static_cast<std::size_t>(std::countl_zero(found));
+    }
+    if (h.at == 0) return npos;
+    top = h.at - 1;
+  }
+}
+
+}  // namespace trouve::internal
+
+namespace trouve {
+
+namespace {
+
+// The class of the bytes of `set`, or of the others.
+detail::byte_class class_of_set(std::string_view set, bool outside) noexcept {
+  std::uint64_t member[4] = {};
+  for (const char byte : set) {
+    const auto b = static_cast<unsigned char>(byte);
+    member[b >> 6] |= std::uint64_t{1} << (b & 63);
+  }
+  if (outside) {
+    for (std::uint64_t& word : member) word = ~word;
+  }
+  return detail::class_of(member);
+}
+
+}  // namespace
+
+std::size_t detail::first_in(std::string_view text, std::size_t from,
+                             const byte_class& c) noexcept {
+  return internal::first_in(text, from, c,
+                            internal::way_for(internal::direction::FORWARD, c));
+}
+
+std::size_t detail::last_in(std::string_view text, std::size_t high, const byte_class& c) noexcept {
+  return internal::last_in(text, high, c, internal::way_for(internal::direction::BACKWARD, c));
+}
+
+std::size_t detail::next_in(std::string_view text, std::size_t from, const byte_class& c,
+                            std::uint64_t& pending, std::size_t& base) noexcept {
+  // Vectors even for one byte: each step gives the iterator 64 positions.
+  return internal::first_in(text, from, c, internal::fastest(), &pending, &base);
+}
+
+std::size_t detail::find_first_of(std::string_view text, std::string_view set, std::size_t from,
+                                  bool outside) noexcept {
+  if (from >= text.size()) return npos;
+  return first_in(text, from, class_of_set(set, outside));
+}
+
+std::size_t detail::find_last_of(std::string_view text, std::string_view set, std::size_t pos,
+                                 bool outside) noexcept {
+  if (text.empty()) return npos;
+  return last_in(text, std::min(pos, text.size() - 1), class_of_set(set, outside));
+}
+
+}  // namespace trouve

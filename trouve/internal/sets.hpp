@@ -1,0 +1,29 @@
+// The searches for a class of bytes (trouve.hpp's detail::byte_class): the
+// scan of a way driven over the text, and each step's candidates checked
+// against the class where its tables are not exact.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "trouve/trouve.hpp"
+#include "trouve/internal/way.hpp"
+
+namespace trouve::internal {
+
+// The first member of `c` in `text` at `from` or later (from < text.size()),
+// or npos, by the way `w`, which must be available. Where `pending` is given,
+// the members after the one found among the 64 bytes from `*base`, as bit j
+// for offset *base + j (0 where the way gives no steps).
+[[nodiscard]] std::size_t first_in(std::string_view text, std::size_t from,
+                                   const detail::byte_class& c, way w,
+                                   std::uint64_t* pending = nullptr,
+                                   std::size_t* base = nullptr) noexcept;
+
+// The last member of `c` in `text` at `high` or before (high < text.size()),
+// or npos, by the way `w`, which must be available.
+[[nodiscard]] std::size_t last_in(std::string_view text, std::size_t high,
+                                  const detail::byte_class& c, way w) noexcept;
+
+}  // namespace trouve::internal

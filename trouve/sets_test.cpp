@@ -1,0 +1,307 @@
+// The searches for sets of bytes against std::string_view's, which is their
+// oracle: every entry, every way in both directions, on exact-size copies.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <numeric>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "trouve/internal/sets.hpp"
+#include "trouve/internal/way.hpp"
+#include "trouve/testing/exact_text.hpp"
+#include "trouve/testing/prose.hpp"
+#include "trouve/trouve.hpp"
+
+namespace {
+
+using trouve::npos;
+using trouve::internal::way;
+using trouve::testing::exact_text;
+using trouve::testing::guarded;
+using kind = trouve::detail::byte_class::kind;
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (const int v : values) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+// The sets that the tables find hard, and the edges of each kind.
+std::vector<std::string> hard_sets() {
+  std::vector<std::string> sets = {
+      "",
+      ",",
+      bytes({0}),
+      bytes({0xFF}),
+      bytes({0x7F, 0x80}),
+      ",\n",
+      ",\n\"",
+      bytes({0, 0x7F, 0x80, 0xFF}),
+      " \t\r\n",
+      // Low halves shared by every byte, high halves shared by every byte.
+      bytes({0x01, 0x11, 0x21, 0x31, 0x41, 0x81, 0xF1}),
+      bytes({0x40, 0x41, 0x42, 0x43, 0x4E, 0x4F}),
+      // Ten distinct patterns of low halves: the tables cannot be exact.
+      bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99}),
+      bytes({0x00, 0x10, 0x11, 0x21, 0x22, 0x32, 0x33, 0x43, 0x44, 0x54, 0x55, 0x65, 0x66, 0x76,
+             0x77, 0x87, 0x88, 0x98, 0x99, 0xA9, 0xAA, 0xFF}),
+  };
+  // Every byte but one, two, three and four; every byte.
+  for (const int missing : {1, 2, 3, 4, 0}) {
+    std::string s;
+    for (int b = missing; b < 256; ++b) s.push_back(static_cast<char>(b));
+    sets.push_back(s);
+  }
+  return sets;
+}
+
+std::vector<way> ways() {
+  std::vector<way> usable;
+  for (const way w : trouve::internal::all_ways) {
+    if (trouve::internal::available(w)) usable.push_back(w);
+  }
+  return usable;
+}
+
+// The class of the bytes of `set`, or of the others.
+trouve::detail::byte_class class_for(std::string_view set, bool outside = false) {
+  std::uint64_t member[4] = {};
+  for (const char c : set) {
+    const auto b = static_cast<unsigned char>(c);
+    member[b >> 6] |= std::uint64_t{1} << (b & 63);
+  }
+  if (outside) {
+    for (std::uint64_t& word : member) word = ~word;
+  }
+  return trouve::detail::class_of(member);
+}
+
+// Every entry from `at` (the free functions, a byte_set's members and the
+// forced ways) against std::string_view's, for `set` in `text`.
+void every_entry_agrees(std::string_view text, std::string_view set, std::size_t at,
+                        const trouve::byte_set& prepared, const trouve::detail::byte_class& in,
+                        const trouve::detail::byte_class& out) {
+  const std::size_t first = text.find_first_of(set, at);
+  const std::size_t last = text.find_last_of(set, at);
+  const std::size_t first_not = text.find_first_not_of(set, at);
+  const std::size_t last_not = text.find_last_not_of(set, at);
+  const auto where = [&] {
+    return "set of " + std::to_string(set.size()) + " bytes, text of " +
+           std::to_string(text.size()) + ", at " + std::to_string(at);
+  };
+  ASSERT_EQ(trouve::find_first_of(text, set, at), first) << where();
+  ASSERT_EQ(trouve::find_last_of(text, set, at), last) << where();
+  ASSERT_EQ(trouve::find_first_not_of(text, set, at), first_not) << where();
+  ASSERT_EQ(trouve::find_last_not_of(text, set, at), last_not) << where();
+  ASSERT_EQ(prepared.find_first_of(text, at), first) << where();
+  ASSERT_EQ(prepared.find_last_of(text, at), last) << where();
+  ASSERT_EQ(prepared.find_first_not_of(text, at), first_not) << where();
+  ASSERT_EQ(prepared.find_last_not_of(text, at), last_not) << where();
+  if (text.empty()) return;
+  const std::size_t high = std::min(at, text.size() - 1);
+  for (const way w : ways()) {
+    const char* name = trouve::internal::name(w);
+    if (at < text.size()) {
+      ASSERT_EQ(trouve::internal::first_in(text, at, in, w), first) << name << ", " << where();
+      ASSERT_EQ(trouve::internal::first_in(text, at, out, w), first_not)
+          << name << ", not, " << where();
+    }
+    ASSERT_EQ(trouve::internal::last_in(text, high, in, w), last) << name << ", " << where();
+    ASSERT_EQ(trouve::internal::last_in(text, high, out, w), last_not)
+        << name << ", not, " << where();
+  }
+}
+
+// `set` in `bytes` from the offsets near both ends and a few between, on
+// copies guarded at either end.
+void agrees_near_the_ends(const std::string& bytes, const std::string& set, std::size_t near) {
+  const trouve::byte_set prepared(set);
+  const auto in = class_for(set);
+  const auto out = class_for(set, true);
+  for (const guarded edge : {guarded::end, guarded::start}) {
+    const exact_text copy(bytes, edge);
+    const std::string_view text = copy.view();
+    const std::size_t n = text.size();
+    std::vector<std::size_t> offsets = {n / 2, n + 1, npos};
+    for (std::size_t k = 0; k <= std::min(near, n); ++k) {
+      offsets.push_back(k);
+      offsets.push_back(n - k);
+    }
+    for (const std::size_t at : offsets) {
+      every_entry_agrees(text, set, at, prepared, in, out);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+// A text of `n` bytes of which each is a member of `set` with probability
+// 1/`one_in`, and otherwise a byte outside it.
+std::string mixed_text(const std::string& set, std::size_t n, unsigned one_in, std::mt19937& random) {
+  std::string inside = set;
+  std::string outside;
+  for (int b = 0; b < 256; ++b) {
+    if (set.find(static_cast<char>(b)) == npos) outside.push_back(static_cast<char>(b));
+  }
+  std::string text(n, '\0');
+  for (char& c : text) {
+    const bool in = !inside.empty() && (outside.empty() || random() % one_in == 0);
+    const std::string& from = in ? inside : outside;
+    c = from[random() % from.size()];
+  }
+  return text;
+}
+
+TEST(ByteSet, EveryEntryAgreesOnEveryLengthUpTo300) {
+  std::mt19937 random(7);
+  for (const std::string& set : hard_sets()) {
+    for (std::size_t n = 0; n <= 300; ++n) {
+      // Members sparse, so that the scans go far, and dense.
+      agrees_near_the_ends(mixed_text(set, n, 97, random), set, 2);
+      agrees_near_the_ends(mixed_text(set, n, 2, random), set, 0);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(ByteSet, EveryEntryAgreesNearBothEndsOfLongTexts) {
+  std::mt19937 random(11);
+  for (const std::string& set : hard_sets()) {
+    for (const std::size_t n : {std::size_t{4096}, std::size_t{4096 + 63}}) {
+      // No member but near the ends, and members everywhere.
+      std::string text = mixed_text(set, n, 1 << 30, random);
+      agrees_near_the_ends(text, set, 130);
+      agrees_near_the_ends(mixed_text(set, n, 5, random), set, 70);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// Sets of every size, their bytes in an order that mixes both halves.
+TEST(ByteSet, EveryEntryAgreesForSetsOfEverySize) {
+  std::mt19937 random(3);
+  std::vector<int> order(256);
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), random);
+  for (std::size_t size = 0; size <= 256; ++size) {
+    std::string set;
+    for (std::size_t i = 0; i < size; ++i) set.push_back(static_cast<char>(order[i]));
+    EXPECT_EQ(trouve::byte_set(set).size(), size);
+    for (const std::size_t n : {std::size_t{40}, std::size_t{200}, std::size_t{1000}}) {
+      agrees_near_the_ends(mixed_text(set, n, 61, random), set, 1);
+      agrees_near_the_ends(mixed_text(set, n, 3, random), set, 1);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// The tables never miss a member, and pass nothing else where they are
+// said to be exact; which sets they tell exactly.
+TEST(ByteSet, TheTablesPassEveryMemberAndOnlyMembersWhereExact) {
+  std::mt19937 random(5);
+  std::size_t inexact = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::uint64_t member[4] = {};
+    const auto size = static_cast<unsigned>(random() % 257);
+    for (unsigned i = 0; i < size; ++i) {
+      const auto b = static_cast<unsigned>(random() % 256);
+      member[b >> 6] |= std::uint64_t{1} << (b & 63);
+    }
+    const auto c = trouve::detail::class_of(member);
+    if (c.how != kind::tables) continue;
+    inexact += c.exact ? 0 : 1;
+    for (unsigned b = 0; b < 256; ++b) {
+      const bool in = ((member[b >> 6] >> (b & 63)) & 1) != 0;
+      const bool passes = (c.low[b & 15] & c.high[b >> 4]) != 0;
+      ASSERT_TRUE(passes || !in) << "member " << b << " missed, round " << round;
+      ASSERT_TRUE(!c.exact || passes == in) << "byte " << b << " passed, round " << round;
+    }
+  }
+  EXPECT_GT(inexact, 0U);
+  // Eight patterns of low halves or fewer: exact; letters and digits are.
+  EXPECT_TRUE(class_for("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789").exact);
+  std::string diagonal;
+  for (int h = 0; h < 16; ++h) diagonal.push_back(static_cast<char>(h * 17));
+  EXPECT_FALSE(class_for(diagonal).exact);
+}
+
+// A text full of the bytes that inexact tables pass but the set lacks: each
+// is checked, and the answers stay those of the set.
+TEST(ByteSet, BytesTheTablesPassWronglyAreNoMatches) {
+  const std::string set = bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99});
+  const auto c = class_for(set);
+  ASSERT_FALSE(c.exact);
+  std::string wrongly;
+  for (unsigned b = 0; b < 256; ++b) {
+    if ((c.low[b & 15] & c.high[b >> 4]) != 0 && set.find(static_cast<char>(b)) == npos) {
+      wrongly.push_back(static_cast<char>(b));
+    }
+  }
+  ASSERT_FALSE(wrongly.empty());
+  std::string text;
+  while (text.size() < 5000) text += wrongly;
+  agrees_near_the_ends(text, set, 70);
+  text[2500] = '\x55';
+  agrees_near_the_ends(text, set, 3);
+}
+
+TEST(ByteSet, AllGivesEveryMemberLeftToRight) {
+  std::mt19937 random(13);
+  for (const std::string& set : hard_sets()) {
+    for (const std::size_t n : std::initializer_list<std::size_t>{0, 1, 17, 64, 65, 300, 5000}) {
+      for (const unsigned one_in : {1U, 3U, 200U}) {
+        const exact_text text(mixed_text(set, n, one_in, random));
+        std::vector<std::size_t> expected;
+        for (std::size_t at = text.view().find_first_of(set); at != npos;
+             at = text.view().find_first_of(set, at + 1)) {
+          expected.push_back(at);
+        }
+        const trouve::byte_matches found = trouve::byte_set(set).all(text.view());
+        const trouve::byte_matches copy = found;  // iterates over its own set
+        ASSERT_EQ(std::vector<std::size_t>(copy.begin(), copy.end()), expected)
+            << set.size() << " bytes, text of " << n;
+      }
+    }
+  }
+  static_assert(std::ranges::forward_range<trouve::byte_matches>);
+  static_assert(std::ranges::view<trouve::byte_matches>);
+}
+
+TEST(ByteSet, IsMadeInConstantExpressions) {
+  constexpr trouve::byte_set separators(",;\n");
+  static_assert(separators.contains(';') && !separators.contains(' '));
+  static_assert(separators.size() == 3);
+  static_assert(trouve::byte_set(std::string_view("\0\xFF", 2)).contains('\xFF'));
+  EXPECT_EQ(separators.find_first_of("nom;pr\xE9nom"), 3U);
+}
+
+TEST(ByteSet, TheExamplesOfTheHeader) {
+  EXPECT_EQ(trouve::find_first_of("nom;pr\xE9nom", ",;"), 3U);
+  EXPECT_EQ(trouve::find_first_not_of(" \t mot", " \t"), 3U);
+  std::vector<std::size_t> found;
+  for (const std::size_t at : trouve::byte_set(",\n").all("a,b\nc")) found.push_back(at);
+  EXPECT_EQ(found, (std::vector<std::size_t>{1, 3}));
+}
+
+// Prose, where the scans run long between members.
+TEST(ByteSet, AgreesOnProse) {
+  const std::string text = trouve::testing::prose(1 << 16);
+  for (const std::string set : {"\n", "Zq", "XYZ#", "0123456789", ",.;:!?", "\xE9\xE8\xE0\xF9"}) {
+    agrees_near_the_ends(text, set, 2);
+    const trouve::byte_set prepared(set);
+    EXPECT_EQ(prepared.find_first_of(text, 1000), text.find_first_of(set, 1000)) << set;
+    EXPECT_EQ(prepared.find_last_of(text, 60000), text.find_last_of(set, 60000)) << set;
+  }
+  const std::string blanks = " \t";
+  std::string run(1 << 17, ' ');
+  for (std::size_t i = 0; i < run.size(); i += 7) run[i] = '\t';
+  run.back() = 'x';
+  EXPECT_EQ(trouve::find_first_not_of(run, blanks), run.size() - 1);
+  EXPECT_EQ(trouve::byte_set(blanks).find_last_not_of(run, run.size() - 2), npos);
+}
+
+}  // namespace
