@@ -1,7 +1,8 @@
 // The benchmark's harness, shared by its subjects, one file each:
 // search_bench.cpp (the substring search against its peers, its ways of
-// scanning and its fallback) and entries_bench.cpp (the library's own
-// entries: a finder over many short texts, rfind, every occurrence). Here:
+// scanning and its fallback), entries_bench.cpp (the library's own
+// entries: a finder over many short texts, rfind, every occurrence) and
+// sets_bench.cpp (the searches for sets of bytes). Here:
 // the inputs, the columns, the rows of the tables, the timing of each column
 // with every answer checked against std::string_view before it is timed, and
 // the cells of the tables. Prints the tables at the end; with
@@ -117,6 +118,12 @@ class table_reporter : public benchmark::ConsoleReporter {
     return found == times_.end() ? 0 : found->second;
   }
 
+  // The time of the benchmark named `key` in ns, or 0.
+  [[nodiscard]] double time(const std::string& key) const {
+    const auto found = times_.find(key);
+    return found == times_.end() ? 0 : found->second;
+  }
+
   static std::string key(const row& r, column c) {
     return r.group + "/" + r.label + "/" + column_names[c];
   }
@@ -142,5 +149,8 @@ std::vector<row> search_rows();
 void print_search_tables(const table_reporter& times, const std::vector<row>& all);
 std::vector<row> entry_rows();
 void print_entry_tables(const table_reporter& times, const std::vector<row>& all);
+// The sets of bytes (sets_bench.cpp) have rows and columns of their own.
+void register_set_benchmarks();
+void print_set_tables(const table_reporter& times);
 
 }  // namespace bench

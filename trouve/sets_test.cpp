@@ -48,8 +48,8 @@ std::vector<std::string> hard_sets() {
       bytes({0x40, 0x41, 0x42, 0x43, 0x4E, 0x4F}),
       // Ten distinct patterns of low halves: the tables cannot be exact.
       bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99}),
-      bytes({0x00, 0x10, 0x11, 0x21, 0x22, 0x32, 0x33, 0x43, 0x44, 0x54, 0x55, 0x65, 0x66, 0x76,
-             0x77, 0x87, 0x88, 0x98, 0x99, 0xA9, 0xAA, 0xFF}),
+      bytes({0x00, 0x10, 0x11, 0x21, 0x22, 0x32, 0x33, 0x43, 0x44, 0x54, 0x55,
+             0x65, 0x66, 0x76, 0x77, 0x87, 0x88, 0x98, 0x99, 0xA9, 0xAA, 0xFF}),
   };
   // Every byte but one, two, three and four; every byte.
   for (const int missing : {1, 2, 3, 4, 0}) {
@@ -141,7 +141,8 @@ void agrees_near_the_ends(const std::string& bytes, const std::string& set, std:
 
 // A text of `n` bytes of which each is a member of `set` with probability
 // 1/`one_in`, and otherwise a byte outside it.
-std::string mixed_text(const std::string& set, std::size_t n, unsigned one_in, std::mt19937& random) {
+std::string mixed_text(const std::string& set, std::size_t n, unsigned one_in,
+                       std::mt19937& random) {
   std::string inside = set;
   std::string outside;
   for (int b = 0; b < 256; ++b) {

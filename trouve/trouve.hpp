@@ -29,6 +29,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -330,13 +331,75 @@ struct byte_class {
   unsigned char high[16] = {};
 };
 
+// The number of bits set in `x` (std::popcount is a call where the
+// processor's baseline lacks the instruction).
+[[nodiscard]] constexpr int ones(std::uint64_t x) noexcept {
+  x -= (x >> 1) & 0x5555555555555555;
+  x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  return static_cast<int>((x * 0x0101010101010101) >> 56);
+}
+
+// A set of bytes as a 16 x 16 matrix of bits, one row a half of the byte
+// and one bit a value of the other half, and the rows that share a row's
+// bits grouped: bucket j stands for the bytes of rows[j] x columns[j].
+struct byte_buckets {
+  std::uint16_t rows[16] = {};
+  std::uint16_t columns[16] = {};
+  std::uint16_t common[16] = {};  // the columns of common bytes in the bucket's rows
+  int count = 0;
+};
+
+[[nodiscard]] constexpr byte_buckets grouped(const std::uint16_t (&matrix)[16],
+                                             const std::array<std::uint16_t, 16>& common) noexcept {
+  byte_buckets g;
+  // The bucket of each set of columns seen, by a hash of the set: 32 slots
+  // for at most 16 sets, so that a row finds its bucket in a probe or two.
+  signed char slots[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  for (unsigned r = 0; r < 16; ++r) {
+    const std::uint16_t columns = matrix[r];
+    if (columns == 0) continue;
+    unsigned slot = (columns * 0x9E37U) >> 11 & 31;
+    while (slots[slot] >= 0 && g.columns[slots[slot]] != columns) slot = (slot + 1) & 31;
+    if (slots[slot] < 0) {
+      slots[slot] = static_cast<signed char>(g.count);
+      g.columns[g.count++] = columns;
+    }
+    const int j = slots[slot];
+    g.rows[j] = static_cast<std::uint16_t>(g.rows[j] | 1U << r);
+    g.common[j] = static_cast<std::uint16_t>(g.common[j] | common[r]);
+  }
+  return g;
+}
+
+// The bytes that are not rare (rare() above) as the rows of both halves:
+// [0][h] has bit l for byte h * 16 + l, [1][l] bit h.
+inline constexpr std::array<std::array<std::uint16_t, 16>, 2> common_halves = [] {
+  std::array<std::array<std::uint16_t, 16>, 2> rows{};
+  for (unsigned b = 0; b < 256; ++b) {
+    if (((rare_bytes[b >> 6] >> (b & 63)) & 1) != 0) continue;
+    rows[0][b >> 4] = static_cast<std::uint16_t>(rows[0][b >> 4] | 1U << (b & 15));
+    rows[1][b & 15] = static_cast<std::uint16_t>(rows[1][b & 15] | 1U << (b >> 4));
+  }
+  return rows;
+}();
+
+// At most 7 high halves hold common bytes, so that buckets for them and one
+// more for all the others always fit the tables' 8.
+static_assert([] {
+  int rows = 0;
+  for (const std::uint16_t row : common_halves[0]) rows += row != 0 ? 1 : 0;
+  return rows <= 7;
+}());
+
 // The class of the bytes whose bits are set in `member`.
 [[nodiscard]] constexpr byte_class class_of(const std::uint64_t (&member)[4]) noexcept {
   byte_class c;
   int size = 0;
   for (int w = 0; w < 4; ++w) {
     c.member[w] = member[w];
-    size += std::popcount(member[w]);
+    size += ones(member[w]);
   }
   if (size == 0) return c;
   if (size == 256) {
@@ -349,56 +412,67 @@ struct byte_class {
     c.negated = size >= 253;
     for (unsigned w = 0; w < 4; ++w) {
       for (std::uint64_t left = c.negated ? ~member[w] : member[w]; left != 0; left &= left - 1) {
-        c.bytes[c.count++] = static_cast<unsigned char>(64 * w + static_cast<unsigned>(std::countr_zero(left)));
+        c.bytes[c.count++] =
+            static_cast<unsigned char>(64 * w + static_cast<unsigned>(std::countr_zero(left)));
       }
     }
     return c;
   }
   c.how = byte_class::kind::tables;
-  // One bucket for each distinct set of low halves: its low halves and the
-  // high halves that have them.
-  std::uint16_t lows[16] = {};
-  std::uint16_t highs[16] = {};
-  int buckets = 0;
-  for (unsigned h = 0; h < 16; ++h) {
-    const auto low = static_cast<std::uint16_t>(member[h >> 2] >> (16 * (h & 3)));
-    if (low == 0) continue;
-    int j = 0;
-    while (j < buckets && lows[j] != low) ++j;
-    if (j == buckets) lows[buckets++] = low;
-    highs[j] = static_cast<std::uint16_t>(highs[j] | 1U << h);
+  // The set's rows by high halves, or else by low halves: eight buckets or
+  // fewer make the tables exact.
+  std::uint16_t by_high[16] = {};
+  for (unsigned w = 0; w < 4; ++w) {
+    for (unsigned q = 0; q < 4; ++q) {
+      by_high[4 * w + q] = static_cast<std::uint16_t>(member[w] >> (16 * q));
+    }
   }
-  // Merged, a bucket passes each of its high halves with each of its low
-  // halves: the pair that adds the fewest such bytes goes first.
-  while (buckets > 8) {
-    c.exact = false;
-    int best_a = 0;
-    int best_b = 1;
-    int best_cost = 1 << 30;
-    for (int a = 0; a < buckets; ++a) {
-      for (int b = a + 1; b < buckets; ++b) {
-        const int both = std::popcount(static_cast<unsigned>(lows[a] | lows[b]));
-        const int cost = std::popcount(static_cast<unsigned>(highs[a])) *
-                             (both - std::popcount(static_cast<unsigned>(lows[a]))) +
-                         std::popcount(static_cast<unsigned>(highs[b])) *
-                             (both - std::popcount(static_cast<unsigned>(lows[b])));
-        if (cost < best_cost) {
-          best_cost = cost;
-          best_a = a;
-          best_b = b;
-        }
+  byte_buckets g = grouped(by_high, common_halves[0]);
+  bool rows_are_high = true;
+  if (g.count > 8) {
+    std::uint16_t by_low[16] = {};
+    for (unsigned h = 0; h < 16; ++h) {
+      for (unsigned left = by_high[h]; left != 0; left &= left - 1) {
+        const auto l = static_cast<unsigned>(std::countr_zero(left));
+        by_low[l] = static_cast<std::uint16_t>(by_low[l] | 1U << h);
       }
     }
-    lows[best_a] = static_cast<std::uint16_t>(lows[best_a] | lows[best_b]);
-    highs[best_a] = static_cast<std::uint16_t>(highs[best_a] | highs[best_b]);
-    lows[best_b] = lows[buckets - 1];
-    highs[best_b] = highs[buckets - 1];
-    --buckets;
+    if (const byte_buckets low_rows = grouped(by_low, common_halves[1]); low_rows.count <= 8) {
+      g = low_rows;
+      rows_are_high = false;
+    }
   }
-  for (int j = 0; j < buckets; ++j) {
-    for (unsigned half = 0; half < 16; ++half) {
-      if (((lows[j] >> half) & 1) != 0) c.low[half] |= static_cast<unsigned char>(1U << j);
-      if (((highs[j] >> half) & 1) != 0) c.high[half] |= static_cast<unsigned char>(1U << j);
+  c.exact = g.count <= 8;
+  if (!c.exact) {
+    // Merged, a bucket passes each of its rows with each of its columns.
+    // The buckets whose rows hold common bytes (the text is likely to hold
+    // those) stay as they are; the others share the slots left, so that
+    // the bytes passed wrongly are rare ones.
+    byte_buckets merged;
+    for (int j = 0; j < g.count; ++j) {
+      if (g.common[j] == 0) continue;
+      merged.rows[merged.count] = g.rows[j];
+      merged.columns[merged.count++] = g.columns[j];
+    }
+    const int kept = merged.count;
+    for (int j = 0, next = 0; j < g.count; ++j) {
+      if (g.common[j] != 0) continue;
+      const int slot = kept + next;
+      merged.rows[slot] = static_cast<std::uint16_t>(merged.rows[slot] | g.rows[j]);
+      merged.columns[slot] = static_cast<std::uint16_t>(merged.columns[slot] | g.columns[j]);
+      next = (next + 1) % (8 - kept);
+      merged.count = std::max(merged.count, slot + 1);
+    }
+    g = merged;
+  }
+  unsigned char* rows = rows_are_high ? c.high : c.low;
+  unsigned char* columns = rows_are_high ? c.low : c.high;
+  for (int j = 0; j < g.count; ++j) {
+    const auto bit = static_cast<unsigned char>(1U << j);
+    for (unsigned left = g.rows[j]; left != 0; left &= left - 1)
+      rows[std::countr_zero(left)] |= bit;
+    for (unsigned left = g.columns[j]; left != 0; left &= left - 1) {
+      columns[std::countr_zero(left)] |= bit;
     }
   }
   return c;
@@ -410,9 +484,10 @@ struct byte_class {
   return ((c.member[b >> 6] >> (b & 63)) & 1) != 0;
 }
 
-// A text with room for at most this many positions is searched for a class
-// by a plain loop, inline: no call pays for itself there.
-inline constexpr std::size_t tiny_set_positions = 16;
+// How many positions a byte_set's searches test inline, one at a time,
+// before they call the library: on short fields (the next comma, the next
+// line end) no call pays for itself.
+inline constexpr std::size_t tiny_set_positions = 8;
 
 // The library's searches for a class: the first member at `from` or later
 // (from < text.size()), the last at `high` or before (high < text.size()).
@@ -477,7 +552,8 @@ class byte_set {
   // How many distinct bytes the set has, 0 to 256.
   [[nodiscard]] constexpr std::size_t size() const noexcept {
     std::size_t size = 0;
-    for (const std::uint64_t word : in_.member) size += static_cast<std::size_t>(std::popcount(word));
+    for (const std::uint64_t word : in_.member)
+      size += static_cast<std::size_t>(detail::ones(word));
     return size;
   }
 
@@ -519,26 +595,24 @@ class byte_set {
   [[nodiscard]] byte_matches all(std::string_view text) const noexcept;
 
  private:
+  // The first look, inline: detail::tiny_set_positions positions, the
+  // rest in the library.
   [[nodiscard]] TROUVE_INLINE static std::size_t first(std::string_view text, std::size_t from,
                                                        const detail::byte_class& c) noexcept {
     if (from >= text.size()) return npos;
-    if (text.size() - from <= detail::tiny_set_positions) {
-      for (; from < text.size(); ++from) {
-        if (detail::in_class(c, text[from])) return from;
-      }
-      return npos;
+    const std::size_t look = std::min(text.size() - from, detail::tiny_set_positions);
+    for (const std::size_t end = from + look; from < end; ++from) {
+      if (detail::in_class(c, text[from])) return from;
     }
-    return detail::first_in(text, from, c);
+    return from == text.size() ? npos : detail::first_in(text, from, c);
   }
   [[nodiscard]] TROUVE_INLINE static std::size_t last(std::string_view text, std::size_t pos,
                                                       const detail::byte_class& c) noexcept {
     if (text.empty()) return npos;
     std::size_t at = std::min(pos, text.size() - 1);
-    if (at < detail::tiny_set_positions) {
-      for (;; --at) {
-        if (detail::in_class(c, text[at])) return at;
-        if (at == 0) return npos;
-      }
+    for (std::size_t look = 0; look < detail::tiny_set_positions; ++look, --at) {
+      if (detail::in_class(c, text[at])) return at;
+      if (at == 0) return npos;
     }
     return detail::last_in(text, at, c);
   }
@@ -597,7 +671,9 @@ class byte_matches : public std::ranges::view_base {
 
   byte_matches() noexcept = default;
 
-  [[nodiscard]] iterator begin() const noexcept { return {&class_, text_, first_, pending_, base_}; }
+  [[nodiscard]] iterator begin() const noexcept {
+    return {&class_, text_, first_, pending_, base_};
+  }
   [[nodiscard]] iterator end() const noexcept { return {&class_, text_, npos, 0, 0}; }
 
  private:

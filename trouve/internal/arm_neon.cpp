@@ -161,13 +161,13 @@ std::size_t exact_neon(const unsigned char* text, std::size_t n, std::size_t at,
 hit class_scan_neon(const unsigned char* text, std::size_t n, std::size_t at,
                     const detail::byte_class& c) {
   return with_class_step<neon_bytes, neon_tables>(
-      text, c, [&](const auto& step) { return forward(n, at, n - 1, 0, step); });
+      text, c, [&](const auto& step) { return class_forward(text, n, at, step); });
 }
 
 hit class_back_scan_neon(const unsigned char* text, std::size_t n, std::size_t high,
                          const detail::byte_class& c) {
   return with_class_step<neon_bytes, neon_tables>(
-      text, c, [&](const auto& step) { return backward(n, high, n - 1, 0, step); });
+      text, c, [&](const auto& step) { return class_backward(text, n, high, step); });
 }
 
 }  // namespace trouve::internal

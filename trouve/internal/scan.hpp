@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "trouve/trouve.hpp"
 #include "trouve/internal/bytes.hpp"
 #include "trouve/internal/filter.hpp"
 #include "trouve/internal/way.hpp"
+#include "trouve/trouve.hpp"
 
 // The processors this build has vector scans for. The scans use the GNU
 // dialect (target attributes, the vector intrinsics' headers); other
@@ -166,6 +166,35 @@ TROUVE_INTERNAL_INLINE hit backward([[maybe_unused]] std::size_t n, std::size_t 
   return {0, step(0) & ((std::uint64_t{1} << top) - 1), 0};
 }
 
+// The scans for classes of bytes, whose steps read no byte ahead: after a
+// first step from `at` (or below `high` + 1), the steps start at 64-byte
+// boundaries of memory, so that no load spans two cache lines (a step across
+// two costs about twice as much once the text streams from memory). The
+// positions between were in the first step.
+template <class Step>
+TROUVE_INTERNAL_INLINE hit class_forward(const unsigned char* text, std::size_t n, std::size_t at,
+                                         const Step& step) noexcept {
+  if (at + step_width <= n) {
+    if (const std::uint64_t mask = step(at); mask != 0) return whole_step(at, mask, n - 1);
+    at += step_width - (reinterpret_cast<std::uintptr_t>(text + at) & (step_width - 1));
+  }
+  return forward(n, at, n - 1, 0, step);
+}
+
+template <class Step>
+TROUVE_INTERNAL_INLINE hit class_backward(const unsigned char* text, std::size_t n,
+                                          std::size_t high, const Step& step) noexcept {
+  std::size_t top = high + 1;  // positions below `top` are left
+  if (top >= step_width) {
+    if (const std::uint64_t mask = step(top - step_width); mask != 0) {
+      return {top - step_width, mask, top - step_width};
+    }
+    top -= reinterpret_cast<std::uintptr_t>(text + top) & (step_width - 1);
+    if (top == 0) return {0, 0, 0};
+  }
+  return backward(n, top - 1, n - 1, 0, step);
+}
+
 // The exact scan, written once for every way: from position `at`, the first
 // position where the m bytes of `pattern` stand, or npos, in a text of `n`
 // bytes with at least 64 positions for it (n - m >= 63). Each step compares
@@ -248,8 +277,8 @@ std::size_t exact_neon(const unsigned char* text, std::size_t n, std::size_t at,
 // tables are not exact, a candidate may be no member.
 using class_scan_function = hit (*)(const unsigned char* text, std::size_t n, std::size_t at,
                                     const detail::byte_class& c);
-using class_back_scan_function = hit (*)(const unsigned char* text, std::size_t n,
-                                         std::size_t high, const detail::byte_class& c);
+using class_back_scan_function = hit (*)(const unsigned char* text, std::size_t n, std::size_t high,
+                                         const detail::byte_class& c);
 
 // `run(step)` with the way's step for the class `c`: `Bytes<count,
 // negated>` for one to three bytes compared directly, `Tables` for the
@@ -291,6 +320,15 @@ hit class_back_scan_avx512(const unsigned char* text, std::size_t n, std::size_t
                            const detail::byte_class& c);
 hit class_back_scan_neon(const unsigned char* text, std::size_t n, std::size_t high,
                          const detail::byte_class& c);
+
+// The candidates among all the positions of a text of fewer than 64 bytes,
+// by masked loads that read nothing past its end (AVX-512 alone).
+using class_short_function = std::uint64_t (*)(const unsigned char* text, std::size_t n,
+                                               const detail::byte_class& c);
+std::uint64_t class_short_avx512(const unsigned char* text, std::size_t n,
+                                 const detail::byte_class& c);
+// The short scan of `w`, or null where it has none.
+[[nodiscard]] class_short_function class_short_of(way w) noexcept;
 
 // The class scans of `w` for `c`, or null where `w` has none: the plain
 // way, and the SSE2 way for tables on a processor without SSSE3 (whose

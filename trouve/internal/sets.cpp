@@ -41,6 +41,17 @@ std::size_t first_in(std::string_view text, std::size_t from, const detail::byte
   if (trivial(c)) return c.how == detail::byte_class::kind::any ? from : npos;
   const auto* t = bytes_of(text);
   const std::size_t n = text.size();
+  if (n < step_width) {
+    if (const class_short_function short_scan = class_short_of(w); short_scan != nullptr) {
+      const std::uint64_t found = members(t, 0, short_scan(t, n, c) >> from << from, c);
+      if (found == 0) return npos;
+      if (pending != nullptr) {
+        *pending = found & (found - 1);
+        *base = 0;
+      }
+      return static_cast<std::size_t>(std::countr_zero(found));
+    }
+  }
   const class_scan_function scan = n >= step_width ? class_scan_of(w, c) : nullptr;
   if (scan == nullptr) {
     if (c.how == detail::byte_class::kind::bytes && c.count == 1 && !c.negated) {
@@ -73,6 +84,14 @@ std::size_t last_in(std::string_view text, std::size_t high, const detail::byte_
   if (trivial(c)) return c.how == detail::byte_class::kind::any ? high : npos;
   const auto* t = bytes_of(text);
   const std::size_t n = text.size();
+  if (n < step_width) {
+    if (const class_short_function short_scan = class_short_of(w); short_scan != nullptr) {
+      // The positions up to `high` alone (high < 63).
+      const std::uint64_t up_to = (std::uint64_t{2} << high) - 1;
+      const std::uint64_t found = members(t, 0, short_scan(t, n, c) & up_to, c);
+      return found == 0 ? npos : 63 - static_cast<std::size_t>(std::countl_zero(found));
+    }
+  }
   const class_back_scan_function scan = n >= step_width ? class_back_scan_of(w, c) : nullptr;
   if (scan == nullptr) {
     for (std::size_t at = high + 1; at-- > 0;) {
@@ -97,9 +116,8 @@ namespace trouve {
 
 namespace {
 
-// The class of the bytes of `set`, or of the others.
-detail::byte_class class_of_set(std::string_view set, bool outside) noexcept {
-  std::uint64_t member[4] = {};
+// The bits of the bytes of `set`, or of the others.
+void bits_of(std::string_view set, bool outside, std::uint64_t (&member)[4]) noexcept {
   for (const char byte : set) {
     const auto b = static_cast<unsigned char>(byte);
     member[b >> 6] |= std::uint64_t{1} << (b & 63);
@@ -107,19 +125,28 @@ detail::byte_class class_of_set(std::string_view set, bool outside) noexcept {
   if (outside) {
     for (std::uint64_t& word : member) word = ~word;
   }
-  return detail::class_of(member);
 }
+
+bool in_bits(const std::uint64_t (&member)[4], char byte) noexcept {
+  const auto b = static_cast<unsigned char>(byte);
+  return ((member[b >> 6] >> (b & 63)) & 1) != 0;
+}
+
+// Below this many positions a free function tests each byte against the
+// set's bits: making its class costs more than the scan saves.
+constexpr std::size_t classless_below = 48;
 
 }  // namespace
 
 std::size_t detail::first_in(std::string_view text, std::size_t from,
                              const byte_class& c) noexcept {
   return internal::first_in(text, from, c,
-                            internal::way_for(internal::direction::FORWARD, c));
+                            internal::way_for(internal::direction::FORWARD, text.size(), c));
 }
 
 std::size_t detail::last_in(std::string_view text, std::size_t high, const byte_class& c) noexcept {
-  return internal::last_in(text, high, c, internal::way_for(internal::direction::BACKWARD, c));
+  return internal::last_in(text, high, c,
+                           internal::way_for(internal::direction::BACKWARD, text.size(), c));
 }
 
 std::size_t detail::next_in(std::string_view text, std::size_t from, const byte_class& c,
@@ -131,13 +158,30 @@ std::size_t detail::next_in(std::string_view text, std::size_t from, const byte_
 std::size_t detail::find_first_of(std::string_view text, std::string_view set, std::size_t from,
                                   bool outside) noexcept {
   if (from >= text.size()) return npos;
-  return first_in(text, from, class_of_set(set, outside));
+  std::uint64_t member[4] = {};
+  bits_of(set, outside, member);
+  if (text.size() - from < classless_below) {
+    for (std::size_t at = from; at < text.size(); ++at) {
+      if (in_bits(member, text[at])) return at;
+    }
+    return npos;
+  }
+  return first_in(text, from, class_of(member));
 }
 
 std::size_t detail::find_last_of(std::string_view text, std::string_view set, std::size_t pos,
                                  bool outside) noexcept {
   if (text.empty()) return npos;
-  return last_in(text, std::min(pos, text.size() - 1), class_of_set(set, outside));
+  const std::size_t high = std::min(pos, text.size() - 1);
+  std::uint64_t member[4] = {};
+  bits_of(set, outside, member);
+  if (high < classless_below) {
+    for (std::size_t at = high + 1; at-- > 0;) {
+      if (in_bits(member, text[at])) return at;
+    }
+    return npos;
+  }
+  return last_in(text, high, class_of(member));
 }
 
 }  // namespace trouve

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "trouve/trouve.hpp"
 #include "trouve/internal/way.hpp"
+#include "trouve/trouve.hpp"
 
 namespace trouve::internal {
 

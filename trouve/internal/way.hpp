@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "trouve/trouve.hpp"
 #include "trouve/internal/filter.hpp"
+#include "trouve/trouve.hpp"
 
 namespace trouve::internal {
 
@@ -39,8 +39,8 @@ enum class direction { FORWARD, BACKWARD };
 // them (ways.cpp says what each choice rests on).
 [[nodiscard]] way way_for(direction d, std::size_t n, const filter& f) noexcept;
 
-// The way the library takes for a search in direction `d` for the class of
-// bytes `c`.
-[[nodiscard]] way way_for(direction d, const detail::byte_class& c) noexcept;
+// The way the library takes for a search in direction `d` of a text of `n`
+// bytes for the class of bytes `c`.
+[[nodiscard]] way way_for(direction d, std::size_t n, const detail::byte_class& c) noexcept;
 
 }  // namespace trouve::internal

@@ -179,12 +179,12 @@ exact_function exact_of(way w) noexcept {
   }
 }
 
-class_scan_function class_scan_of(way w, const detail::byte_class& c) noexcept {
+class_scan_function class_scan_of(way w, [[maybe_unused]] const detail::byte_class& c) noexcept {
   switch (w) {
 #if TROUVE_INTERNAL_X86
     case way::SSE2:
       return c.how == detail::byte_class::kind::tables && !processor().ssse3 ? nullptr
-                                                                              : class_scan_sse2;
+                                                                             : class_scan_sse2;
     case way::AVX2: return class_scan_avx2;
     case way::AVX512: return class_scan_avx512;
 #endif
@@ -195,12 +195,13 @@ class_scan_function class_scan_of(way w, const detail::byte_class& c) noexcept {
   }
 }
 
-class_back_scan_function class_back_scan_of(way w, const detail::byte_class& c) noexcept {
+class_back_scan_function class_back_scan_of(way w,
+                                            [[maybe_unused]] const detail::byte_class& c) noexcept {
   switch (w) {
 #if TROUVE_INTERNAL_X86
     case way::SSE2:
       return c.how == detail::byte_class::kind::tables && !processor().ssse3 ? nullptr
-                                                                              : class_back_scan_sse2;
+                                                                             : class_back_scan_sse2;
     case way::AVX2: return class_back_scan_avx2;
     case way::AVX512: return class_back_scan_avx512;
 #endif
@@ -211,13 +212,26 @@ class_back_scan_function class_back_scan_of(way w, const detail::byte_class& c) 
   }
 }
 
-way way_for(direction d, const detail::byte_class& c) noexcept {
+class_short_function class_short_of(way w) noexcept {
+#if TROUVE_INTERNAL_X86
+  if (w == way::AVX512) return class_short_avx512;
+#endif
+  static_cast<void>(w);
+  return nullptr;
+}
+
+way way_for(direction d, std::size_t n, const detail::byte_class& c) noexcept {
   // One byte forwards is memchr's: the C library's loop has no set-up to pay.
   if (d == direction::FORWARD && c.how == detail::byte_class::kind::bytes && c.count == 1 &&
       !c.negated) {
     return way::PLAIN;
   }
-  return fastest();
+  // From memory the AVX2 way, as for the substring search: 0.95 of memchr's
+  // speed for two bytes on 64 MiB of prose against 0.85 for the AVX-512 way
+  // (whose loads are aligned here, so the lines split are not the cause).
+  const way w = fastest();
+  if (w == way::AVX512 && streams(n)) return way::AVX2;
+  return w;
 }
 
 }  // namespace trouve::internal

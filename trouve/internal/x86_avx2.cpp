@@ -104,7 +104,8 @@ class avx2_bytes {
 // and the high half of each byte.
 class avx2_tables {
  public:
-  __attribute__((target("avx2"))) avx2_tables(const unsigned char* text, const detail::byte_class& c)
+  __attribute__((target("avx2")))
+  avx2_tables(const unsigned char* text, const detail::byte_class& c)
       : low_(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.low)))),
         high_(
             _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.high)))),
@@ -173,7 +174,7 @@ __attribute__((target("avx2"))) hit class_scan_avx2(const unsigned char* text, s
                                                     std::size_t at, const detail::byte_class& c) {
   return with_class_step<avx2_bytes, avx2_tables>(
       text, c, [&](const auto& step) __attribute__((target("avx2"))) {
-        return forward(n, at, n - 1, 0, step);
+        return class_forward(text, n, at, step);
       });
 }
 
@@ -182,7 +183,7 @@ __attribute__((target("avx2"))) hit class_back_scan_avx2(const unsigned char* te
                                                          const detail::byte_class& c) {
   return with_class_step<avx2_bytes, avx2_tables>(
       text, c, [&](const auto& step) __attribute__((target("avx2"))) {
-        return backward(n, high, n - 1, 0, step);
+        return class_backward(text, n, high, step);
       });
 }
 

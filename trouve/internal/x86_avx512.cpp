@@ -89,7 +89,11 @@ class avx512_bytes {
         t_(text) {}
 
   __attribute__((target("avx512f,avx512bw"))) std::uint64_t operator()(std::size_t at) const {
-    const __m512i x = _mm512_loadu_si512(t_ + at);
+    return classify(_mm512_loadu_si512(t_ + at));
+  }
+
+  // The candidates among the 64 bytes of `x`.
+  __attribute__((target("avx512f,avx512bw"))) std::uint64_t classify(__m512i x) const {
     __mmask64 k = _mm512_cmpeq_epi8_mask(x, b0_);
     if constexpr (Count > 1) k |= _mm512_cmpeq_epi8_mask(x, b1_);
     if constexpr (Count > 2) k |= _mm512_cmpeq_epi8_mask(x, b2_);
@@ -107,12 +111,17 @@ class avx512_tables {
  public:
   __attribute__((target("avx512f,avx512bw")))
   avx512_tables(const unsigned char* text, const detail::byte_class& c)
-      : low_(_mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.low)))),
-        high_(_mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.high)))),
+      : low_(_mm512_maskz_broadcast_i32x4(
+            0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.low)))),
+        high_(_mm512_maskz_broadcast_i32x4(
+            0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.high)))),
         t_(text) {}
 
   __attribute__((target("avx512f,avx512bw"))) std::uint64_t operator()(std::size_t at) const {
-    const __m512i x = _mm512_loadu_si512(t_ + at);
+    return classify(_mm512_loadu_si512(t_ + at));
+  }
+
+  __attribute__((target("avx512f,avx512bw"))) std::uint64_t classify(__m512i x) const {
     const __m512i halves = _mm512_set1_epi8(0x0F);
     const __m512i low = _mm512_shuffle_epi8(low_, _mm512_and_si512(x, halves));
     const __m512i high =
@@ -224,15 +233,29 @@ __attribute__((target("avx512f,avx512bw"))) hit class_scan_avx512(const unsigned
                                                                   const detail::byte_class& c) {
   return with_class_step<avx512_bytes, avx512_tables>(
       text, c, [&](const auto& step) __attribute__((target("avx512f,avx512bw"))) {
-        return forward(n, at, n - 1, 0, step);
+        return class_forward(text, n, at, step);
       });
+}
+
+__attribute__((target("avx512f,avx512bw"))) std::uint64_t class_short_avx512(
+    const unsigned char* text, std::size_t n, const detail::byte_class& c) {
+  assert(n < step_width);
+  const __mmask64 live = (__mmask64{1} << n) - 1;
+  const __m512i x = _mm512_maskz_loadu_epi8(live, text);
+  hit h{};
+  with_class_step<avx512_bytes, avx512_tables>(
+      text, c, [&](const auto& step) __attribute__((target("avx512f,avx512bw"))) {
+        h.mask = step.classify(x) & live;
+        return h;
+      });
+  return h.mask;
 }
 
 __attribute__((target("avx512f,avx512bw"))) hit class_back_scan_avx512(
     const unsigned char* text, std::size_t n, std::size_t high, const detail::byte_class& c) {
   return with_class_step<avx512_bytes, avx512_tables>(
       text, c, [&](const auto& step) __attribute__((target("avx512f,avx512bw"))) {
-        return backward(n, high, n - 1, 0, step);
+        return class_backward(text, n, high, step);
       });
 }
 

@@ -118,8 +118,8 @@ class sse2_bytes {
 // shuffle of the low and of the high half of each byte.
 class ssse3_tables {
  public:
-  __attribute__((target("ssse3"))) ssse3_tables(const unsigned char* text,
-                                                const detail::byte_class& c)
+  __attribute__((target("ssse3")))
+  ssse3_tables(const unsigned char* text, const detail::byte_class& c)
       : low_(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.low))),
         high_(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.high))),
         t_(text) {}
@@ -187,13 +187,13 @@ namespace {
 
 __attribute__((target("ssse3"))) hit tables_forward(const unsigned char* text, std::size_t n,
                                                     std::size_t at, const detail::byte_class& c) {
-  return forward(n, at, n - 1, 0, ssse3_tables(text, c));
+  return class_forward(text, n, at, ssse3_tables(text, c));
 }
 
 __attribute__((target("ssse3"))) hit tables_backward(const unsigned char* text, std::size_t n,
                                                      std::size_t high,
                                                      const detail::byte_class& c) {
-  return backward(n, high, n - 1, 0, ssse3_tables(text, c));
+  return class_backward(text, n, high, ssse3_tables(text, c));
 }
 
 }  // namespace
@@ -202,14 +202,14 @@ hit class_scan_sse2(const unsigned char* text, std::size_t n, std::size_t at,
                     const detail::byte_class& c) {
   if (c.how == detail::byte_class::kind::tables) return tables_forward(text, n, at, c);
   return with_class_step<sse2_bytes, no_tables>(
-      text, c, [&](const auto& step) { return forward(n, at, n - 1, 0, step); });
+      text, c, [&](const auto& step) { return class_forward(text, n, at, step); });
 }
 
 hit class_back_scan_sse2(const unsigned char* text, std::size_t n, std::size_t high,
                          const detail::byte_class& c) {
   if (c.how == detail::byte_class::kind::tables) return tables_backward(text, n, high, c);
   return with_class_step<sse2_bytes, no_tables>(
-      text, c, [&](const auto& step) { return backward(n, high, n - 1, 0, step); });
+      text, c, [&](const auto& step) { return class_backward(text, n, high, step); });
 }
 
 }  // namespace trouve::internal
