@@ -2,8 +2,10 @@
 // public find, rfind, finder (find, rfind, all, and as a searcher for
 // std::search), each way of scanning forwards and backwards, one-shot and
 // prepared, and the two-way searches alone, within their bound of 2n
-// comparisons. Texts are exact-size copies, so that the address sanitizer
-// sees a read past their end.
+// comparisons; and the searches for sets of bytes (the pattern's bytes as the
+// set), the free functions, a byte_set and each way, against
+// find_first_of and its kin. Texts are exact-size copies, so that the
+// address sanitizer sees a read past their end.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@
 
 #include "fuzz/check.hpp"
 #include "trouve/internal/search.hpp"
+#include "trouve/internal/sets.hpp"
 #include "trouve/internal/two_way.hpp"
 #include "trouve/testing/exact_text.hpp"
 #include "trouve/trouve.hpp"
@@ -23,6 +26,54 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 using trouve::testing::every_occurrence;
+
+// The bytes of `set` as a set, searched for in `text` by every entry and way.
+void sets_agree(std::string_view text, std::string_view set, std::size_t pos) {
+  FUZZ_CHECK(trouve::find_first_of(text, set, pos) == text.find_first_of(set, pos),
+             "find_first_of");
+  FUZZ_CHECK(trouve::find_last_of(text, set, pos) == text.find_last_of(set, pos), "find_last_of");
+  FUZZ_CHECK(trouve::find_first_not_of(text, set, pos) == text.find_first_not_of(set, pos),
+             "find_first_not_of");
+  FUZZ_CHECK(trouve::find_last_not_of(text, set, pos) == text.find_last_not_of(set, pos),
+             "find_last_not_of");
+  const trouve::byte_set prepared(set);
+  FUZZ_CHECK(prepared.find_first_of(text, pos) == text.find_first_of(set, pos),
+             "byte_set::find_first_of");
+  FUZZ_CHECK(prepared.find_last_of(text, pos) == text.find_last_of(set, pos),
+             "byte_set::find_last_of");
+  FUZZ_CHECK(prepared.find_first_not_of(text, pos) == text.find_first_not_of(set, pos),
+             "byte_set::find_first_not_of");
+  FUZZ_CHECK(prepared.find_last_not_of(text, pos) == text.find_last_not_of(set, pos),
+             "byte_set::find_last_not_of");
+  std::vector<std::size_t> every;
+  for (std::size_t at = text.find_first_of(set); at != npos; at = text.find_first_of(set, at + 1)) {
+    every.push_back(at);
+  }
+  const trouve::byte_matches all = prepared.all(text);
+  FUZZ_CHECK(std::vector<std::size_t>(all.begin(), all.end()) == every, "byte_set::all");
+  if (text.empty()) return;
+  // Each way, for the set and for the other bytes.
+  std::uint64_t member[4] = {};
+  for (const char c : set) {
+    const auto b = static_cast<unsigned char>(c);
+    member[b >> 6] |= std::uint64_t{1} << (b & 63);
+  }
+  const auto in = trouve::detail::class_of(member);
+  for (std::uint64_t& word : member) word = ~word;
+  const auto out = trouve::detail::class_of(member);
+  const std::size_t from = pos == npos ? 0 : std::min(pos, text.size() - 1);
+  for (const auto w : trouve::internal::all_ways) {
+    if (!trouve::internal::available(w)) continue;
+    FUZZ_CHECK(trouve::internal::first_in(text, from, in, w) == text.find_first_of(set, from),
+               "a way, a set, forwards");
+    FUZZ_CHECK(trouve::internal::first_in(text, from, out, w) == text.find_first_not_of(set, from),
+               "a way, the other bytes, forwards");
+    FUZZ_CHECK(trouve::internal::last_in(text, from, in, w) == text.find_last_of(set, from),
+               "a way, a set, backwards");
+    FUZZ_CHECK(trouve::internal::last_in(text, from, out, w) == text.find_last_not_of(set, from),
+               "a way, the other bytes, backwards");
+  }
+}
 
 }  // namespace
 
@@ -66,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto at = std::search(text.begin(), text.end(), prepared);
   FUZZ_CHECK(at == std::search(text.begin(), text.end(), pattern.begin(), pattern.end()),
              "std::search with a finder");
+  sets_agree(text, pattern, pos);
   if (pattern.empty()) return 0;
 
   // Each way of scanning, one-shot and prepared, both ways.

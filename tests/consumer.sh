@@ -9,6 +9,8 @@
 #   library PREFIX       no build: the installed library itself (its header
 #                        alone, and for a shared library its SONAME, its link
 #                        and exports of trouve:: names only)
+# CXX names the compiler; CONSUMER_FLAGS adds flags to the consumer's build
+# (the sanitizers, say).
 set -euo pipefail
 mode=$1
 where=$(cd "$2" && pwd)
@@ -17,11 +19,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "consumer.sh $mode: $*"; exit 1; }
 cxx=${CXX:-c++}
+flags=${CONSUMER_FLAGS:-}
 
 case $mode in
   package)
     cmake -S "$here/consumer" -B "$work/build" -DCMAKE_PREFIX_PATH="$where" \
-      -DCMAKE_CXX_COMPILER="$cxx" >"$work/log" 2>&1 || { cat "$work/log"; fail "configure failed"; }
+      -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" >"$work/log" 2>&1 || { cat "$work/log"; fail "configure failed"; }
     cmake --build "$work/build" >"$work/log" 2>&1 || { cat "$work/log"; fail "build failed"; }
     "$work/build/consumer"
     ;;
@@ -30,7 +33,9 @@ case $mode in
     [ -n "$pc" ] || fail "no trouve.pc under $where"
     export PKG_CONFIG_PATH=$(dirname "$pc")
     # shellcheck disable=SC2046 # the flags are words
-    "$cxx" -std=c++20 -o "$work/consumer" "$here/consumer/main.cpp" $(pkg-config --cflags --libs trouve)
+    # shellcheck disable=SC2086 # so are these
+    "$cxx" -std=c++20 $flags -o "$work/consumer" "$here/consumer/main.cpp" \
+      $(pkg-config --cflags --libs trouve)
     LD_LIBRARY_PATH=$(pkg-config --variable=libdir trouve) "$work/consumer"
     ;;
   subdirectory)

@@ -155,4 +155,23 @@ TEST(Allocations, NoneOnceAFinderIsMade) {
   }
 }
 
+// A set of bytes, the pattern's, never allocates: neither made nor searched.
+TEST(Allocations, NoneForSetsOfBytes) {
+  for (const row& r : rows()) {
+    const std::string_view text = r.text;
+    const std::string_view set = r.pattern;
+    std::size_t sum = 0;
+    const std::size_t count = allocated_by([&] {
+      sum += trouve::find_first_of(text, set) + trouve::find_last_of(text, set);
+      sum += trouve::find_first_not_of(text, set, 3) + trouve::find_last_not_of(text, set, 9);
+      const trouve::byte_set made(set);
+      const trouve::byte_set copy = made;  // NOLINT(performance-unnecessary-copy-initialization)
+      sum += copy.find_first_of(text) + copy.find_last_of(text) + copy.find_first_not_of(text) +
+             copy.find_last_not_of(text);
+      for (const std::size_t at : made.all(text)) sum += at;
+    });
+    EXPECT_EQ(count, 0U) << r.label << " (sum " << sum << ")";
+  }
+}
+
 }  // namespace

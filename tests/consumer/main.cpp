@@ -45,6 +45,36 @@ void agrees(std::string_view text, std::string_view pattern) {
         pattern);
 }
 
+// The bytes of `set` in `text`: the four free functions and a byte_set.
+void sets_agree(std::string_view text, std::string_view set) {
+  const trouve::byte_set prepared(set);
+  for (std::size_t at = 0; at <= text.size() + 1; at += 1 + text.size() / 7) {
+    check(trouve::find_first_of(text, set, at) == text.find_first_of(set, at), "find_first_of",
+          set);
+    check(trouve::find_last_of(text, set, at) == text.find_last_of(set, at), "find_last_of", set);
+    check(trouve::find_first_not_of(text, set, at) == text.find_first_not_of(set, at),
+          "find_first_not_of", set);
+    check(trouve::find_last_not_of(text, set, at) == text.find_last_not_of(set, at),
+          "find_last_not_of", set);
+    check(prepared.find_first_of(text, at) == text.find_first_of(set, at),
+          "byte_set::find_first_of", set);
+    check(prepared.find_last_of(text, at) == text.find_last_of(set, at), "byte_set::find_last_of",
+          set);
+    check(prepared.find_first_not_of(text, at) == text.find_first_not_of(set, at),
+          "byte_set::find_first_not_of", set);
+    check(prepared.find_last_not_of(text, at) == text.find_last_not_of(set, at),
+          "byte_set::find_last_not_of", set);
+  }
+  std::vector<std::size_t> expected;
+  for (std::size_t at = text.find_first_of(set); at != std::string_view::npos;
+       at = text.find_first_of(set, at + 1)) {
+    expected.push_back(at);
+  }
+  std::vector<std::size_t> found;
+  for (const std::size_t at : prepared.all(text)) found.push_back(at);
+  check(found == expected, "byte_set::all", set);
+}
+
 }  // namespace
 
 int main() {
@@ -60,6 +90,27 @@ int main() {
   agrees(prose, "jardin");
   agrees(prose, "Jardin");
   agrees(prose, "maison. la");
+  // Sets: a few bytes, NUL and the bytes above 0x7F, a set whose bytes the
+  // nibble tables cannot tell apart, every byte but two.
+  std::string csv;
+  while (csv.size() < 70000) csv += "nom,pr\xE9nom,\"ville\"\n12,\xC9lise,Z\xFCrich\n";
+  std::string nul_and_high(5000, '\0');
+  nul_and_high += "\x7F\x80\xFF";
+  std::string diagonal;
+  for (int h = 0; h < 16; ++h) diagonal.push_back(static_cast<char>(h * 17));
+  std::string all_but_two;
+  for (int b = 0; b < 256; ++b) {
+    if (b != ',' && b != '\n') all_but_two.push_back(static_cast<char>(b));
+  }
+  for (const std::string_view text : {std::string_view(csv), std::string_view(nul_and_high),
+                                      std::string_view(prose), std::string_view("")}) {
+    sets_agree(text, ",\n");
+    sets_agree(text, "\"");
+    sets_agree(text, std::string_view("\0\x7F\x80\xFF", 4));
+    sets_agree(text, diagonal);
+    sets_agree(text, all_but_two);
+    sets_agree(text, "");
+  }
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
 }
