@@ -27,8 +27,16 @@ namespace {
 constexpr std::size_t npos = std::string_view::npos;
 using trouve::testing::every_occurrence;
 
-// The bytes of `set` as a set, searched for in `text` by every entry and way.
-void sets_agree(std::string_view text, std::string_view set, std::size_t pos) {
+// The bytes of `set` as a set, searched for in `whole` by every entry and
+// way; on its first 4 KiB alone, copied to a block of their size, and with
+// the set's first 256 bytes, so that the standard's search (each byte of the
+// text against each of the set) keeps the runs quick.
+void sets_agree(std::string_view whole, std::string_view pattern, std::size_t pos) {
+  const std::string_view set = pattern.substr(0, 256);
+  const std::size_t n = std::min<std::size_t>(whole.size(), 4096);
+  const auto exact = std::make_unique<char[]>(n);
+  if (n != 0) std::memcpy(exact.get(), whole.data(), n);
+  const std::string_view text(exact.get(), n);
   FUZZ_CHECK(trouve::find_first_of(text, set, pos) == text.find_first_of(set, pos),
              "find_first_of");
   FUZZ_CHECK(trouve::find_last_of(text, set, pos) == text.find_last_of(set, pos), "find_last_of");
