@@ -487,7 +487,7 @@ static_assert([] {
 // How many positions a byte_set's searches test inline, one at a time,
 // before they call the library: on short fields (the next comma, the next
 // line end) no call pays for itself.
-inline constexpr std::size_t tiny_set_positions = 8;
+inline constexpr std::size_t tiny_set_positions = 16;
 
 // The library's searches for a class: the first member at `from` or later
 // (from < text.size()), the last at `high` or before (high < text.size()).
@@ -596,15 +596,25 @@ class byte_set {
 
  private:
   // The first look, inline: detail::tiny_set_positions positions, the
-  // rest in the library.
+  // rest in the library. Where they are all in the text, they are tested
+  // without a branch, so that where the next member falls among them (the
+  // next comma, the next line end) is not a branch to mispredict.
   [[nodiscard]] TROUVE_INLINE static std::size_t first(std::string_view text, std::size_t from,
                                                        const detail::byte_class& c) noexcept {
     if (from >= text.size()) return npos;
-    const std::size_t look = std::min(text.size() - from, detail::tiny_set_positions);
-    for (const std::size_t end = from + look; from < end; ++from) {
+    if (text.size() - from >= detail::tiny_set_positions) {
+      std::uint32_t found = 0;
+      for (std::size_t k = 0; k < detail::tiny_set_positions; ++k) {
+        found |= static_cast<std::uint32_t>(detail::in_class(c, text[from + k])) << k;
+      }
+      if (found != 0) return from + static_cast<std::size_t>(std::countr_zero(found));
+      from += detail::tiny_set_positions;
+      return from == text.size() ? npos : detail::first_in(text, from, c);
+    }
+    for (; from < text.size(); ++from) {
       if (detail::in_class(c, text[from])) return from;
     }
-    return from == text.size() ? npos : detail::first_in(text, from, c);
+    return npos;
   }
   [[nodiscard]] TROUVE_INLINE static std::size_t last(std::string_view text, std::size_t pos,
                                                       const detail::byte_class& c) noexcept {
@@ -704,6 +714,21 @@ inline byte_matches byte_set::all(std::string_view text) const noexcept { return
     const void* seen = std::memchr(text.data() + from, set[0], text.size() - from);
     return seen == nullptr ? npos
                            : static_cast<std::size_t>(static_cast<const char*>(seen) - text.data());
+  }
+  if (set.size() <= 3 && text.size() - from >= detail::tiny_set_positions) {
+    // Two or three bytes, the usual delimiters: the first look of a
+    // byte_set, inline, without a branch.
+    const char a = set[0];
+    const char b = set[1];
+    const char c = set[set.size() - 1];
+    std::uint32_t found = 0;
+    for (std::size_t k = 0; k < detail::tiny_set_positions; ++k) {
+      const char byte = text[from + k];
+      found |= static_cast<std::uint32_t>((byte == a) | (byte == b) | (byte == c)) << k;
+    }
+    if (found != 0) return from + static_cast<std::size_t>(std::countr_zero(found));
+    from += detail::tiny_set_positions;
+    if (from == text.size()) return npos;
   }
   return detail::find_first_of(text, set, from, false);
 }
