@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "trouve/internal/sets.hpp"
@@ -248,6 +249,35 @@ TEST(ByteSet, BytesTheTablesPassWronglyAreNoMatches) {
   agrees_near_the_ends(text, set, 70);
   text[2500] = '\x55';
   agrees_near_the_ends(text, set, 3);
+}
+
+// Where every position holds a byte that the tables pass wrongly, each is
+// checked once and each step scanned once, both ways, every way.
+TEST(ByteSet, CandidatesTheTablesPassWronglyAreCheckedOnce) {
+  const std::string set = bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99});
+  const auto c = class_for(set);
+  ASSERT_FALSE(c.exact);
+  std::string wrongly;
+  for (unsigned b = 0; b < 256; ++b) {
+    if ((c.low[b & 15] & c.high[b >> 4]) != 0 && set.find(static_cast<char>(b)) == npos) {
+      wrongly.push_back(static_cast<char>(b));
+    }
+  }
+  std::string bytes_of_text;
+  while (bytes_of_text.size() < (1U << 16)) bytes_of_text += wrongly;
+  const exact_text text(bytes_of_text);
+  const std::size_t n = text.view().size();
+  for (const way w : ways()) {
+    if (w == way::PLAIN) continue;  // a loop over the bytes, no scan
+    trouve::internal::set_work forwards;
+    ASSERT_EQ(trouve::internal::first_in(text.view(), 0, c, w, nullptr, nullptr, &forwards), npos);
+    trouve::internal::set_work backwards;
+    ASSERT_EQ(trouve::internal::last_in(text.view(), n - 1, c, w, &backwards), npos);
+    for (const auto& [work, label] : {std::pair{forwards, "forwards"}, {backwards, "backwards"}}) {
+      EXPECT_LE(work.checked, n) << trouve::internal::name(w) << ", " << label;
+      EXPECT_LE(work.scans, n / 64 + 2) << trouve::internal::name(w) << ", " << label;
+    }
+  }
 }
 
 TEST(ByteSet, AllGivesEveryMemberLeftToRight) {
