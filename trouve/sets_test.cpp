@@ -310,6 +310,24 @@ TEST(ByteSet, IsMadeInConstantExpressions) {
   EXPECT_EQ(separators.find_first_of("nom;pr\xE9nom"), 3U);
 }
 
+// The README's example, as it stands there.
+TEST(ByteSet, TheExampleOfTheReadme) {
+  std::vector<std::size_t> ends;
+  std::vector<std::string_view> fields;
+  const auto use = [&](std::string_view field) { fields.push_back(field); };
+  constexpr trouve::byte_set separators(",\n");
+  const std::string_view line = "nom,pr\xE9nom,ville\n";
+  for (std::size_t from = 0, to; from < line.size(); from = to + 1) {
+    to = separators.find_first_of(line, from);  // 3, 10, 16
+    if (to == trouve::npos) to = line.size();
+    ends.push_back(to);
+    use(line.substr(from, to - from));  // "nom", "pr\xE9nom", "ville"
+  }
+  EXPECT_EQ(ends, (std::vector<std::size_t>{3, 10, 16}));
+  EXPECT_EQ(fields, (std::vector<std::string_view>{"nom", "pr\xE9nom", "ville"}));
+  EXPECT_EQ(trouve::find_first_not_of(" \t mot", " \t"), 3U);
+}
+
 TEST(ByteSet, TheExamplesOfTheHeader) {
   EXPECT_EQ(trouve::find_first_of("nom;pr\xE9nom", ",;"), 3U);
   EXPECT_EQ(trouve::find_first_not_of(" \t mot", " \t"), 3U);

@@ -1,7 +1,10 @@
-// trouve ("finds"): substring search over bytes, linear on every input.
+// trouve ("finds"): substring search over bytes, linear on every input, and
+// the searches for sets of bytes.
 //
-// The same answers as std::string_view's find and rfind for every input, so
-// the standard is the oracle, at the speed of the machine's vector unit: a
+// The same answers as std::string_view's find and rfind, find_first_of,
+// find_last_of, find_first_not_of and find_last_not_of for every input, so
+// the standard is the oracle, at the speed of the machine's vector unit
+// (the sets: see byte_set below). For a substring, a
 // filter on three rare bytes of the pattern scans 64 positions a step (SSE2,
 // AVX2 or AVX-512 on x86-64, chosen when first used by what the processor
 // reports; NEON on 64-bit ARM; memchr elsewhere). Where it stops paying
@@ -15,17 +18,21 @@
 //   trouve::find("voiture", "tu") == 3
 //   const trouve::finder word("tu");          // prepared once
 //   for (std::size_t at : word.all(text)) ...  // every occurrence
+//   trouve::find_first_of("nom;ville", ",;") == 3
+//   constexpr trouve::byte_set blanks(" \t");   // read once
 //
 // Guarantees, for every entry:
 // - Linear: O(n + m) for a text of n bytes and a pattern of m, whatever the
 //   bytes, rfind included; a whole iteration of finder::all is O(n + m) in
-//   all, however many matches it yields. No entry allocates but the
-//   constructor of finder.
-// - No read outside the text or the pattern, however they are aligned.
+//   all, however many matches it yields. The searches for sets make one
+//   pass over the text: O(n) (a set has at most 256 bytes). No entry
+//   allocates but the constructor of finder.
+// - No read outside the text, the pattern or the set, however they are
+//   aligned.
 // - Bytes are bytes: an embedded NUL or a byte above 0x7F is an ordinary one;
 //   no locale, no case folding.
-// - Thread-safe: the free functions and a finder's const members may run on
-//   any number of threads at once.
+// - Thread-safe: the free functions and the const members of a finder or a
+//   byte_set may run on any number of threads at once.
 #pragma once
 
 #include <algorithm>
@@ -522,17 +529,18 @@ class byte_matches;
 // patterns of low halves among its high halves), each byte they pass is
 // checked against the set's 256 bits, so the answers are exact for every
 // set. A byte_set is a value of 144 bytes: made without allocation and in
-// constant expressions, copied as it is.
+// constant expressions, copied as it is; reading the set takes a few
+// hundred operations at most (the free functions below pay that on every
+// call).
 //
 //   constexpr trouve::byte_set separators(",;\n");
-//   separators.find_first_of("nom;prénom") == 3
+//   separators.find_first_of("nom;ville") == 3
 //
 // Guarantees: one pass over the text, so linear in it; no read outside the
 // text; no allocation; every member safe on any number of threads at once.
 class byte_set {
  public:
-  // The set of the bytes of `bytes`. O(bytes.size()) and a few hundred
-  // operations at most.
+  // The set of the bytes of `bytes`, any of them, repeated or not.
   constexpr explicit byte_set(std::string_view bytes) noexcept {
     std::uint64_t member[4] = {};
     for (const char byte : bytes) {
@@ -706,7 +714,7 @@ inline byte_matches byte_set::all(std::string_view text) const noexcept { return
 // npos: text.find_first_of(set, from). The empty set, or a `from` at or past
 // the end, gives npos. For many searches with one set, a byte_set reads the
 // set once.
-//   find_first_of("nom;prénom", ",;") == 3
+//   find_first_of("nom;ville", ",;") == 3
 [[nodiscard]] TROUVE_INLINE std::size_t find_first_of(std::string_view text, std::string_view set,
                                                       std::size_t from = 0) noexcept {
   if (from >= text.size() || set.empty()) return npos;
