@@ -1,4 +1,5 @@
 // Several threads on shared finders, their copies and the ranges of `all`,
+// and on a shared byte_set,
 // all starting together before any search of this program has run, so that
 // the library's first choice of a way is made under contention; every answer
 // against std::string_view. Built alone, so that no other test has searched
@@ -19,7 +20,7 @@
 
 namespace {
 
-TEST(Threads, ShareFindersCopiesAndRanges) {
+TEST(Threads, ShareFindersCopiesRangesAndByteSets) {
   // Texts and patterns of every path: short, in the caches, with a rare
   // byte, periodic (the filters give up), and a text big enough for the way
   // taken out of the caches.
@@ -37,6 +38,11 @@ TEST(Threads, ShareFindersCopiesAndRanges) {
   std::vector<trouve::finder> finders;
   finders.reserve(inputs.size());
   for (const auto& input : inputs) finders.emplace_back(input.second);
+  // A set of one byte, of three, and one for the tables (the threads of odd
+  // number search for sets first).
+  const std::vector<std::string> sets = {"Z", ",.Z", "0123456789ABCDEFZ"};
+  std::vector<trouve::byte_set> byte_sets;
+  for (const std::string& set : sets) byte_sets.emplace_back(set);
 
   constexpr int threads = 4;
   std::latch start(threads);
@@ -50,6 +56,15 @@ TEST(Threads, ShareFindersCopiesAndRanges) {
         const std::size_t i = (k + static_cast<std::size_t>(t)) % inputs.size();
         const std::string_view text = inputs[i].first;
         const std::string_view pattern = inputs[i].second;
+        const std::string_view set = sets[i % sets.size()];
+        const trouve::byte_set& bytes = byte_sets[i % sets.size()];
+        const auto sets_agree = [&] {
+          if (bytes.find_first_of(text) != text.find_first_of(set)) ++wrong;
+          if (bytes.find_last_not_of(text) != text.find_last_not_of(set)) ++wrong;
+          if (trouve::find_last_of(text, set) != text.find_last_of(set)) ++wrong;
+          if (trouve::find_first_not_of(text, set) != text.find_first_not_of(set)) ++wrong;
+        };
+        if (t % 2 == 1) sets_agree();
         const trouve::finder copy = finders[i];  // shares the prepared state
         if (trouve::find(text, pattern) != text.find(pattern)) ++wrong;
         if (trouve::rfind(text, pattern) != text.rfind(pattern)) ++wrong;
@@ -63,6 +78,7 @@ TEST(Threads, ShareFindersCopiesAndRanges) {
         if (count != trouve::testing::every_occurrence(text.substr(0, 100000), pattern).size()) {
           ++wrong;
         }
+        if (t % 2 == 0) sets_agree();
       }
     });
   }
