@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "harness.hpp"
+#include "trouve/internal/sets.hpp"
+#include "trouve/internal/way.hpp"
 #include "trouve/trouve.hpp"
 
 #if __has_include(<boost/algorithm/string/classification.hpp>)
@@ -46,10 +48,13 @@ enum set_column : int {
   S_MEMCHR,    // memchr of one byte, memrchr backwards; of an absent byte on other rows
   S_HYPERSCAN,
   S_BOOST,  // std::find_if with boost::algorithm::is_any_of
+  S_AVX2,   // the byte_set's search by the AVX2 way, forced
+  S_SSE2,   // by the SSE2 way, forced
   S_COLUMNS
 };
-constexpr const char* set_column_names[S_COLUMNS] = {
-    "trouve", "byte_set", "all", "string_view", "strcspn", "table", "memchr", "hyperscan", "boost"};
+constexpr const char* set_column_names[S_COLUMNS] = {"trouve",  "byte_set", "all",    "string_view",
+                                                     "strcspn", "table",    "memchr", "hyperscan",
+                                                     "boost",   "avx2",     "sse2"};
 
 // A row's bytes: texts of `slice` bytes (the whole text when 0), each
 // followed by a NUL so that the C library's functions stop where they end.
@@ -162,7 +167,15 @@ class set_contender {
  public:
   set_contender(const set_row& r, set_column c)
       : r_(r), prepared_(r.in.set), absent_(absent_bytes().back()) {
-    for (const char b : r.in.set) table_[static_cast<unsigned char>(b)] = true;
+    std::uint64_t member[4] = {};
+    for (const char b : r.in.set) {
+      table_[static_cast<unsigned char>(b)] = true;
+      member[static_cast<unsigned char>(b) >> 6] |= std::uint64_t{1}
+                                                    << (static_cast<unsigned char>(b) & 63);
+    }
+    in_ = trouve::detail::class_of(member);
+    for (std::uint64_t& word : member) word = ~word;
+    out_ = trouve::detail::class_of(member);
 #if DEMO_HAVE_HYPERSCAN
     if (c == S_HYPERSCAN)
       hs_ = std::make_unique<hyperscan_class>(r.in.set, r.what == search::FIRST_NOT_OF);
@@ -207,7 +220,10 @@ class set_contender {
   template <set_column C>
   [[nodiscard]] std::size_t first_of(std::string_view text, std::string_view set,
                                      std::size_t from) const {
-    if constexpr (C == S_TROUVE) {
+    if constexpr (C == S_AVX2 || C == S_SSE2) {
+      return from >= text.size() ? std::string_view::npos
+                                 : trouve::internal::first_in(text, from, in_, forced<C>());
+    } else if constexpr (C == S_TROUVE) {
       return trouve::find_first_of(text, set, from);
     } else if constexpr (C == S_BYTE_SET) {
       return prepared_.find_first_of(text, from);
@@ -247,7 +263,10 @@ class set_contender {
 
   template <set_column C>
   [[nodiscard]] std::size_t first_not_of(std::string_view text, std::string_view set) const {
-    if constexpr (C == S_TROUVE) {
+    if constexpr (C == S_AVX2 || C == S_SSE2) {
+      return text.empty() ? std::string_view::npos
+                          : trouve::internal::first_in(text, 0, out_, forced<C>());
+    } else if constexpr (C == S_TROUVE) {
       return trouve::find_first_not_of(text, set);
     } else if constexpr (C == S_BYTE_SET) {
       return prepared_.find_first_not_of(text);
@@ -280,7 +299,10 @@ class set_contender {
 
   template <set_column C>
   [[nodiscard]] std::size_t last_of(std::string_view text, std::string_view set) const {
-    if constexpr (C == S_TROUVE) {
+    if constexpr (C == S_AVX2 || C == S_SSE2) {
+      return text.empty() ? std::string_view::npos
+                          : trouve::internal::last_in(text, text.size() - 1, in_, forced<C>());
+    } else if constexpr (C == S_TROUVE) {
       return trouve::find_last_of(text, set);
     } else if constexpr (C == S_BYTE_SET) {
       return prepared_.find_last_of(text);
@@ -308,8 +330,15 @@ class set_contender {
     }
   }
 
+  template <set_column C>
+  static constexpr trouve::internal::way forced() {
+    return C == S_AVX2 ? trouve::internal::way::AVX2 : trouve::internal::way::SSE2;
+  }
+
   const set_row& r_;
   trouve::byte_set prepared_;
+  trouve::detail::byte_class in_;
+  trouve::detail::byte_class out_;
   std::array<bool, 256> table_{};
   char absent_;
 #if DEMO_HAVE_HYPERSCAN
@@ -345,6 +374,8 @@ constexpr auto set_runs = set_runs_of(std::make_index_sequence<S_COLUMNS>{});
 bool have(set_column c) {
   if (c == S_HYPERSCAN) return DEMO_HAVE_HYPERSCAN != 0;
   if (c == S_BOOST) return DEMO_HAVE_BOOST != 0;
+  if (c == S_AVX2) return trouve::internal::available(trouve::internal::way::AVX2);
+  if (c == S_SSE2) return trouve::internal::available(trouve::internal::way::SSE2);
   return true;
 }
 
@@ -398,27 +429,32 @@ set_input csv() {
 std::vector<set_row>& set_rows() {
   static std::vector<set_row> rows = [] {
     std::vector<set_row> all;
+    // (The forced ways stand for processors without AVX-512, on the same
+    // bytes; not on short texts, where they skip the entries' first look.)
     const std::vector<set_column> forward = {S_TROUVE, S_BYTE_SET, S_SV,        S_STRCSPN,
                                              S_TABLE,  S_MEMCHR,   S_HYPERSCAN, S_BOOST};
-    const std::vector<set_column> backward = {S_TROUVE, S_BYTE_SET, S_SV,
-                                              S_TABLE,  S_MEMCHR,   S_BOOST};
+    std::vector<set_column> forward_ways = forward;
+    forward_ways.insert(forward_ways.end(), {S_AVX2, S_SSE2});
+    const std::vector<set_column> backward = {S_TROUVE, S_BYTE_SET, S_SV,   S_TABLE,
+                                              S_MEMCHR, S_BOOST,    S_AVX2, S_SSE2};
     for (const std::size_t size : {64 * mib, 128 * kib}) {
       const std::string where = size == 64 * mib ? "64 MiB" : "128 KiB";
       for (const std::size_t count : {1U, 2U, 3U, 4U, 8U, 16U, 32U, 200U}) {
         const std::string set = absent_bytes().substr(0, count);
         const std::string label = where + ", " + std::to_string(count) + " absent";
-        all.push_back({"first_of", label, search::FIRST_OF, prose_of(size, set), forward});
+        all.push_back({"first_of", label, search::FIRST_OF, prose_of(size, set), forward_ways});
         all.push_back({"last_of", label, search::LAST_OF, prose_of(size, set), backward});
       }
     }
     std::string blanks(128 * kib, ' ');
     for (std::size_t i = 3; i < blanks.size(); i += 5) blanks[i] = '\t';
     blanks.back() = 'x';
-    all.push_back({"first_not_of",
-                   "128 KiB of blanks and tabs",
-                   search::FIRST_NOT_OF,
-                   {blanks, 0, 0, " \t"},
-                   {S_TROUVE, S_BYTE_SET, S_SV, S_STRCSPN, S_TABLE, S_HYPERSCAN, S_BOOST}});
+    all.push_back(
+        {"first_not_of",
+         "128 KiB of blanks and tabs",
+         search::FIRST_NOT_OF,
+         {blanks, 0, 0, " \t"},
+         {S_TROUVE, S_BYTE_SET, S_SV, S_STRCSPN, S_TABLE, S_HYPERSCAN, S_BOOST, S_AVX2, S_SSE2}});
     for (const std::size_t size : {16U, 64U, 256U, 1024U, 4096U}) {
       for (const std::size_t count : {3U, 16U}) {
         all.push_back({"short", std::to_string(size) + " B, " + std::to_string(count) + " bytes",
@@ -499,19 +535,23 @@ void print_set_tables(const table_reporter& times) {
       " (goal >= 1)\n",
       worst_peer, worst_row.c_str());
   // The goals against memchr, find_first_of and the forward search.
-  std::printf("\nsets: against memchr of an absent byte on the same bytes (byte_set)\n\n");
   std::printf(
-      "| input | first_of / memchr | last_of / first_of | string_view / byte_set |\n"
-      "|---|---|---|---|\n");
+      "\nsets: against memchr of an absent byte on the same bytes (speed over memchr's), and "
+      "find_last_of against find_first_of\n\n");
+  std::printf(
+      "| input | byte_set / memchr | avx2 / memchr | sse2 / memchr | last_of / first_of |"
+      " string_view / byte_set |\n|---|---|---|---|---|---|\n");
   for (const set_row& r : set_rows()) {
     if (r.group != "first_of") continue;
     const set_row* back = nullptr;
     for (const set_row& b : set_rows()) {
       if (b.group == "last_of" && b.label == r.label) back = &b;
     }
+    const double memchr = time_of(times, r, S_MEMCHR);
     const double t = time_of(times, r, S_BYTE_SET);
-    std::printf("| %s | %s | %s | %s |\n", r.label.c_str(),
-                ratio(time_of(times, r, S_MEMCHR), t).c_str(),
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", r.label.c_str(), ratio(memchr, t).c_str(),
+                ratio(memchr, time_of(times, r, S_AVX2)).c_str(),
+                ratio(memchr, time_of(times, r, S_SSE2)).c_str(),
                 back == nullptr ? "n/a" : ratio(t, time_of(times, *back, S_BYTE_SET)).c_str(),
                 ratio(time_of(times, r, S_SV), t).c_str());
   }

@@ -231,18 +231,25 @@ TEST(ByteSet, TheTablesPassEveryMemberAndOnlyMembersWhereExact) {
   EXPECT_FALSE(class_for(diagonal).exact);
 }
 
-// A text full of the bytes that inexact tables pass but the set lacks: each
-// is checked, and the answers stay those of the set.
-TEST(ByteSet, BytesTheTablesPassWronglyAreNoMatches) {
-  const std::string set = bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99});
-  const auto c = class_for(set);
-  ASSERT_FALSE(c.exact);
+// The bytes that the tables of `c`, the class of `set`, pass but the set
+// lacks.
+std::string passed_wrongly(const std::string& set, const trouve::detail::byte_class& c) {
   std::string wrongly;
   for (unsigned b = 0; b < 256; ++b) {
     if ((c.low[b & 15] & c.high[b >> 4]) != 0 && set.find(static_cast<char>(b)) == npos) {
       wrongly.push_back(static_cast<char>(b));
     }
   }
+  return wrongly;
+}
+
+// A text full of the bytes that inexact tables pass but the set lacks: each
+// is checked, and the answers stay those of the set.
+TEST(ByteSet, BytesTheTablesPassWronglyAreNoMatches) {
+  const std::string set = bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99});
+  const auto c = class_for(set);
+  ASSERT_FALSE(c.exact);
+  const std::string wrongly = passed_wrongly(set, c);
   ASSERT_FALSE(wrongly.empty());
   std::string text;
   while (text.size() < 5000) text += wrongly;
@@ -257,12 +264,7 @@ TEST(ByteSet, CandidatesTheTablesPassWronglyAreCheckedOnce) {
   const std::string set = bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99});
   const auto c = class_for(set);
   ASSERT_FALSE(c.exact);
-  std::string wrongly;
-  for (unsigned b = 0; b < 256; ++b) {
-    if ((c.low[b & 15] & c.high[b >> 4]) != 0 && set.find(static_cast<char>(b)) == npos) {
-      wrongly.push_back(static_cast<char>(b));
-    }
-  }
+  const std::string wrongly = passed_wrongly(set, c);
   std::string bytes_of_text;
   while (bytes_of_text.size() < (1U << 16)) bytes_of_text += wrongly;
   const exact_text text(bytes_of_text);

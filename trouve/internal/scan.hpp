@@ -178,6 +178,19 @@ TROUVE_INTERNAL_INLINE hit class_forward(const unsigned char* text, std::size_t 
     if (const std::uint64_t mask = step(at); mask != 0) return whole_step(at, mask, n - 1);
     at += step_width - (reinterpret_cast<std::uintptr_t>(text + at) & (step_width - 1));
   }
+  // Four steps a round, so that the loop costs less than the comparisons
+  // (a step of one to three bytes is a load and a comparison a byte).
+  for (; at + 4 * step_width <= n; at += 4 * step_width) {
+    const std::uint64_t m0 = step(at);
+    const std::uint64_t m1 = step(at + step_width);
+    const std::uint64_t m2 = step(at + 2 * step_width);
+    const std::uint64_t m3 = step(at + 3 * step_width);
+    if ((m0 | m1 | m2 | m3) == 0) continue;
+    if (m0 != 0) return whole_step(at, m0, n - 1);
+    if (m1 != 0) return whole_step(at + step_width, m1, n - 1);
+    if (m2 != 0) return whole_step(at + 2 * step_width, m2, n - 1);
+    return whole_step(at + 3 * step_width, m3, n - 1);
+  }
   return forward(n, at, n - 1, 0, step);
 }
 
