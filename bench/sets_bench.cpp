@@ -503,7 +503,7 @@ void print_set_tables(const table_reporter& times) {
     std::printf("\n### Sets of bytes: %s%s\n\n", group,
                 std::string_view(group) == "short" ? " (1 MiB of texts, ns a text)" : "");
     std::printf("| input |");
-    for (int c = 0; c < S_COLUMNS; ++c) std::printf(" %s |", set_column_names[c]);
+    for (const char* name : set_column_names) std::printf(" %s |", name);
     std::printf(" fastest peer / trouve |\n|---|");
     for (int c = 0; c <= S_COLUMNS; ++c) std::printf("---|");
     std::printf("\n");

@@ -124,7 +124,7 @@ void agrees_near_the_ends(const std::string& bytes, const std::string& set, std:
   const trouve::byte_set prepared(set);
   const auto in = class_for(set);
   const auto out = class_for(set, true);
-  for (const guarded edge : {guarded::end, guarded::start}) {
+  for (const guarded edge : {guarded::END, guarded::START}) {
     const exact_text copy(bytes, edge);
     const std::string_view text = copy.view();
     const std::size_t n = text.size();
@@ -214,7 +214,7 @@ TEST(ByteSet, TheTablesPassEveryMemberAndOnlyMembersWhereExact) {
       member[b >> 6] |= std::uint64_t{1} << (b & 63);
     }
     const auto c = trouve::detail::class_of(member);
-    if (c.how != kind::tables) continue;
+    if (c.how != kind::TABLES) continue;
     inexact += c.exact ? 0 : 1;
     for (unsigned b = 0; b < 256; ++b) {
       const bool in = ((member[b >> 6] >> (b & 63)) & 1) != 0;

@@ -42,6 +42,7 @@ TEST(Threads, ShareFindersCopiesRangesAndByteSets) {
   // number search for sets first).
   const std::vector<std::string> sets = {"Z", ",.Z", "0123456789ABCDEFZ"};
   std::vector<trouve::byte_set> byte_sets;
+  byte_sets.reserve(sets.size());
   for (const std::string& set : sets) byte_sets.emplace_back(set);
 
   constexpr int threads = 4;

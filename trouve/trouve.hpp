@@ -317,14 +317,14 @@ namespace detail {
 // functions; the library's scans read it.
 struct byte_class {
   enum class kind : unsigned char {
-    none,    // no byte
-    any,     // every byte
-    bytes,   // one to three bytes, compared directly, or every byte but them
-    tables,  // looked up in the tables below
+    NONE,    // no byte
+    ANY,     // every byte
+    BYTES,   // one to three bytes, compared directly, or every byte but them
+    TABLES,  // looked up in the tables below
   };
   // The class itself, bit b & 63 of word b >> 6 for byte b: the exact test.
   std::uint64_t member[4] = {};
-  kind how = kind::none;
+  kind how = kind::NONE;
   bool negated = false;     // bytes: the class is every byte but `bytes`
   bool exact = true;        // tables: whether every byte they pass is a member
   unsigned char count = 0;  // bytes: how many, 1 to 3
@@ -362,18 +362,18 @@ struct byte_buckets {
   byte_buckets g;
   // The bucket of each set of columns seen, by a hash of the set: 32 slots
   // for at most 16 sets, so that a row finds its bucket in a probe or two.
-  signed char slots[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  // A slot holds its bucket's number plus one; 0 is empty.
+  unsigned char slots[32] = {};
   for (unsigned r = 0; r < 16; ++r) {
     const std::uint16_t columns = matrix[r];
     if (columns == 0) continue;
     unsigned slot = (columns * 0x9E37U) >> 11 & 31;
-    while (slots[slot] >= 0 && g.columns[slots[slot]] != columns) slot = (slot + 1) & 31;
-    if (slots[slot] < 0) {
-      slots[slot] = static_cast<signed char>(g.count);
+    while (slots[slot] != 0 && g.columns[slots[slot] - 1] != columns) slot = (slot + 1) & 31;
+    if (slots[slot] == 0) {
       g.columns[g.count++] = columns;
+      slots[slot] = static_cast<unsigned char>(g.count);
     }
-    const int j = slots[slot];
+    const int j = slots[slot] - 1;
     g.rows[j] = static_cast<std::uint16_t>(g.rows[j] | 1U << r);
     g.common[j] = static_cast<std::uint16_t>(g.common[j] | common[r]);
   }
@@ -410,12 +410,12 @@ static_assert([] {
   }
   if (size == 0) return c;
   if (size == 256) {
-    c.how = byte_class::kind::any;
+    c.how = byte_class::kind::ANY;
     return c;
   }
   if (size <= 3 || size >= 253) {
     // A few bytes, or every byte but a few: compared directly.
-    c.how = byte_class::kind::bytes;
+    c.how = byte_class::kind::BYTES;
     c.negated = size >= 253;
     for (unsigned w = 0; w < 4; ++w) {
       for (std::uint64_t left = c.negated ? ~member[w] : member[w]; left != 0; left &= left - 1) {
@@ -425,7 +425,7 @@ static_assert([] {
     }
     return c;
   }
-  c.how = byte_class::kind::tables;
+  c.how = byte_class::kind::TABLES;
   // The set's rows by high halves, or else by low halves: eight buckets or
   // fewer make the tables exact.
   std::uint16_t by_high[16] = {};

@@ -303,9 +303,9 @@ struct no_tables {};
 template <template <int, bool> class Bytes, class Tables, class Run>
 TROUVE_INTERNAL_INLINE hit with_class_step(const unsigned char* text, const detail::byte_class& c,
                                            const Run& run) noexcept {
-  assert(c.how == detail::byte_class::kind::bytes || c.how == detail::byte_class::kind::tables);
+  assert(c.how == detail::byte_class::kind::BYTES || c.how == detail::byte_class::kind::TABLES);
   if constexpr (!std::is_same_v<Tables, no_tables>) {
-    if (c.how == detail::byte_class::kind::tables) return run(Tables(text, c));
+    if (c.how == detail::byte_class::kind::TABLES) return run(Tables(text, c));
   }
   switch (c.count + (c.negated ? 3 : 0)) {
     case 1: return run(Bytes<1, false>(text, c));

@@ -30,7 +30,7 @@ std::uint64_t members(const unsigned char* t, std::size_t at, std::uint64_t mask
 }
 
 bool trivial(const detail::byte_class& c) noexcept {
-  return c.how == detail::byte_class::kind::none || c.how == detail::byte_class::kind::any;
+  return c.how == detail::byte_class::kind::NONE || c.how == detail::byte_class::kind::ANY;
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ std::size_t first_in(std::string_view text, std::size_t from, const detail::byte
                      std::uint64_t* pending, std::size_t* base, set_work* work) noexcept {
   assert(from < text.size());
   if (pending != nullptr) *pending = 0;
-  if (trivial(c)) return c.how == detail::byte_class::kind::any ? from : npos;
+  if (trivial(c)) return c.how == detail::byte_class::kind::ANY ? from : npos;
   const auto* t = bytes_of(text);
   const std::size_t n = text.size();
   if (n < step_width) {
@@ -55,7 +55,7 @@ std::size_t first_in(std::string_view text, std::size_t from, const detail::byte
   }
   const class_scan_function scan = n >= step_width ? class_scan_of(w, c) : nullptr;
   if (scan == nullptr) {
-    if (c.how == detail::byte_class::kind::bytes && c.count == 1 && !c.negated) {
+    if (c.how == detail::byte_class::kind::BYTES && c.count == 1 && !c.negated) {
       const std::size_t found = first_byte(text.substr(from), static_cast<char>(c.bytes[0]));
       return found == npos ? npos : from + found;
     }
@@ -83,7 +83,7 @@ std::size_t first_in(std::string_view text, std::size_t from, const detail::byte
 std::size_t last_in(std::string_view text, std::size_t high, const detail::byte_class& c, way w,
                     set_work* work) noexcept {
   assert(high < text.size());
-  if (trivial(c)) return c.how == detail::byte_class::kind::any ? high : npos;
+  if (trivial(c)) return c.how == detail::byte_class::kind::ANY ? high : npos;
   const auto* t = bytes_of(text);
   const std::size_t n = text.size();
   if (n < step_width) {

@@ -183,7 +183,7 @@ class_scan_function class_scan_of(way w, [[maybe_unused]] const detail::byte_cla
   switch (w) {
 #if TROUVE_INTERNAL_X86
     case way::SSE2:
-      return c.how == detail::byte_class::kind::tables && !processor().ssse3 ? nullptr
+      return c.how == detail::byte_class::kind::TABLES && !processor().ssse3 ? nullptr
                                                                              : class_scan_sse2;
     case way::AVX2: return class_scan_avx2;
     case way::AVX512: return class_scan_avx512;
@@ -200,7 +200,7 @@ class_back_scan_function class_back_scan_of(way w,
   switch (w) {
 #if TROUVE_INTERNAL_X86
     case way::SSE2:
-      return c.how == detail::byte_class::kind::tables && !processor().ssse3 ? nullptr
+      return c.how == detail::byte_class::kind::TABLES && !processor().ssse3 ? nullptr
                                                                              : class_back_scan_sse2;
     case way::AVX2: return class_back_scan_avx2;
     case way::AVX512: return class_back_scan_avx512;
@@ -222,7 +222,7 @@ class_short_function class_short_of(way w) noexcept {
 
 way way_for(direction d, std::size_t n, const detail::byte_class& c) noexcept {
   // One byte forwards is memchr's: the C library's loop has no set-up to pay.
-  if (d == direction::FORWARD && c.how == detail::byte_class::kind::bytes && c.count == 1 &&
+  if (d == direction::FORWARD && c.how == detail::byte_class::kind::BYTES && c.count == 1 &&
       !c.negated) {
     return way::PLAIN;
   }

@@ -200,14 +200,14 @@ __attribute__((target("ssse3"))) hit tables_backward(const unsigned char* text, 
 
 hit class_scan_sse2(const unsigned char* text, std::size_t n, std::size_t at,
                     const detail::byte_class& c) {
-  if (c.how == detail::byte_class::kind::tables) return tables_forward(text, n, at, c);
+  if (c.how == detail::byte_class::kind::TABLES) return tables_forward(text, n, at, c);
   return with_class_step<sse2_bytes, no_tables>(
       text, c, [&](const auto& step) { return class_forward(text, n, at, step); });
 }
 
 hit class_back_scan_sse2(const unsigned char* text, std::size_t n, std::size_t high,
                          const detail::byte_class& c) {
-  if (c.how == detail::byte_class::kind::tables) return tables_backward(text, n, high, c);
+  if (c.how == detail::byte_class::kind::TABLES) return tables_backward(text, n, high, c);
   return with_class_step<sse2_bytes, no_tables>(
       text, c, [&](const auto& step) { return class_backward(text, n, high, step); });
 }

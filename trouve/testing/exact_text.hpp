@@ -22,7 +22,7 @@
 namespace trouve::testing {
 
 // Which end of an exact_text is guarded.
-enum class guarded { end, start };
+enum class guarded { END, START };
 
 // A copy of a text that ends where readable memory ends (or, `start`,
 // begins where it begins): on POSIX systems it fills the end (or the start)
@@ -32,7 +32,7 @@ enum class guarded { end, start };
 // sanitizer guards.
 class exact_text {
  public:
-  explicit exact_text(std::string_view bytes, guarded edge = guarded::end) : size_(bytes.size()) {
+  explicit exact_text(std::string_view bytes, guarded edge = guarded::END) : size_(bytes.size()) {
 #if TROUVE_TESTING_GUARD_PAGE
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t used = (bytes.size() + page - 1) / page * page;
@@ -41,7 +41,7 @@ class exact_text {
         ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) throw std::bad_alloc();
     base_ = static_cast<char*>(base);
-    if (edge == guarded::end) {
+    if (edge == guarded::END) {
       ::mprotect(base_ + used, page, PROT_NONE);
       data_ = base_ + used - bytes.size();
     } else {
