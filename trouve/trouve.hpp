@@ -496,6 +496,32 @@ static_assert([] {
 // line end) no call pays for itself.
 inline constexpr std::size_t tiny_set_positions = 16;
 
+// For a class of one to three bytes, on a little-endian processor: a mask
+// whose lowest bit stands for the first of the 16 bytes at `p` that is a
+// member (0 where none is), eight bytes a word. A byte of w ^ (b in every
+// byte) is zero where w has b; (x - 0x01...) & ~x & 0x80... flags each zero
+// byte, and wrongly only bytes above a zero one (the borrow goes up), so the
+// lowest flag is exact, and so is the lowest of several.
+[[nodiscard]] TROUVE_INLINE std::uint32_t first_of_bytes(const char* p,
+                                                         const unsigned char (&bytes)[3],
+                                                         unsigned count) noexcept {
+  constexpr std::uint64_t ones = 0x0101010101010101;
+  constexpr std::uint64_t tops = 0x8080808080808080;
+  std::uint64_t words[2];
+  std::memcpy(words, p, sizeof words);
+  for (int w = 0; w < 2; ++w) {
+    std::uint64_t flags = 0;
+    for (unsigned i = 0; i < count; ++i) {
+      const std::uint64_t x = words[w] ^ (ones * bytes[i]);
+      flags |= (x - ones) & ~x & tops;
+    }
+    if (flags != 0) {
+      return std::uint32_t{1} << (8 * w + std::countr_zero(flags) / 8);
+    }
+  }
+  return 0;
+}
+
 // The library's searches for a class: the first member at `from` or later
 // (from < text.size()), the last at `high` or before (high < text.size()).
 [[nodiscard]] TROUVE_API std::size_t first_in(std::string_view text, std::size_t from,
@@ -612,8 +638,13 @@ class byte_set {
     if (from >= text.size()) return npos;
     if (text.size() - from >= detail::tiny_set_positions) {
       std::uint32_t found = 0;
-      for (std::size_t k = 0; k < detail::tiny_set_positions; ++k) {
-        found |= static_cast<std::uint32_t>(detail::in_class(c, text[from + k])) << k;
+      if (std::endian::native == std::endian::little && c.how == detail::byte_class::kind::BYTES &&
+          !c.negated) {
+        found = detail::first_of_bytes(text.data() + from, c.bytes, c.count);
+      } else {
+        for (std::size_t k = 0; k < detail::tiny_set_positions; ++k) {
+          found |= static_cast<std::uint32_t>(detail::in_class(c, text[from + k])) << k;
+        }
       }
       if (found != 0) return from + static_cast<std::size_t>(std::countr_zero(found));
       from += detail::tiny_set_positions;
@@ -726,13 +757,18 @@ inline byte_matches byte_set::all(std::string_view text) const noexcept { return
   if (set.size() <= 3 && text.size() - from >= detail::tiny_set_positions) {
     // Two or three bytes, the usual delimiters: the first look of a
     // byte_set, inline, without a branch.
-    const char a = set[0];
-    const char b = set[1];
-    const char c = set[set.size() - 1];
     std::uint32_t found = 0;
-    for (std::size_t k = 0; k < detail::tiny_set_positions; ++k) {
-      const char byte = text[from + k];
-      found |= static_cast<std::uint32_t>((byte == a) | (byte == b) | (byte == c)) << k;
+    if constexpr (std::endian::native == std::endian::little) {
+      unsigned char bytes[3] = {};
+      std::memcpy(bytes, set.data(), set.size());
+      found = detail::first_of_bytes(text.data() + from, bytes, static_cast<unsigned>(set.size()));
+    } else {
+      for (std::size_t k = 0; k < detail::tiny_set_positions; ++k) {
+        const char byte = text[from + k];
+        found |= static_cast<std::uint32_t>(byte == set[0] || byte == set[1] ||
+                                            byte == set[set.size() - 1])
+                 << k;
+      }
     }
     if (found != 0) return from + static_cast<std::size_t>(std::countr_zero(found));
     from += detail::tiny_set_positions;
