@@ -486,9 +486,23 @@ static_assert([] {
 }
 
 // Whether `byte` is in the class.
-[[nodiscard]] constexpr bool in_class(const byte_class& c, char byte) noexcept {
+[[nodiscard]] constexpr bool in_bits(const std::uint64_t (&member)[4], char byte) noexcept {
   const auto b = static_cast<unsigned char>(byte);
-  return ((c.member[b >> 6] >> (b & 63)) & 1) != 0;
+  return ((member[b >> 6] >> (b & 63)) & 1) != 0;
+}
+[[nodiscard]] constexpr bool in_class(const byte_class& c, char byte) noexcept {
+  return in_bits(c.member, byte);
+}
+
+// The bits of the bytes of `set`, or, `outside`, of the others.
+constexpr void bits_of(std::string_view set, bool outside, std::uint64_t (&member)[4]) noexcept {
+  for (const char byte : set) {
+    const auto b = static_cast<unsigned char>(byte);
+    member[b >> 6] |= std::uint64_t{1} << (b & 63);
+  }
+  if (outside) {
+    for (std::uint64_t& word : member) word = ~word;
+  }
 }
 
 // How many positions a byte_set's searches test inline, one at a time,
@@ -569,10 +583,7 @@ class byte_set {
   // The set of the bytes of `bytes`, any of them, repeated or not.
   constexpr explicit byte_set(std::string_view bytes) noexcept {
     std::uint64_t member[4] = {};
-    for (const char byte : bytes) {
-      const auto b = static_cast<unsigned char>(byte);
-      member[b >> 6] |= std::uint64_t{1} << (b & 63);
-    }
+    detail::bits_of(bytes, false, member);
     in_ = detail::class_of(member);
     for (std::uint64_t& word : member) word = ~word;
     out_ = detail::class_of(member);

@@ -119,22 +119,6 @@ namespace trouve {
 
 namespace {
 
-// The bits of the bytes of `set`, or of the others.
-void bits_of(std::string_view set, bool outside, std::uint64_t (&member)[4]) noexcept {
-  for (const char byte : set) {
-    const auto b = static_cast<unsigned char>(byte);
-    member[b >> 6] |= std::uint64_t{1} << (b & 63);
-  }
-  if (outside) {
-    for (std::uint64_t& word : member) word = ~word;
-  }
-}
-
-bool in_bits(const std::uint64_t (&member)[4], char byte) noexcept {
-  const auto b = static_cast<unsigned char>(byte);
-  return ((member[b >> 6] >> (b & 63)) & 1) != 0;
-}
-
 // Below this many positions a free function tests each byte against the
 // set's bits: making its class costs more than the scan saves.
 constexpr std::size_t classless_below = 48;
