@@ -35,7 +35,12 @@ std::size_t up_to(std::string_view text, std::size_t m, std::size_t pos, Search 
 // A prepared pattern in `text`. One byte has nothing to plan: memchr at once
 // (an iteration over a common byte makes a call a few bytes).
 std::size_t prepared_find(const internal::prepared& state, std::string_view text) {
-  if (state.pattern.size() == 1) return internal::first_byte(text, state.pattern[0]);
+  if (state.pattern.size() == 1) {
+    return state.loose == nullptr ? internal::first_byte(text, state.pattern[0])
+                                  : internal::first_loose(internal::bytes_of(text), 0, text.size(),
+                                                          state.chosen.byte[0],
+                                                          state.chosen.loose[0]);
+  }
   return internal::find(state, text);
 }
 
@@ -63,10 +68,31 @@ std::size_t rfind(std::string_view text, std::string_view pattern, std::size_t p
                [&](std::string_view head) { return internal::rfind(head, pattern); });
 }
 
-finder::finder(std::string_view pattern)
-    : state_(pattern.empty() ? nullptr : std::make_shared<const internal::prepared>(pattern)),
+// A pattern without a letter to fold is searched for exactly.
+std::size_t detail::find(std::string_view text, std::string_view pattern, std::size_t from,
+                         fold f) noexcept {
+  if (f == fold::none || !internal::has_letters(pattern, internal::loose_of(f))) {
+    return detail::find(text, pattern, from);
+  }
+  return from_offset(text, from,
+                     [&](std::string_view rest) { return internal::find(rest, pattern, f); });
+}
+
+std::size_t rfind(std::string_view text, std::string_view pattern, std::size_t pos,
+                  fold f) noexcept {
+  if (f == fold::none || !internal::has_letters(pattern, internal::loose_of(f))) {
+    return rfind(text, pattern, pos);
+  }
+  return up_to(text, pattern.size(), pos,
+               [&](std::string_view head) { return internal::rfind(head, pattern, f); });
+}
+
+finder::finder(std::string_view pattern, fold f)
+    : state_(pattern.empty() ? nullptr : std::make_shared<const internal::prepared>(pattern, f)),
       pattern_(state_ == nullptr ? std::string_view() : std::string_view(state_->pattern)),
-      seek_(state_ == nullptr ? 0 : state_->chosen.offset[0]) {}
+      seek_(state_ == nullptr ? 0 : state_->chosen.offset[0]),
+      fold_(f),
+      loose_(state_ != nullptr && state_->loose != nullptr) {}
 
 std::size_t finder::find_from(std::string_view text, std::size_t from) const noexcept {
   if (state_ == nullptr) return from <= text.size() ? from : npos;
@@ -99,14 +125,16 @@ std::size_t matches::next(const internal::prepared* state, std::string_view text
   if (state->pattern.size() == 1 && found != npos) {
     // The byte's other places in the 64 bytes after this one, in one step.
     base = found + 1;
-    const auto byte = static_cast<unsigned char>(state->pattern[0]);
+    // (Under a folding, the byte in lower case and its loose bit.)
+    const unsigned char byte = state->chosen.byte[0];
+    const unsigned char bit = state->chosen.loose[0];
     const auto* t = internal::bytes_of(text);
     if (text.size() - base >= internal::step_width) {
-      pending = internal::equal_of(internal::fastest())(t + base, byte);
+      pending = internal::equal_of(internal::fastest())(t + base, byte, bit);
     } else {
       pending = 0;
       for (std::size_t j = base; j < text.size(); ++j) {
-        pending |= std::uint64_t{t[j] == byte} << (j - base);
+        pending |= std::uint64_t{(t[j] | bit) == byte} << (j - base);
       }
     }
   }

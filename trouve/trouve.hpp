@@ -79,6 +79,24 @@ namespace trouve {
 // No position: what the searches return when there is no occurrence.
 inline constexpr std::size_t npos = std::string_view::npos;
 
+// How a search compares letters, the same on every machine (no locale):
+// - none: every byte matches only itself;
+// - ascii: a byte also matches its other case where both are ASCII letters
+//   (A to Z, a to z);
+// - latin1: also the Latin-1 letters 0xC0 to 0xD6 and 0xD8 to 0xDE (capital
+//   A grave to O diaeresis, O slash to thorn) with 0xE0 to 0xF6 and 0xF8 to
+//   0xFE, their small letters.
+// Every other byte matches only itself: the signs times and divide (0xD7,
+// 0xF7), sharp s and y diaeresis (0xDF, 0xFF: Latin-1 has no other case of
+// them), micro and the ordinals (0xB5, 0xAA, 0xBA), and the bytes that
+// differ from a letter in one bit alone (@ and `, [ and {, 0x90 and 0xB0).
+// A folded search gives the answers of the exact search on both texts
+// mapped to lower case so.
+// NOLINTBEGIN(readability-identifier-naming): lower case, as the standard's
+// enumerations (std::endian::little)
+enum class fold : unsigned char { none, ascii, latin1 };
+// NOLINTEND(readability-identifier-naming)
+
 // Not part of the interface: what find() below needs inline.
 namespace detail {
 
@@ -96,6 +114,10 @@ inline constexpr std::uint64_t rare_bytes[4] = {0xFFFF8F7EFFFFFBFF, 0xF8000001FF
 // The search itself, as find() below.
 [[nodiscard]] TROUVE_API std::size_t find(std::string_view text, std::string_view pattern,
                                           std::size_t from) noexcept;
+// The folded search, as find(text, pattern, from, f) below, for f other
+// than fold::none.
+[[nodiscard]] TROUVE_API std::size_t find(std::string_view text, std::string_view pattern,
+                                          std::size_t from, fold f) noexcept;
 
 // A text with room for at most this many positions is searched by a plain
 // loop, here and in the library: no call pays for itself there.
@@ -164,6 +186,31 @@ template <class Rest>
 [[nodiscard]] TROUVE_API std::size_t rfind(std::string_view text, std::string_view pattern,
                                            std::size_t pos = npos) noexcept;
 
+// The same two under the folding `f`: the answers of find() and rfind()
+// above on `text` and `pattern` both mapped to lower case by `f` (see fold),
+// at the speed of the exact search and with the same bounds; fold::none is
+// the exact search itself.
+//   find("L'\xC9COLE est l\xE0", "\xE9cole", fold::latin1) == 2
+//   find("L'\xC9COLE est l\xE0", "\xE9cole", fold::ascii) == npos
+//   rfind("Voir et revoir", "VOIR", fold::ascii) == 10
+// The edges are the exact search's: an empty pattern is found at `from`
+// (rfind: at min(pos, text.size())), a `from` past the end gives npos.
+[[nodiscard]] TROUVE_INLINE std::size_t find(std::string_view text, std::string_view pattern,
+                                             std::size_t from, fold f) noexcept {
+  if (f == fold::none) return find(text, pattern, from);
+  return detail::find(text, pattern, from, f);
+}
+[[nodiscard]] TROUVE_INLINE std::size_t find(std::string_view text, std::string_view pattern,
+                                             fold f) noexcept {
+  return find(text, pattern, 0, f);
+}
+[[nodiscard]] TROUVE_API std::size_t rfind(std::string_view text, std::string_view pattern,
+                                           std::size_t pos, fold f) noexcept;
+[[nodiscard]] inline std::size_t rfind(std::string_view text, std::string_view pattern,
+                                       fold f) noexcept {
+  return rfind(text, pattern, npos, f);
+}
+
 namespace internal {
 struct prepared;
 }
@@ -180,35 +227,46 @@ class matches;
 //   std::search(text.begin(), text.end(), tu)   // a searcher for std::search
 class TROUVE_API finder {
  public:
-  // Prepares `pattern`, any bytes, empty included. O(m) time; throws
+  // Prepares `pattern`, any bytes, empty included, to be searched for
+  // under the folding `f` (fold::none: exactly). O(m) time; throws
   // std::bad_alloc when memory runs out (never for an empty pattern).
-  explicit finder(std::string_view pattern);
+  //   const trouve::finder ecole("\xC9cole", trouve::fold::latin1);
+  //   ecole.find("l'\xE9cole") == 2
+  explicit finder(std::string_view pattern, fold f = fold::none);
 
   finder(const finder&) noexcept = default;
   finder& operator=(const finder&) noexcept = default;
   finder(finder&& other) noexcept
       : state_(std::move(other.state_)),
         pattern_(std::exchange(other.pattern_, {})),
-        seek_(std::exchange(other.seek_, 0)) {}
+        seek_(std::exchange(other.seek_, 0)),
+        fold_(std::exchange(other.fold_, fold::none)),
+        loose_(std::exchange(other.loose_, false)) {}
   finder& operator=(finder&& other) noexcept {
     state_ = std::move(other.state_);
     pattern_ = std::exchange(other.pattern_, {});
     seek_ = std::exchange(other.seek_, 0);
+    fold_ = std::exchange(other.fold_, fold::none);
+    loose_ = std::exchange(other.loose_, false);
     return *this;
   }
   ~finder() = default;
 
-  // The pattern, as the finder's own copy.
+  // The pattern, as the finder's own copy, as it was given (not folded).
   [[nodiscard]] std::string_view pattern() const noexcept { return pattern_; }
 
-  // As trouve::find(text, pattern(), from); inline as that is.
+  // The folding its searches compare under.
+  [[nodiscard]] fold folding() const noexcept { return fold_; }
+
+  // As trouve::find(text, pattern(), from, folding()); inline as that is.
   [[nodiscard]] TROUVE_INLINE std::size_t find(std::string_view text,
                                                std::size_t from = 0) const noexcept {
+    if (loose_) return find_from(text, from);
     return detail::find_inline(text, pattern_, from, seek_,
                                [&](std::size_t at) { return find_from(text, at); });
   }
 
-  // As trouve::rfind(text, pattern(), pos).
+  // As trouve::rfind(text, pattern(), pos, folding()).
   [[nodiscard]] std::size_t rfind(std::string_view text, std::size_t pos = npos) const noexcept;
 
   // The offsets of the non-overlapping occurrences in `text`, left to right:
@@ -239,6 +297,8 @@ class TROUVE_API finder {
   std::shared_ptr<const internal::prepared> state_;  // null for the empty pattern
   std::string_view pattern_;                         // state_'s copy of the pattern
   std::size_t seek_ = 0;  // the offset of the pattern's rarest byte, which find() looks for inline
+  fold fold_ = fold::none;
+  bool loose_ = false;  // whether the pattern has a letter that fold_ folds: no inline search
 };
 
 // The occurrences of a pattern in a text (finder::all): a forward range of

@@ -20,13 +20,18 @@ uint64_t bits(uint8x16_t m0, uint8x16_t m1, uint8x16_t m2, uint8x16_t m3) {
   return vgetq_lane_u64(vreinterpretq_u64_u8(sum), 0);
 }
 
-template <bool Lazy>
+// `Folded`: the text's bytes have the filter's loose bits set before they
+// are compared (fold.hpp), one OR a load.
+template <bool Lazy, bool Folded>
 class neon_step {
  public:
   neon_step(const unsigned char* text, const filter& f)
       : b0_(vdupq_n_u8(f.byte[0])),
         b1_(vdupq_n_u8(f.byte[1])),
         b2_(vdupq_n_u8(f.byte[2])),
+        l0_(vdupq_n_u8(f.loose[0])),
+        l1_(vdupq_n_u8(f.loose[1])),
+        l2_(vdupq_n_u8(f.loose[2])),
         t0_(text + f.offset[0]),
         t1_(text + f.offset[1]),
         t2_(text + f.offset[2]) {}
@@ -53,14 +58,23 @@ class neon_step {
   }
 
  private:
+  static uint8x16_t load(const unsigned char* t, uint8x16_t loose) {
+    if constexpr (Folded) {
+      return vorrq_u8(vld1q_u8(t), loose);
+    } else {
+      static_cast<void>(loose);
+      return vld1q_u8(t);
+    }
+  }
   uint8x16_t pair(std::size_t at) const {
-    return vandq_u8(vceqq_u8(vld1q_u8(t0_ + at), b0_), vceqq_u8(vld1q_u8(t1_ + at), b1_));
+    return vandq_u8(vceqq_u8(load(t0_ + at, l0_), b0_), vceqq_u8(load(t1_ + at, l1_), b1_));
   }
   uint8x16_t third(uint8x16_t m, std::size_t at) const {
-    return vandq_u8(m, vceqq_u8(vld1q_u8(t2_ + at), b2_));
+    return vandq_u8(m, vceqq_u8(load(t2_ + at, l2_), b2_));
   }
 
   uint8x16_t b0_, b1_, b2_;
+  uint8x16_t l0_, l1_, l2_;
   const unsigned char* t0_;
   const unsigned char* t1_;
   const unsigned char* t2_;
@@ -137,25 +151,26 @@ class neon_tables {
 
 hit scan_neon(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
               const filter& f) {
-  if (streams(n)) return forward(n, at, last, reach(f), neon_step<false>(text, f));
-  return forward(n, at, last, reach(f), neon_step<true>(text, f));
+  return with_filter_step<neon_step>(
+      text, n, f, [&](const auto& step) { return forward(n, at, last, reach(f), step); });
 }
 
 hit back_scan_neon(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
                    const filter& f) {
-  if (streams(n)) return backward(n, high, last, reach(f), neon_step<false>(text, f));
-  return backward(n, high, last, reach(f), neon_step<true>(text, f));
+  return with_filter_step<neon_step>(
+      text, n, f, [&](const auto& step) { return backward(n, high, last, reach(f), step); });
 }
 
-std::uint64_t equal_neon(const unsigned char* p, unsigned char b) {
+std::uint64_t equal_neon(const unsigned char* p, unsigned char b, unsigned char bit) {
   const uint8x16_t byte = vdupq_n_u8(b);
-  return bits(vceqq_u8(vld1q_u8(p), byte), vceqq_u8(vld1q_u8(p + 16), byte),
-              vceqq_u8(vld1q_u8(p + 32), byte), vceqq_u8(vld1q_u8(p + 48), byte));
+  const uint8x16_t loose = vdupq_n_u8(bit);
+  const auto equal = [&](const unsigned char* q) { return vceqq_u8(vorrq_u8(vld1q_u8(q), loose), byte); };
+  return bits(equal(p), equal(p + 16), equal(p + 32), equal(p + 48));
 }
 
 std::size_t exact_neon(const unsigned char* text, std::size_t n, std::size_t at,
-                       const unsigned char* pattern, std::size_t m) {
-  return exact(text, n, at, pattern, m, equal_neon);
+                       const unsigned char* pattern, std::size_t m, const loose_table& t) {
+  return exact(text, n, at, pattern, m, t, equal_neon);
 }
 
 hit class_scan_neon(const unsigned char* text, std::size_t n, std::size_t at,

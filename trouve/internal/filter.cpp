@@ -13,14 +13,18 @@ namespace trouve::internal {
 
 namespace {
 
-unsigned rank_at(std::string_view pattern, std::size_t i) {
-  return commonness(static_cast<unsigned char>(pattern[i]));
+unsigned rank_at(std::string_view pattern, std::size_t i, const loose_table& t) {
+  return commonness(static_cast<unsigned char>(pattern[i]), t);
 }
 
-// The filter of the offsets `at` of `pattern`.
-filter at_offsets(std::string_view pattern, const std::array<std::size_t, 3>& at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(pattern[i]); };
-  return {at, {byte(at[0]), byte(at[1]), byte(at[2])}};
+// The filter of the offsets `at` of `pattern`, under the loose bits `t`.
+filter at_offsets(std::string_view pattern, const std::array<std::size_t, 3>& at,
+                  const loose_table& t) {
+  const auto byte = [&](std::size_t i) { return lower(static_cast<unsigned char>(pattern[i]), t); };
+  const unsigned char b0 = byte(at[0]);
+  const unsigned char b1 = byte(at[1]);
+  const unsigned char b2 = byte(at[2]);
+  return {at, {b0, b1, b2}, {t[b0], t[b1], t[b2]}};
 }
 
 }  // namespace
@@ -28,7 +32,7 @@ filter at_offsets(std::string_view pattern, const std::array<std::size_t, 3>& at
 // One pass over the pattern's first 256 bytes, with one comparison a byte in
 // the common case; a longer pattern's rarest bytes among those are rare
 // enough, and the pass stays short next to the search.
-filter choose(std::string_view pattern) noexcept {
+filter choose(std::string_view pattern, const loose_table& t) noexcept {
   assert(pattern.size() >= 2);
   constexpr std::size_t looked_at = 256;
   constexpr unsigned none = 256;  // ranks are below it
@@ -41,7 +45,7 @@ filter choose(std::string_view pattern) noexcept {
   unsigned r2 = none;
   const std::size_t m = std::min(pattern.size(), looked_at);
   for (std::size_t i = 0; i < m; ++i) {
-    const unsigned r = rank_at(pattern, i);
+    const unsigned r = rank_at(pattern, i, t);
     if (r >= r2) continue;
     if (r < r0) {
       o2 = o1, r2 = r1;
@@ -55,21 +59,21 @@ filter choose(std::string_view pattern) noexcept {
     }
   }
   if (r2 == none) o2 = o0;  // a pattern of two bytes
-  return at_offsets(pattern, {o0, o1, o2});
+  return at_offsets(pattern, {o0, o1, o2}, t);
 }
 
-filter last_pair(std::string_view pattern) noexcept {
+filter last_pair(std::string_view pattern, const loose_table& t) noexcept {
   assert(pattern.size() >= 3);
   const std::size_t m = pattern.size();
   std::array<std::size_t, 3> at = {m - 1, m - 2, 0};
   // Rarest first, equally rare ones in this order: three elements sorted in
   // place (a library sort may ask the heap for a buffer).
   for (std::size_t i = 1; i < at.size(); ++i) {
-    for (std::size_t j = i; j > 0 && rank_at(pattern, at[j]) < rank_at(pattern, at[j - 1]); --j) {
+    for (std::size_t j = i; j > 0 && rank_at(pattern, at[j], t) < rank_at(pattern, at[j - 1], t); --j) {
       std::swap(at[j], at[j - 1]);
     }
   }
-  return at_offsets(pattern, at);
+  return at_offsets(pattern, at, t);
 }
 
 bool same_offsets(const filter& a, const filter& b) noexcept {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "trouve/internal/fold.hpp"
+
 namespace trouve::internal {
 
 // The ranks of commonness() below, from the most common byte down.
@@ -33,6 +35,12 @@ inline constexpr std::array<std::uint8_t, 256> commonness_ranks = [] {
   return commonness_ranks[byte];
 }
 
+// How common `byte` is under the loose bits `t`: a letter's two cases
+// counted together, as the commoner of the two (its lower case, in prose).
+[[nodiscard]] constexpr unsigned commonness(unsigned char byte, const loose_table& t) noexcept {
+  return std::max(commonness_ranks[byte], commonness_ranks[byte ^ t[byte]]);
+}
+
 // Bytes less common than this are rare: a capital, a digit, most accented
 // letters and punctuation. Where the filter's first byte is rare, a scan can
 // test it alone and look at the others only where it stands.
@@ -40,9 +48,13 @@ inline constexpr unsigned rare_below = commonness_ranks['E'];
 
 // Three offsets into a pattern and the bytes found there, rarest first. A
 // pattern of two bytes repeats one of its two, and its filter is exact.
+// Under a folding, each byte is in lower case and `loose` has its loose bit
+// (fold.hpp): a text byte x passes for byte k when (x | loose[k]) == byte[k];
+// without one, `loose` is all zero and the test is equality.
 struct filter {
   std::array<std::size_t, 3> offset;
   std::array<unsigned char, 3> byte;
+  std::array<unsigned char, 3> loose{};
 };
 
 // The largest of the filter's offsets: how far past a position it reads.
@@ -50,15 +62,23 @@ struct filter {
   return std::max({f.offset[0], f.offset[1], f.offset[2]});
 }
 
-// Whether the filter's first byte is rare.
+// Whether the filter's first byte is rare (in either case, where it is a
+// letter under a folding).
 [[nodiscard]] inline bool rare(const filter& f) noexcept {
-  return commonness(f.byte[0]) < rare_below;
+  return std::max(commonness(f.byte[0]), commonness(f.byte[0] ^ f.loose[0])) < rare_below;
+}
+
+// Whether the filter takes either case of one of its bytes: its steps then
+// set the loose bits of the text's bytes before they compare.
+[[nodiscard]] inline bool folded(const filter& f) noexcept {
+  return (f.loose[0] | f.loose[1] | f.loose[2]) != 0;
 }
 
 // The filter of `pattern`, which has two bytes or more: its three rarest
-// bytes by commonness, rarest first; of equally rare ones, the first. Only
-// the first 256 bytes of a longer pattern are looked at.
-[[nodiscard]] filter choose(std::string_view pattern) noexcept;
+// bytes by commonness (under the loose bits `t`), rarest first; of equally
+// rare ones, the first. Only the first 256 bytes of a longer pattern are
+// looked at.
+[[nodiscard]] filter choose(std::string_view pattern, const loose_table& t = loose_none) noexcept;
 
 // The filter of the pattern's first and last bytes (one byte or more: one
 // byte's filter is that byte, exact), the rarer first, which costs two
@@ -77,13 +97,28 @@ struct filter {
   return {{0, last, last}, {first_byte, last_byte, last_byte}};
 }
 
+// The same under the loose bits `t`.
+[[nodiscard]] inline filter ends(std::string_view pattern, const loose_table& t) noexcept {
+  assert(!pattern.empty());
+  const std::size_t last = pattern.size() - 1;
+  const auto first_byte = static_cast<unsigned char>(pattern.front());
+  const auto last_byte = static_cast<unsigned char>(pattern.back());
+  const unsigned char a = lower(first_byte, t);
+  const unsigned char z = lower(last_byte, t);
+  if (commonness(last_byte, t) < commonness(first_byte, t)) {
+    return {{last, 0, 0}, {z, a, a}, {t[z], t[a], t[a]}};
+  }
+  return {{0, last, last}, {a, z, z}, {t[a], t[z], t[z]}};
+}
+
 // The filter of the pattern's last two bytes and its first, rarest first, for
 // a pattern of three bytes or more: the second filter of a search whose
 // first one gives up. Where a text has the rarest bytes at nearly every
 // position (a periodic text of the pattern's own letters), the end of the
 // pattern is where it most often breaks the text's period, as "aa" ends
 // "abab...abaa".
-[[nodiscard]] filter last_pair(std::string_view pattern) noexcept;
+[[nodiscard]] filter last_pair(std::string_view pattern,
+                               const loose_table& t = loose_none) noexcept;
 
 // Whether two filters test the same offsets.
 [[nodiscard]] bool same_offsets(const filter& a, const filter& b) noexcept;
@@ -91,8 +126,9 @@ struct filter {
 // Whether the filter's bytes stand at position `at` of `text`.
 [[nodiscard]] inline bool passes(const unsigned char* text, std::size_t at,
                                  const filter& f) noexcept {
-  return text[at + f.offset[0]] == f.byte[0] && text[at + f.offset[1]] == f.byte[1] &&
-         text[at + f.offset[2]] == f.byte[2];
+  return (text[at + f.offset[0]] | f.loose[0]) == f.byte[0] &&
+         (text[at + f.offset[1]] | f.loose[1]) == f.byte[1] &&
+         (text[at + f.offset[2]] | f.loose[2]) == f.byte[2];
 }
 
 }  // namespace trouve::internal

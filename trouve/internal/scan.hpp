@@ -14,6 +14,7 @@
 
 #include "trouve/internal/bytes.hpp"
 #include "trouve/internal/filter.hpp"
+#include "trouve/internal/fold.hpp"
 #include "trouve/internal/way.hpp"
 #include "trouve/trouve.hpp"
 
@@ -166,6 +167,20 @@ TROUVE_INTERNAL_INLINE hit backward([[maybe_unused]] std::size_t n, std::size_t 
   return {0, step(0) & ((std::uint64_t{1} << top) - 1), 0};
 }
 
+// `run(step)` with the way's step for the filter `f` in a text of `n` bytes:
+// `Step<Lazy, Folded>`, made as `(text, f)`, lazy on the third byte but from
+// memory (streams()), and setting the text's loose bits before it compares
+// where the filter is folded, so that the exact search pays nothing for
+// folding.
+template <template <bool, bool> class Step, class Run>
+TROUVE_INTERNAL_INLINE hit with_filter_step(const unsigned char* text, std::size_t n,
+                                            const filter& f, const Run& run) noexcept {
+  if (folded(f)) {
+    return streams(n) ? run(Step<false, true>(text, f)) : run(Step<true, true>(text, f));
+  }
+  return streams(n) ? run(Step<false, false>(text, f)) : run(Step<true, false>(text, f));
+}
+
 // The scans for classes of bytes, whose steps read no byte ahead: after a
 // first step from `at` (or below `high` + 1), the steps start at 64-byte
 // boundaries of memory, so that no load spans two cache lines (a step across
@@ -222,14 +237,20 @@ TROUVE_INTERNAL_INLINE hit class_backward(const unsigned char* text, std::size_t
 // equal b.
 inline constexpr std::size_t exact_longest = 16;
 
+// Under a folding, each byte is compared in lower case, under the loose bits
+// `t` (loose_none for the exact search).
 template <class Equal>
 TROUVE_INTERNAL_INLINE std::size_t exact(const unsigned char* text, std::size_t n, std::size_t at,
                                          const unsigned char* pattern, std::size_t m,
-                                         const Equal& equal) noexcept {
+                                         const loose_table& t, const Equal& equal) noexcept {
   assert(m >= 2 && m <= exact_longest && m <= n && n - m + 1 >= step_width);
   const std::size_t last = n - m;
+  unsigned char bytes[exact_longest];
+  for (std::size_t i = 0; i < m; ++i) bytes[i] = lower(pattern[i], t);
   const auto step = [&](std::size_t from, std::uint64_t mask) {
-    for (std::size_t i = 0; i < m && mask != 0; ++i) mask &= equal(text + from + i, pattern[i]);
+    for (std::size_t i = 0; i < m && mask != 0; ++i) {
+      mask &= equal(text + from + i, bytes[i], t[bytes[i]]);
+    }
     return mask;
   };
   for (; at + step_width <= last + 1; at += step_width) {
@@ -245,17 +266,20 @@ TROUVE_INTERNAL_INLINE std::size_t exact(const unsigned char* text, std::size_t 
 }
 
 using exact_function = std::size_t (*)(const unsigned char* text, std::size_t n, std::size_t at,
-                                       const unsigned char* pattern, std::size_t m);
+                                       const unsigned char* pattern, std::size_t m,
+                                       const loose_table& t);
 
-// The mask of the 64 bytes from `p` that equal `b`: bit j for p[j]. All 64
-// must lie inside the text.
-using equal_function = std::uint64_t (*)(const unsigned char* p, unsigned char b);
+// The mask of the 64 bytes from `p` that equal `b` once their bit `bit` is
+// set (0, or a loose bit: fold.hpp): bit j for p[j]. All 64 must lie inside
+// the text.
+using equal_function = std::uint64_t (*)(const unsigned char* p, unsigned char b,
+                                         unsigned char bit);
 
-std::uint64_t equal_plain(const unsigned char* p, unsigned char b);
-std::uint64_t equal_sse2(const unsigned char* p, unsigned char b);
-std::uint64_t equal_avx2(const unsigned char* p, unsigned char b);
-std::uint64_t equal_avx512(const unsigned char* p, unsigned char b);
-std::uint64_t equal_neon(const unsigned char* p, unsigned char b);
+std::uint64_t equal_plain(const unsigned char* p, unsigned char b, unsigned char bit);
+std::uint64_t equal_sse2(const unsigned char* p, unsigned char b, unsigned char bit);
+std::uint64_t equal_avx2(const unsigned char* p, unsigned char b, unsigned char bit);
+std::uint64_t equal_avx512(const unsigned char* p, unsigned char b, unsigned char bit);
+std::uint64_t equal_neon(const unsigned char* p, unsigned char b, unsigned char bit);
 
 hit scan_sse2(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
               const filter& f);
@@ -275,13 +299,13 @@ hit back_scan_neon(const unsigned char* text, std::size_t n, std::size_t high, s
                    const filter& f);
 
 std::size_t exact_sse2(const unsigned char* text, std::size_t n, std::size_t at,
-                       const unsigned char* pattern, std::size_t m);
+                       const unsigned char* pattern, std::size_t m, const loose_table& t);
 std::size_t exact_avx2(const unsigned char* text, std::size_t n, std::size_t at,
-                       const unsigned char* pattern, std::size_t m);
+                       const unsigned char* pattern, std::size_t m, const loose_table& t);
 std::size_t exact_avx512(const unsigned char* text, std::size_t n, std::size_t at,
-                         const unsigned char* pattern, std::size_t m);
+                         const unsigned char* pattern, std::size_t m, const loose_table& t);
 std::size_t exact_neon(const unsigned char* text, std::size_t n, std::size_t at,
-                       const unsigned char* pattern, std::size_t m);
+                       const unsigned char* pattern, std::size_t m, const loose_table& t);
 
 // The scans for a class of bytes (trouve.hpp's detail::byte_class) of the
 // kinds bytes and tables, in a text of at least 64 bytes: forwards, the

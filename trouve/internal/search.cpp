@@ -128,7 +128,7 @@ class searcher {
   verdict compare(std::size_t at) {
     if (record_ != nullptr) note(at);
     const std::string_view pattern = plan_.pattern;
-    if (same_bytes(text_ + at, bytes_of(pattern), pattern.size())) return {verdict::FOUND, at};
+    if (same_at(at)) return {verdict::FOUND, at};
     return charge(at, pattern.size() + candidate_cost);
   }
 
@@ -167,6 +167,18 @@ class searcher {
   }
 
  private:
+  // Whether the pattern stands at `at`: byte for byte, or under the plan's
+  // folding, eight bytes a word where a prepared pattern gives its bytes in
+  // lower case.
+  [[nodiscard]] bool same_at(std::size_t at) const {
+    const std::string_view pattern = plan_.pattern;
+    if (plan_.loose == nullptr) return same_bytes(text_ + at, bytes_of(pattern), pattern.size());
+    if (plan_.lowered != nullptr) {
+      return same_loosened(text_ + at, plan_.lowered, plan_.bits, pattern.size());
+    }
+    return same_folded(text_ + at, bytes_of(pattern), pattern.size(), *plan_.loose);
+  }
+
   // Whether any position is left past `at`, in the search's direction.
   [[nodiscard]] bool any_past(std::size_t at) const { return backward ? at > 0 : at < last_; }
 
@@ -178,7 +190,7 @@ class searcher {
     const std::string_view pattern = plan_.pattern;
     if (refiltered_ || pattern.size() < 3 || !any_past(at)) return false;
     refiltered_ = true;
-    second_ = last_pair(pattern);
+    second_ = last_pair(pattern, plan_.loose != nullptr ? *plan_.loose : loose_none);
     if (same_offsets(second_, *filter_)) return false;
     filter_ = &second_;
     start_ = backward ? at - 1 : at + 1;
@@ -210,14 +222,17 @@ class searcher {
     };
     if (record_ != nullptr) record_->fell_back_at = backward ? at : at + 1;
     if (!any_past(at)) return npos;
+    const loose_table* loose = plan_.loose;
     if constexpr (backward) {
       return plan_.backward != nullptr ? run(*plan_.backward, at - 1)
-                                       : run(two_way_backward(pattern), at - 1);
+                                       : run(two_way_backward(pattern, loose), at - 1);
     } else {
       if (plan_.by != way::PLAIN && pattern.size() <= exact_longest) {
-        return exact_of(plan_.by)(text_, n_, at + 1, bytes_of(pattern), pattern.size());
+        return exact_of(plan_.by)(text_, n_, at + 1, bytes_of(pattern), pattern.size(),
+                                  loose != nullptr ? *loose : loose_none);
       }
-      return plan_.forward != nullptr ? run(*plan_.forward, at + 1) : run(two_way(pattern), at + 1);
+      return plan_.forward != nullptr ? run(*plan_.forward, at + 1)
+                                      : run(two_way(pattern, loose), at + 1);
     }
   }
 
@@ -267,15 +282,16 @@ std::size_t with_vectors(searcher<Direction>& s, Scan scan) {
   }
 }
 
-// Forwards without vectors: memchr on the filter's rarest byte.
+// Forwards without vectors: memchr on the filter's rarest byte (or, where
+// that is a letter under a folding, a word loop on either case of it).
 std::size_t with_memchr(searcher<direction::FORWARD>& s) {
   const unsigned char* text = s.text();
   for (std::size_t at = 0; at <= s.last();) {
     const filter& f = s.current_filter();
-    const void* seen = std::memchr(text + at + f.offset[0], f.byte[0], s.last() - at + 1);
-    if (seen == nullptr) return npos;
-    const std::size_t candidate =
-        static_cast<std::size_t>(static_cast<const unsigned char*>(seen) - text) - f.offset[0];
+    const std::size_t seen = first_loose(text, at + f.offset[0], s.last() + f.offset[0] + 1,
+                                         f.byte[0], f.loose[0]);
+    if (seen == npos) return npos;
+    const std::size_t candidate = seen - f.offset[0];
     // Where the rarest byte is common, memchr stops every few bytes and each
     // stop costs a call: it is charged as a candidate's handling.
     const verdict v =
@@ -309,24 +325,53 @@ std::size_t with_loop(searcher<direction::BACKWARD>& s) {
 
 }  // namespace
 
-prepared::prepared(std::string_view p)
-    : pattern(p), chosen(pattern.size() >= 2 ? choose(pattern) : ends(pattern)) {
+namespace {
+
+// The loose bits of the folding `f` for `pattern`, or null where the search
+// is exact (no folding, or no letter to fold).
+const loose_table* loose_for(std::string_view pattern, fold f) {
+  const loose_table& t = loose_of(f);
+  return f != fold::none && has_letters(pattern, t) ? &t : nullptr;
+}
+
+}  // namespace
+
+prepared::prepared(std::string_view p, fold f)
+    : pattern(p),
+      loose(loose_for(p, f)),
+      chosen(loose != nullptr ? (pattern.size() >= 2 ? choose(pattern, *loose) : ends(pattern, *loose))
+                              : (pattern.size() >= 2 ? choose(pattern) : ends(pattern))) {
   assert(!pattern.empty());
+  std::string_view linear = pattern;
+  if (loose != nullptr) {
+    lowered.resize(pattern.size());
+    bits.resize(pattern.size());
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+      const unsigned char b = lower(static_cast<unsigned char>(pattern[i]), *loose);
+      lowered[i] = static_cast<char>(b);
+      bits[i] = static_cast<char>((*loose)[b]);
+    }
+    linear = lowered;
+  }
   if (pattern.size() >= 2) {
-    forward.emplace(pattern);
-    backward.emplace(pattern);
+    forward.emplace(linear, loose);
+    backward.emplace(linear, loose);
   }
 }
 
-plan plan_for(direction d, std::string_view text, std::string_view pattern) noexcept {
+plan plan_for(direction d, std::string_view text, std::string_view pattern, fold f) noexcept {
   assert(!pattern.empty());
   // The filter made in place, by guaranteed copy elision: a filter made
   // aside and copied in whole would be read back by wide loads from the
   // narrow stores that just made it, and stall on store forwarding (some
   // 20 ns a call, more than a short search).
-  plan p = text.size() < chosen_from || pattern.size() < 2
-               ? plan{pattern, ends(pattern), way::PLAIN}
-               : plan{pattern, choose(pattern), way::PLAIN};
+  const loose_table* loose = loose_for(pattern, f);
+  const bool by_ends = text.size() < chosen_from || pattern.size() < 2;
+  plan p = loose == nullptr ? by_ends ? plan{pattern, ends(pattern), way::PLAIN}
+                                      : plan{pattern, choose(pattern), way::PLAIN}
+           : by_ends        ? plan{pattern, ends(pattern, *loose), way::PLAIN}
+                            : plan{pattern, choose(pattern, *loose), way::PLAIN};
+  p.loose = loose;
   p.by = way_for(d, text.size(), p.first);
   return p;
 }
@@ -334,7 +379,15 @@ plan plan_for(direction d, std::string_view text, std::string_view pattern) noex
 plan plan_for(direction d, const prepared& ready, std::string_view text) noexcept {
   const two_way* forward = ready.forward ? &*ready.forward : nullptr;
   const two_way_backward* backward = ready.backward ? &*ready.backward : nullptr;
-  return {ready.pattern, ready.chosen, way_for(d, text.size(), ready.chosen), forward, backward};
+  const bool folded = ready.loose != nullptr;
+  return {ready.pattern,
+          ready.chosen,
+          way_for(d, text.size(), ready.chosen),
+          forward,
+          backward,
+          ready.loose,
+          folded ? bytes_of(ready.lowered) : nullptr,
+          folded ? bytes_of(ready.bits) : nullptr};
 }
 
 namespace {
@@ -342,15 +395,23 @@ namespace {
 // The searches that need no scan, with the filter `f` of the pattern (not
 // empty): no room for it, one byte, or a text too short for a step; true
 // when `found` holds the answer.
+// Under the loose bits `*loose` where that is not null.
 template <direction Direction>
-bool settled(std::string_view text, std::string_view pattern, const filter& f, std::size_t& found) {
+bool settled(std::string_view text, std::string_view pattern, const filter& f,
+             const loose_table* loose, std::size_t& found) {
   if (pattern.size() > text.size()) {
     found = npos;
   } else if (Direction == direction::FORWARD && pattern.size() == 1) {
-    found = first_byte(text, pattern[0]);
+    found = loose == nullptr ? first_byte(text, pattern[0])
+                             : first_loose(bytes_of(text), 0, text.size(), f.byte[0], f.loose[0]);
   } else if (short_text(text, pattern)) {
-    found = Direction == direction::FORWARD ? in_short_text(text, pattern, f)
-                                            : in_short_text_backwards(text, pattern, f);
+    if (loose == nullptr) {
+      found = Direction == direction::FORWARD ? in_short_text(text, pattern, f)
+                                              : in_short_text_backwards(text, pattern, f);
+    } else {
+      found = Direction == direction::FORWARD ? in_short_text(text, pattern, f, *loose)
+                                              : in_short_text_backwards(text, pattern, f, *loose);
+    }
   } else {
     return false;
   }
@@ -373,8 +434,8 @@ std::size_t scanned(const plan& p, std::string_view text, trace* record) {
 // the filter `f`), the rest over the plan that `make_plan()` makes.
 template <direction Direction, class MakePlan>
 std::size_t library_search(std::string_view text, std::string_view pattern, const filter& f,
-                           const MakePlan& make_plan) {
-  if (std::size_t found = npos; settled<Direction>(text, pattern, f, found)) return found;
+                           const loose_table* loose, const MakePlan& make_plan) {
+  if (std::size_t found = npos; settled<Direction>(text, pattern, f, loose, found)) return found;
   return scanned<Direction>(make_plan(), text, nullptr);
 }
 
@@ -382,7 +443,7 @@ std::size_t library_search(std::string_view text, std::string_view pattern, cons
 
 std::size_t find(const plan& p, std::string_view text, trace* record) noexcept {
   assert(!p.pattern.empty());
-  if (std::size_t found = npos; settled<direction::FORWARD>(text, p.pattern, p.first, found)) {
+  if (std::size_t found = npos; settled<direction::FORWARD>(text, p.pattern, p.first, p.loose, found)) {
     return found;
   }
   return scanned<direction::FORWARD>(p, text, record);
@@ -390,29 +451,46 @@ std::size_t find(const plan& p, std::string_view text, trace* record) noexcept {
 
 std::size_t rfind(const plan& p, std::string_view text, trace* record) noexcept {
   assert(!p.pattern.empty());
-  if (std::size_t found = npos; settled<direction::BACKWARD>(text, p.pattern, p.first, found)) {
+  if (std::size_t found = npos; settled<direction::BACKWARD>(text, p.pattern, p.first, p.loose, found)) {
     return found;
   }
   return scanned<direction::BACKWARD>(p, text, record);
 }
 
 std::size_t find(std::string_view text, std::string_view pattern) noexcept {
-  return library_search<direction::FORWARD>(
-      text, pattern, ends(pattern), [&] { return plan_for(direction::FORWARD, text, pattern); });
+  return library_search<direction::FORWARD>(text, pattern, ends(pattern), nullptr, [&] {
+    return plan_for(direction::FORWARD, text, pattern);
+  });
 }
 
 std::size_t rfind(std::string_view text, std::string_view pattern) noexcept {
-  return library_search<direction::BACKWARD>(
-      text, pattern, ends(pattern), [&] { return plan_for(direction::BACKWARD, text, pattern); });
+  return library_search<direction::BACKWARD>(text, pattern, ends(pattern), nullptr, [&] {
+    return plan_for(direction::BACKWARD, text, pattern);
+  });
+}
+
+std::size_t find(std::string_view text, std::string_view pattern, fold f) noexcept {
+  const loose_table& t = loose_of(f);
+  return library_search<direction::FORWARD>(text, pattern, ends(pattern, t), &t, [&] {
+    return plan_for(direction::FORWARD, text, pattern, f);
+  });
+}
+
+std::size_t rfind(std::string_view text, std::string_view pattern, fold f) noexcept {
+  const loose_table& t = loose_of(f);
+  return library_search<direction::BACKWARD>(text, pattern, ends(pattern, t), &t, [&] {
+    return plan_for(direction::BACKWARD, text, pattern, f);
+  });
 }
 
 std::size_t find(const prepared& ready, std::string_view text) noexcept {
-  return library_search<direction::FORWARD>(
-      text, ready.pattern, ready.chosen, [&] { return plan_for(direction::FORWARD, ready, text); });
+  return library_search<direction::FORWARD>(text, ready.pattern, ready.chosen, ready.loose, [&] {
+    return plan_for(direction::FORWARD, ready, text);
+  });
 }
 
 std::size_t rfind(const prepared& ready, std::string_view text) noexcept {
-  return library_search<direction::BACKWARD>(text, ready.pattern, ready.chosen, [&] {
+  return library_search<direction::BACKWARD>(text, ready.pattern, ready.chosen, ready.loose, [&] {
     return plan_for(direction::BACKWARD, ready, text);
   });
 }

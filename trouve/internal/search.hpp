@@ -13,6 +13,7 @@
 
 #include "trouve/internal/bytes.hpp"
 #include "trouve/internal/filter.hpp"
+#include "trouve/internal/fold.hpp"
 #include "trouve/internal/two_way.hpp"
 #include "trouve/internal/way.hpp"
 
@@ -41,8 +42,8 @@ struct trace {
 // Neither copied nor moved, since its searches refer to its own copy of the
 // pattern.
 struct prepared {
-  // `pattern` must not be empty.
-  explicit prepared(std::string_view pattern);
+  // `pattern` must not be empty; searched for under the folding `f`.
+  explicit prepared(std::string_view pattern, fold f = fold::none);
   prepared(const prepared&) = delete;
   prepared& operator=(const prepared&) = delete;
   prepared(prepared&&) = delete;
@@ -50,6 +51,14 @@ struct prepared {
   ~prepared() = default;
 
   std::string pattern;
+  // Under a folding, where the pattern has a letter: its loose bits, and the
+  // pattern in lower case with each byte's loose bit (for the comparison of
+  // candidates, eight bytes a word); the linear searches run on `lowered`.
+  // Null and empty for the exact search, which is also that of a pattern
+  // without letters.
+  const loose_table* loose = nullptr;
+  std::string lowered;
+  std::string bits;
   filter chosen;  // by rarity, whatever the text's size
   // The linear searches, for patterns of two bytes or more (one byte needs
   // none: its filter is exact).
@@ -60,18 +69,32 @@ struct prepared {
 // How a search runs: on `pattern` (not empty), from the filter `first`,
 // scanning the way `by`, with the linear searches made ready, or null where
 // the search makes its own if the filter gives up.
+// Under a folding, `loose` is its loose bits, and a prepared pattern also
+// gives `lowered` and `bits` (prepared above).
 struct plan {
   std::string_view pattern;
   filter first;
   way by;
   const two_way* forward = nullptr;
   const two_way_backward* backward = nullptr;
+  const loose_table* loose = nullptr;
+  const unsigned char* lowered = nullptr;
+  const unsigned char* bits = nullptr;
 };
+
+// Whether `pattern` has a letter under the loose bits `t`: without one, a
+// folded search is the exact search.
+[[nodiscard]] inline bool has_letters(std::string_view pattern, const loose_table& t) noexcept {
+  unsigned char any = 0;
+  for (const char c : pattern) any |= t[static_cast<unsigned char>(c)];
+  return any != 0;
+}
 
 // The plan of a search in direction `d` of `text`: for a one-shot search,
 // whose filter is chosen by rarity but on short texts, where choosing costs
-// more than it saves; or for a prepared pattern.
-[[nodiscard]] plan plan_for(direction d, std::string_view text, std::string_view pattern) noexcept;
+// more than it saves, under the folding `f`; or for a prepared pattern.
+[[nodiscard]] plan plan_for(direction d, std::string_view text, std::string_view pattern,
+                            fold f = fold::none) noexcept;
 [[nodiscard]] plan plan_for(direction d, const prepared& ready, std::string_view text) noexcept;
 
 // The offset (from 0) where the first occurrence of the plan's pattern in
@@ -93,17 +116,21 @@ struct plan {
 [[nodiscard]] std::size_t find(const prepared& ready, std::string_view text) noexcept;
 [[nodiscard]] std::size_t rfind(std::string_view text, std::string_view pattern) noexcept;
 [[nodiscard]] std::size_t rfind(const prepared& ready, std::string_view text) noexcept;
+// One-shot under the folding `f` (not fold::none), for a pattern that has a
+// letter under it.
+[[nodiscard]] std::size_t find(std::string_view text, std::string_view pattern, fold f) noexcept;
+[[nodiscard]] std::size_t rfind(std::string_view text, std::string_view pattern, fold f) noexcept;
 
 // The same searches with a forced way (for tests and benchmarks).
 [[nodiscard]] inline std::size_t find(std::string_view text, std::string_view pattern, way w,
-                                      trace* record = nullptr) noexcept {
-  plan p = plan_for(direction::FORWARD, text, pattern);
+                                      trace* record = nullptr, fold f = fold::none) noexcept {
+  plan p = plan_for(direction::FORWARD, text, pattern, f);
   p.by = w;
   return find(p, text, record);
 }
 [[nodiscard]] inline std::size_t rfind(std::string_view text, std::string_view pattern, way w,
-                                       trace* record = nullptr) noexcept {
-  plan p = plan_for(direction::BACKWARD, text, pattern);
+                                       trace* record = nullptr, fold f = fold::none) noexcept {
+  plan p = plan_for(direction::BACKWARD, text, pattern, f);
   p.by = w;
   return rfind(p, text, record);
 }

@@ -10,6 +10,7 @@
 
 #include "trouve/internal/bytes.hpp"
 #include "trouve/internal/filter.hpp"
+#include "trouve/internal/fold.hpp"
 #include "trouve/internal/scan.hpp"
 #include "trouve/trouve.hpp"
 
@@ -65,6 +66,37 @@ inline std::size_t in_short_text_backwards(std::string_view text, std::string_vi
     if (t[at + seek] == p[seek] && t[at + other] == p[other] && same_bytes(t + at, p, m)) {
       return at;
     }
+  }
+  return npos;
+}
+
+// The same two under the loose bits `t`, with the filter `f` made under
+// them: a word loop on either case of the byte looked for where it is a
+// letter (fold.hpp), memchr where it is not.
+inline std::size_t in_short_text(std::string_view text, std::string_view pattern, const filter& f,
+                                 const loose_table& t) noexcept {
+  const auto* x = bytes_of(text);
+  const auto* p = bytes_of(pattern);
+  const std::size_t m = pattern.size();
+  const std::size_t last = text.size() - m;
+  const std::size_t seek = f.offset[0];
+  const std::size_t other = f.offset[1];
+  for (std::size_t at = 0; at <= last; ++at) {
+    const std::size_t seen = first_loose(x, at + seek, last + seek + 1, f.byte[0], f.loose[0]);
+    if (seen == npos) return npos;
+    at = seen - seek;
+    if ((x[at + other] | f.loose[1]) == f.byte[1] && same_folded(x + at, p, m, t)) return at;
+  }
+  return npos;
+}
+
+inline std::size_t in_short_text_backwards(std::string_view text, std::string_view pattern,
+                                           const filter& f, const loose_table& t) noexcept {
+  const auto* x = bytes_of(text);
+  const auto* p = bytes_of(pattern);
+  const std::size_t m = pattern.size();
+  for (std::size_t at = text.size() - m + 1; at-- > 0;) {
+    if (passes(x, at, f) && same_folded(x + at, p, m, t)) return at;
   }
   return npos;
 }

@@ -15,18 +15,21 @@ struct suffix {
   std::size_t period;  // its period
 };
 
-// The pattern as it stands, for the forward search.
+// The pattern as it stands, for the forward search, in lower case where `t`
+// is not null.
 struct as_written {
   const unsigned char* x;
   std::size_t m;
+  const loose_table* t;
 
-  unsigned char operator[](std::size_t i) const { return x[i]; }
+  unsigned char operator[](std::size_t i) const { return t == nullptr ? x[i] : lower(x[i], *t); }
 
   // The first k >= from below m where x[k] differs from x[k - shift], or m:
-  // how far x goes on with period `shift`. Eight bytes a comparison.
+  // how far x goes on with period `shift`. Eight bytes a comparison, but
+  // in lower case.
   [[nodiscard]] std::size_t periodic_until(std::size_t from, std::size_t shift) const {
     std::size_t k = from;
-    for (; k + 8 <= m; k += 8) {
+    for (; t == nullptr && k + 8 <= m; k += 8) {
       std::uint64_t ahead = 0;
       std::uint64_t behind = 0;
       std::memcpy(&ahead, x + k, 8);
@@ -38,18 +41,21 @@ struct as_written {
         return k + static_cast<std::size_t>(bit) / 8;
       }
     }
-    while (k < m && x[k] == x[k - shift]) ++k;
+    while (k < m && (*this)[k] == (*this)[k - shift]) ++k;
     return k;
   }
 };
 
 // The pattern read from its end, for the backward search: byte i is
-// x[m - 1 - i].
+// x[m - 1 - i], in lower case where `t` is not null.
 struct mirrored {
   const unsigned char* x;
   std::size_t m;
+  const loose_table* t;
 
-  unsigned char operator[](std::size_t i) const { return x[m - 1 - i]; }
+  unsigned char operator[](std::size_t i) const {
+    return t == nullptr ? x[m - 1 - i] : lower(x[m - 1 - i], *t);
+  }
 
   [[nodiscard]] std::size_t periodic_until(std::size_t from, std::size_t shift) const {
     std::size_t k = from;
@@ -120,11 +126,13 @@ cut critical_cut(const Bytes& x) {
 
 }  // namespace
 
-two_way::two_way(std::string_view pattern) noexcept : pattern_(pattern) {
+two_way::two_way(std::string_view pattern, const loose_table* loose) noexcept
+    : pattern_(pattern), loose_(loose) {
   assert(!pattern.empty());
   const auto* x = reinterpret_cast<const unsigned char*>(pattern.data());
   const std::size_t m = pattern.size();
-  const cut c = critical_cut(as_written{x, m});
+  const as_written bytes{x, m, loose};
+  const cut c = critical_cut(bytes);
   split_ = c.split;
   period_ = c.period;
   periodic_ = c.periodic;
@@ -141,12 +149,12 @@ two_way::two_way(std::string_view pattern) noexcept : pattern_(pattern) {
   if (m >= 2) {
     skip_.fill(move(m - 1));
     // (pair() is below 256, the table's size.)
-    for (std::size_t i = 1; i + 1 < m; ++i) skip_[pair(x[i - 1], x[i])] = move(m - 1 - i);
-    skip_[pair(x[m - 2], x[m - 1])] = 0;
+    for (std::size_t i = 1; i + 1 < m; ++i) skip_[pair(bytes[i - 1], bytes[i])] = move(m - 1 - i);
+    skip_[pair(bytes[m - 2], bytes[m - 1])] = 0;
   }
 }
 
-template <bool Counting>
+template <bool Counting, bool Folded>
 std::size_t two_way::run(std::string_view text, std::size_t from,
                          std::size_t* comparisons) const noexcept {
   const auto* y = reinterpret_cast<const unsigned char*>(text.data());
@@ -156,9 +164,29 @@ std::size_t two_way::run(std::string_view text, std::size_t from,
   if (m > n || from > n - m) return std::string_view::npos;
   const std::size_t last = n - m;  // the last position with room
   std::size_t count = 0;
+  // Bytes as compared: in lower case when folded.
+  const auto as = [&](unsigned char b) {
+    if constexpr (Folded) {
+      return lower(b, *loose_);
+    } else {
+      return b;
+    }
+  };
   const auto same = [&](std::size_t i, std::size_t j) {
     if constexpr (Counting) ++count;
-    return x[i] == y[j + i];
+    return as(x[i]) == as(y[j + i]);
+  };
+  // The first place in [begin, to) of the text where pattern byte i can stand.
+  const auto next_of = [&](std::size_t i, std::size_t begin, std::size_t to) {
+    if constexpr (Folded) {
+      const unsigned char b = as(x[i]);
+      return first_loose(y, begin, to, b, (*loose_)[b]);
+    } else {
+      const void* seen = std::memchr(y + begin, x[i], to - begin);
+      return seen == nullptr
+                 ? std::string_view::npos
+                 : static_cast<std::size_t>(static_cast<const unsigned char*>(seen) - y);
+    }
   };
   const auto done = [&](std::size_t result) {
     if constexpr (Counting) *comparisons += count;
@@ -169,9 +197,8 @@ std::size_t two_way::run(std::string_view text, std::size_t from,
   // place of the first byte, and one comparison settles it.
   if (m <= 2) {
     for (std::size_t j = from; j <= last;) {
-      const void* seen = std::memchr(y + j, x[0], last - j + 1);
-      if (seen == nullptr) break;
-      j = static_cast<std::size_t>(static_cast<const unsigned char*>(seen) - y);
+      j = next_of(0, j, last + 1);
+      if (j == std::string_view::npos) break;
       if (m == 1 || same(1, j)) return done(j);
       ++j;
     }
@@ -192,10 +219,12 @@ std::size_t two_way::run(std::string_view text, std::size_t from,
       // A move of one is left to the comparison, which makes it as well
       // without waiting for a look-up.
       const std::size_t stride = m - 1;
-      for (std::size_t move; (move = skip_[pair(y[j + m - 2], y[j + m - 1])]) > 1;) {
+      for (std::size_t move; (move = skip_[pair(as(y[j + m - 2]), as(y[j + m - 1]))]) > 1;) {
         j += move;
         if (move == stride) {
-          while (j <= last && skip_[pair(y[j + m - 2], y[j + m - 1])] == stride) j += stride;
+          while (j <= last && skip_[pair(as(y[j + m - 2]), as(y[j + m - 1]))] == stride) {
+            j += stride;
+          }
         }
         if (j > last) return done(std::string_view::npos);
       }
@@ -210,12 +239,11 @@ std::size_t two_way::run(std::string_view text, std::size_t from,
       std::size_t k = j + s + 1;  // the byte where the window at j + 1 has x[s]
       const std::size_t end = last + s + 1;
       const std::size_t near = std::min(end, k + 16);
-      while (k < near && y[k] != x[s]) ++k;
+      while (k < near && as(y[k]) != as(x[s])) ++k;
       if (k == near) {
         if (k == end) return done(std::string_view::npos);
-        const void* seen = std::memchr(y + k, x[s], end - k);
-        if (seen == nullptr) return done(std::string_view::npos);
-        k = static_cast<std::size_t>(static_cast<const unsigned char*>(seen) - y);
+        k = next_of(s, k, end);
+        if (k == std::string_view::npos) return done(std::string_view::npos);
       }
       j = k - s;
       continue;
@@ -235,18 +263,21 @@ std::size_t two_way::run(std::string_view text, std::size_t from,
 }
 
 std::size_t two_way::find(std::string_view text, std::size_t from) const noexcept {
-  return run<false>(text, from, nullptr);
+  return loose_ == nullptr ? run<false, false>(text, from, nullptr)
+                           : run<false, true>(text, from, nullptr);
 }
 
 std::size_t two_way::find(std::string_view text, std::size_t from,
                           std::size_t& comparisons) const noexcept {
-  return run<true>(text, from, &comparisons);
+  return loose_ == nullptr ? run<true, false>(text, from, &comparisons)
+                           : run<true, true>(text, from, &comparisons);
 }
 
-two_way_backward::two_way_backward(std::string_view pattern) noexcept : pattern_(pattern) {
+two_way_backward::two_way_backward(std::string_view pattern, const loose_table* loose) noexcept
+    : pattern_(pattern), loose_(loose) {
   assert(!pattern.empty());
   const cut c = critical_cut(
-      mirrored{reinterpret_cast<const unsigned char*>(pattern.data()), pattern.size()});
+      mirrored{reinterpret_cast<const unsigned char*>(pattern.data()), pattern.size(), loose});
   split_ = c.split;
   period_ = c.period;
   periodic_ = c.periodic;
@@ -254,11 +285,11 @@ two_way_backward::two_way_backward(std::string_view pattern) noexcept : pattern_
 
 // The forward two-way search of the mirrored pattern in the mirrored text: a
 // window at j of the mirror is the text's window at n - m - j.
-template <bool Counting>
+template <bool Counting, bool Folded>
 std::size_t two_way_backward::run(std::string_view text, std::size_t to,
                                   std::size_t* comparisons) const noexcept {
   const auto* y = reinterpret_cast<const unsigned char*>(text.data());
-  const mirrored x{reinterpret_cast<const unsigned char*>(pattern_.data()), pattern_.size()};
+  const auto* x = reinterpret_cast<const unsigned char*>(pattern_.data());
   const std::size_t n = text.size();
   const std::size_t m = pattern_.size();
   if (m > n) return std::string_view::npos;
@@ -267,7 +298,11 @@ std::size_t two_way_backward::run(std::string_view text, std::size_t to,
   // Byte i of the mirrored pattern against the mirrored window at j.
   const auto same = [&](std::size_t i, std::size_t j) {
     if constexpr (Counting) ++count;
-    return x[i] == y[n - 1 - j - i];
+    if constexpr (Folded) {
+      return lower(x[m - 1 - i], *loose_) == lower(y[n - 1 - j - i], *loose_);
+    } else {
+      return x[m - 1 - i] == y[n - 1 - j - i];
+    }
   };
   const auto done = [&](std::size_t result) {
     if constexpr (Counting) *comparisons += count;
@@ -293,12 +328,14 @@ std::size_t two_way_backward::run(std::string_view text, std::size_t to,
 }
 
 std::size_t two_way_backward::rfind(std::string_view text, std::size_t to) const noexcept {
-  return run<false>(text, to, nullptr);
+  return loose_ == nullptr ? run<false, false>(text, to, nullptr)
+                           : run<false, true>(text, to, nullptr);
 }
 
 std::size_t two_way_backward::rfind(std::string_view text, std::size_t to,
                                     std::size_t& comparisons) const noexcept {
-  return run<true>(text, to, &comparisons);
+  return loose_ == nullptr ? run<true, false>(text, to, &comparisons)
+                           : run<true, true>(text, to, &comparisons);
 }
 
 }  // namespace trouve::internal

@@ -24,6 +24,11 @@
 // of one or two bytes have no pair to skip on: memchr finds the first byte
 // and one comparison settles it.
 //
+// Folded. Under a folding (fold.hpp) the method is the same over the bytes
+// in lower case: the cut, the period and the skips are those of the pattern
+// in lower case, and each comparison lowers the text's byte and the
+// pattern's, so the bound is the same.
+//
 // The bound. After the O(m) preparation (two maximal-suffix passes of at most
 // 2m byte comparisons each, periodic stretches taken eight bytes at a time,
 // and the table), a search of n text bytes makes at most 2n byte comparisons,
@@ -40,13 +45,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "trouve/internal/fold.hpp"
+
 namespace trouve::internal {
 
 class two_way {
  public:
   // Prepares the search for `pattern`, which must not be empty and must
-  // outlive the object.
-  explicit two_way(std::string_view pattern) noexcept;
+  // outlive the object; under the loose bits `*loose` where that is not
+  // null (which must outlive the object too).
+  explicit two_way(std::string_view pattern, const loose_table* loose = nullptr) noexcept;
 
   // The offset of the first occurrence of the pattern in `text` that begins
   // at `from` or later, or std::string_view::npos. `from` past the last
@@ -64,10 +72,11 @@ class two_way {
   [[nodiscard]] bool periodic() const noexcept { return periodic_; }
 
  private:
-  template <bool Counting>
+  template <bool Counting, bool Folded>
   std::size_t run(std::string_view text, std::size_t from, std::size_t* comparisons) const noexcept;
 
   std::string_view pattern_;
+  const loose_table* loose_;  // null for the exact search
   std::size_t split_;
   std::size_t period_;
   bool periodic_;
@@ -89,8 +98,10 @@ class two_way {
 class two_way_backward {
  public:
   // Prepares the search for `pattern`, which must not be empty and must
-  // outlive the object.
-  explicit two_way_backward(std::string_view pattern) noexcept;
+  // outlive the object; under the loose bits `*loose` where that is not
+  // null.
+  explicit two_way_backward(std::string_view pattern,
+                            const loose_table* loose = nullptr) noexcept;
 
   // The offset of the last occurrence of the pattern in `text` that begins
   // at `to` or before, or std::string_view::npos.
@@ -102,10 +113,11 @@ class two_way_backward {
                                   std::size_t& comparisons) const noexcept;
 
  private:
-  template <bool Counting>
+  template <bool Counting, bool Folded>
   std::size_t run(std::string_view text, std::size_t to, std::size_t* comparisons) const noexcept;
 
   std::string_view pattern_;
+  const loose_table* loose_;  // null for the exact search
   std::size_t split_;
   std::size_t period_;
   bool periodic_;

@@ -91,7 +91,10 @@ bool available(way w) noexcept {
 way way_for(direction d, std::size_t n, const filter& f) noexcept {
   // (Backwards the plain way is a loop over the bytes: the C library has no
   // portable memrchr.)
-  if (d == direction::FORWARD && n < memchr_below && rare(f)) return way::PLAIN;
+  // Not where that byte is a letter under a folding: memchr finds one case.
+  if (d == direction::FORWARD && n < memchr_below && rare(f) && f.loose[0] == 0) {
+    return way::PLAIN;
+  }
   const way w = fastest();
   // From memory (scan.hpp), the AVX-512 way, whose loads of 64 bytes at one
   // of its offsets always span two cache lines, runs behind the AVX2 way
@@ -132,16 +135,17 @@ back_scan_function back_scan_of(way w) noexcept {
 // Eight bytes a word: a byte of x ^ (b in every byte) is zero where the text
 // has b; adding 0x7F to each byte's low seven bits carries into its top bit
 // unless they are all zero, and no carry crosses into the next byte.
-std::uint64_t equal_plain(const unsigned char* p, unsigned char b) {
+std::uint64_t equal_plain(const unsigned char* p, unsigned char b, unsigned char bit) {
   constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7F;
   const std::uint64_t spread = 0x0101010101010101 * b;
+  const std::uint64_t loose = 0x0101010101010101 * bit;
   std::uint64_t mask = 0;
   for (std::size_t k = 0; k < 8; ++k) {
     // Byte i of the word is p[8k + i], whatever the processor's byte order
     // (one load where it is little-endian).
     std::uint64_t word = 0;
     for (std::size_t i = 0; i < 8; ++i) word |= std::uint64_t{p[8 * k + i]} << (8 * i);
-    const std::uint64_t x = word ^ spread;
+    const std::uint64_t x = (word | loose) ^ spread;
     // The top bit of each byte that is zero in x, then those eight bits
     // gathered into one byte, byte i's as bit i (the products land on
     // distinct bits, so nothing carries).

@@ -10,13 +10,18 @@ namespace trouve::internal {
 
 namespace {
 
-template <bool Lazy>
+// `Folded`: the text's bytes have the filter's loose bits set before they
+// are compared (fold.hpp), one OR a load.
+template <bool Lazy, bool Folded>
 class avx2_step {
  public:
   __attribute__((target("avx2"))) avx2_step(const unsigned char* text, const filter& f)
       : b0_(_mm256_set1_epi8(static_cast<char>(f.byte[0]))),
         b1_(_mm256_set1_epi8(static_cast<char>(f.byte[1]))),
         b2_(_mm256_set1_epi8(static_cast<char>(f.byte[2]))),
+        l0_(_mm256_set1_epi8(static_cast<char>(f.loose[0]))),
+        l1_(_mm256_set1_epi8(static_cast<char>(f.loose[1]))),
+        l2_(_mm256_set1_epi8(static_cast<char>(f.loose[2]))),
         t0_(text + f.offset[0]),
         t1_(text + f.offset[1]),
         t2_(text + f.offset[2]) {}
@@ -45,17 +50,25 @@ class avx2_step {
 
  private:
   // (No lambdas: they would not be compiled for AVX2.)
+  __attribute__((target("avx2"))) static __m256i load(const unsigned char* t, __m256i loose) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+    if constexpr (Folded) {
+      return _mm256_or_si256(x, loose);
+    } else {
+      static_cast<void>(loose);
+      return x;
+    }
+  }
   __attribute__((target("avx2"))) __m256i pair(std::size_t at) const {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t0_ + at));
-    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t1_ + at));
-    return _mm256_and_si256(_mm256_cmpeq_epi8(x, b0_), _mm256_cmpeq_epi8(y, b1_));
+    return _mm256_and_si256(_mm256_cmpeq_epi8(load(t0_ + at, l0_), b0_),
+                            _mm256_cmpeq_epi8(load(t1_ + at, l1_), b1_));
   }
   __attribute__((target("avx2"))) __m256i third(std::size_t at) const {
-    const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t2_ + at));
-    return _mm256_cmpeq_epi8(z, b2_);
+    return _mm256_cmpeq_epi8(load(t2_ + at, l2_), b2_);
   }
 
   __m256i b0_, b1_, b2_;
+  __m256i l0_, l1_, l2_;
   const unsigned char* t0_;
   const unsigned char* t1_;
   const unsigned char* t2_;
@@ -141,33 +154,39 @@ class avx2_tables {
 
 __attribute__((target("avx2"))) hit scan_avx2(const unsigned char* text, std::size_t n,
                                               std::size_t at, std::size_t last, const filter& f) {
-  if (streams(n)) return forward(n, at, last, reach(f), avx2_step<false>(text, f));
-  return forward(n, at, last, reach(f), avx2_step<true>(text, f));
+  return with_filter_step<avx2_step>(text, n, f, [&](const auto& step) __attribute__((target(
+                                                     "avx2"))) {
+    return forward(n, at, last, reach(f), step);
+  });
 }
 
 __attribute__((target("avx2"))) hit back_scan_avx2(const unsigned char* text, std::size_t n,
                                                    std::size_t high, std::size_t last,
                                                    const filter& f) {
-  if (streams(n)) return backward(n, high, last, reach(f), avx2_step<false>(text, f));
-  return backward(n, high, last, reach(f), avx2_step<true>(text, f));
+  return with_filter_step<avx2_step>(text, n, f, [&](const auto& step) __attribute__((target(
+                                                     "avx2"))) {
+    return backward(n, high, last, reach(f), step);
+  });
 }
 
-__attribute__((target("avx2"))) std::uint64_t equal_avx2(const unsigned char* p, unsigned char b) {
+__attribute__((target("avx2"))) std::uint64_t equal_avx2(const unsigned char* p, unsigned char b,
+                                                         unsigned char bit) {
   const __m256i byte = _mm256_set1_epi8(static_cast<char>(b));
-  const auto low = static_cast<unsigned>(_mm256_movemask_epi8(
-      _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), byte)));
-  const auto high = static_cast<unsigned>(_mm256_movemask_epi8(
-      _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), byte)));
-  return std::uint64_t{low} | std::uint64_t{high} << 32;
+  const __m256i loose = _mm256_set1_epi8(static_cast<char>(bit));
+  const auto equal = [&](const unsigned char* q) __attribute__((target("avx2"))) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    return static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(x, loose), byte)));
+  };
+  return std::uint64_t{equal(p)} | std::uint64_t{equal(p + 32)} << 32;
 }
 
 __attribute__((target("avx2"))) std::size_t exact_avx2(const unsigned char* text, std::size_t n,
                                                        std::size_t at, const unsigned char* pattern,
-                                                       std::size_t m) {
-  return exact(
-      text, n, at, pattern, m,
-      [](const unsigned char* p, unsigned char b)
-          __attribute__((target("avx2"))) { return equal_avx2(p, b); });
+                                                       std::size_t m, const loose_table& t) {
+  return exact(text, n, at, pattern, m, t,
+               [](const unsigned char* p, unsigned char b, unsigned char bit)
+                   __attribute__((target("avx2"))) { return equal_avx2(p, b, bit); });
 }
 
 __attribute__((target("avx2"))) hit class_scan_avx2(const unsigned char* text, std::size_t n,

@@ -8,13 +8,18 @@ namespace trouve::internal {
 
 namespace {
 
-template <bool Lazy>
+// `Folded`: the text's bytes have the filter's loose bits set before they
+// are compared (fold.hpp), one OR a load.
+template <bool Lazy, bool Folded>
 class sse2_step {
  public:
   sse2_step(const unsigned char* text, const filter& f)
       : b0_(_mm_set1_epi8(static_cast<char>(f.byte[0]))),
         b1_(_mm_set1_epi8(static_cast<char>(f.byte[1]))),
         b2_(_mm_set1_epi8(static_cast<char>(f.byte[2]))),
+        l0_(_mm_set1_epi8(static_cast<char>(f.loose[0]))),
+        l1_(_mm_set1_epi8(static_cast<char>(f.loose[1]))),
+        l2_(_mm_set1_epi8(static_cast<char>(f.loose[2]))),
         t0_(text + f.offset[0]),
         t1_(text + f.offset[1]),
         t2_(text + f.offset[2]) {}
@@ -45,21 +50,29 @@ class sse2_step {
   }
 
  private:
-  static __m128i load(const unsigned char* t) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+  static __m128i load(const unsigned char* t, __m128i loose) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+    if constexpr (Folded) {
+      return _mm_or_si128(x, loose);
+    } else {
+      static_cast<void>(loose);
+      return x;
+    }
   }
   __m128i pair(std::size_t at) const {
-    return _mm_and_si128(_mm_cmpeq_epi8(load(t0_ + at), b0_), _mm_cmpeq_epi8(load(t1_ + at), b1_));
+    return _mm_and_si128(_mm_cmpeq_epi8(load(t0_ + at, l0_), b0_),
+                         _mm_cmpeq_epi8(load(t1_ + at, l1_), b1_));
   }
   // `m` cut to the positions where the third byte stands too.
   __m128i third(__m128i m, std::size_t at) const {
-    return _mm_and_si128(m, _mm_cmpeq_epi8(load(t2_ + at), b2_));
+    return _mm_and_si128(m, _mm_cmpeq_epi8(load(t2_ + at, l2_), b2_));
   }
   static std::uint64_t bits(__m128i m) {
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
   }
 
   __m128i b0_, b1_, b2_;
+  __m128i l0_, l1_, l2_;
   const unsigned char* t0_;
   const unsigned char* t1_;
   const unsigned char* t2_;
@@ -154,30 +167,32 @@ class ssse3_tables {
 
 hit scan_sse2(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
               const filter& f) {
-  if (streams(n)) return forward(n, at, last, reach(f), sse2_step<false>(text, f));
-  return forward(n, at, last, reach(f), sse2_step<true>(text, f));
+  return with_filter_step<sse2_step>(
+      text, n, f, [&](const auto& step) { return forward(n, at, last, reach(f), step); });
 }
 
 hit back_scan_sse2(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
                    const filter& f) {
-  if (streams(n)) return backward(n, high, last, reach(f), sse2_step<false>(text, f));
-  return backward(n, high, last, reach(f), sse2_step<true>(text, f));
+  return with_filter_step<sse2_step>(
+      text, n, f, [&](const auto& step) { return backward(n, high, last, reach(f), step); });
 }
 
-std::uint64_t equal_sse2(const unsigned char* p, unsigned char b) {
+std::uint64_t equal_sse2(const unsigned char* p, unsigned char b, unsigned char bit) {
   const __m128i byte = _mm_set1_epi8(static_cast<char>(b));
+  const __m128i loose = _mm_set1_epi8(static_cast<char>(bit));
   std::uint64_t mask = 0;
   for (std::size_t k = 0; k < 4; ++k) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    mask |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, byte)))}
+    mask |= std::uint64_t{static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, loose), byte)))}
             << (16 * k);
   }
   return mask;
 }
 
 std::size_t exact_sse2(const unsigned char* text, std::size_t n, std::size_t at,
-                       const unsigned char* pattern, std::size_t m) {
-  return exact(text, n, at, pattern, m, equal_sse2);
+                       const unsigned char* pattern, std::size_t m, const loose_table& t) {
+  return exact(text, n, at, pattern, m, t, equal_sse2);
 }
 
 // The bytes' steps are SSE2's alone; the tables' are compiled for SSSE3 in

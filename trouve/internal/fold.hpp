@@ -1,0 +1,134 @@
+// Search that ignores case: which bytes are letters under each folding, and
+// the comparison of bytes under it. Below the filter, the scans and the
+// linear searches, which all compare through these.
+//
+// The method. Every pair of cases that a folding joins differs in one bit,
+// 0x20 (A and a, 0x41 and 0x61; A grave, 0xC0 and 0xE0), the lower case with
+// the bit set. So a byte's `loose` bit is 0x20 where it is a letter and 0
+// elsewhere, and a text byte x matches a pattern byte p exactly when
+//     (x | loose(p)) == (p | loose(p)),
+// one OR more than the exact comparison: a letter of the pattern takes
+// either case of itself and nothing else (only its own two cases give its
+// lower case once the bit is set), any other byte only itself. A vector step
+// makes the same test on 64 bytes with one more operation a load.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "trouve/trouve.hpp"
+
+namespace trouve::internal {
+
+// A folding's loose bits, byte by byte: 0x20 for a letter, 0 for any other.
+using loose_table = std::array<unsigned char, 256>;
+
+namespace fold_detail {
+
+constexpr loose_table table_of(fold f) {
+  loose_table t{};
+  if (f == fold::none) return t;
+  for (unsigned b = 'A'; b <= 'Z'; ++b) t[b] = t[b | 0x20] = 0x20;
+  if (f == fold::latin1) {
+    // 0xC0 to 0xDE and 0xE0 to 0xFE but the signs times and divide (0xD7,
+    // 0xF7); sharp s and y diaeresis (0xDF, 0xFF) have no other case in
+    // Latin-1.
+    for (unsigned b = 0xC0; b <= 0xDE; ++b) {
+      if (b != 0xD7) t[b] = t[b | 0x20] = 0x20;
+    }
+  }
+  return t;
+}
+
+}  // namespace fold_detail
+
+inline constexpr loose_table loose_none = fold_detail::table_of(fold::none);
+inline constexpr loose_table loose_ascii = fold_detail::table_of(fold::ascii);
+inline constexpr loose_table loose_latin1 = fold_detail::table_of(fold::latin1);
+
+// The loose bits of the folding `f`.
+[[nodiscard]] constexpr const loose_table& loose_of(fold f) noexcept {
+  return f == fold::latin1 ? loose_latin1 : f == fold::ascii ? loose_ascii : loose_none;
+}
+
+// `b` in lower case under the loose bits `t`.
+[[nodiscard]] constexpr unsigned char lower(unsigned char b, const loose_table& t) noexcept {
+  return static_cast<unsigned char>(b | t[b]);
+}
+
+// Whether the `m` bytes at `text` match the `m` at `pattern` under `t`: a
+// loop, for the one-shot searches, which keep no folded copy of the pattern.
+[[nodiscard]] inline bool same_folded(const unsigned char* text, const unsigned char* pattern,
+                                      std::size_t m, const loose_table& t) noexcept {
+  for (std::size_t i = 0; i < m; ++i) {
+    if (lower(text[i], t) != lower(pattern[i], t)) return false;
+  }
+  return true;
+}
+
+// Whether the `m` bytes at `text`, their bits `loose` set, are the `m` at
+// `lowered` (the pattern in lower case and its loose bits, as a finder
+// keeps them): eight bytes a word.
+[[nodiscard]] inline bool same_loosened(const unsigned char* text, const unsigned char* lowered,
+                                        const unsigned char* loose, std::size_t m) noexcept {
+  std::size_t i = 0;
+  for (; i + 8 <= m; i += 8) {
+    std::uint64_t x = 0;
+    std::uint64_t p = 0;
+    std::uint64_t l = 0;
+    std::memcpy(&x, text + i, 8);
+    std::memcpy(&p, lowered + i, 8);
+    std::memcpy(&l, loose + i, 8);
+    if ((x | l) != p) return false;
+  }
+  if (i < m && m >= 8) {  // the last eight bytes, over the ones just compared
+    i = m - 8;
+    std::uint64_t x = 0;
+    std::uint64_t p = 0;
+    std::uint64_t l = 0;
+    std::memcpy(&x, text + i, 8);
+    std::memcpy(&p, lowered + i, 8);
+    std::memcpy(&l, loose + i, 8);
+    return (x | l) == p;
+  }
+  for (; i < m; ++i) {
+    if ((text[i] | loose[i]) != lowered[i]) return false;
+  }
+  return true;
+}
+
+// The offset of the first byte in [from, to) of `text` that matches `byte`
+// (in lower case) with its loose bit `bit`, or npos: memchr where the byte
+// is no letter, eight bytes a word where it is.
+[[nodiscard]] inline std::size_t first_loose(const unsigned char* text, std::size_t from,
+                                             std::size_t to, unsigned char byte,
+                                             unsigned char bit) noexcept {
+  if (from >= to) return std::string_view::npos;
+  if (bit == 0) {
+    const void* seen = std::memchr(text + from, byte, to - from);
+    return seen == nullptr ? std::string_view::npos
+                           : static_cast<std::size_t>(static_cast<const unsigned char*>(seen) - text);
+  }
+  constexpr std::uint64_t ones = 0x0101010101010101;
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7F;
+  std::size_t at = from;
+  for (; at + 8 <= to; at += 8) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < 8; ++i) word |= std::uint64_t{text[at + i]} << (8 * i);
+    const std::uint64_t x = (word | ones * bit) ^ (ones * byte);
+    // The top bit of each byte of x that is zero, exactly.
+    const std::uint64_t zero = ~(((x & low7) + low7) | x | low7);
+    if (zero != 0) return at + static_cast<std::size_t>(std::countr_zero(zero)) / 8;
+  }
+  for (; at < to; ++at) {
+    if ((text[at] | bit) == byte) return at;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace trouve::internal
