@@ -4,8 +4,10 @@
 // prepared, and the two-way searches alone, within their bound of 2n
 // comparisons; and the searches for sets of bytes (the pattern's bytes as the
 // set), the free functions, a byte_set and each way, against
-// find_first_of and its kin. Texts are exact-size copies, so that the
-// address sanitizer sees a read past their end.
+// find_first_of and its kin; and the folded searches (fold::ascii and
+// fold::latin1), every entry and way, against std::string_view on both texts
+// mapped to lower case. Texts are exact-size copies, so that the address
+// sanitizer sees a read past their end.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -83,21 +85,83 @@ void sets_agree(std::string_view whole, std::string_view pattern, std::size_t po
   }
 }
 
+// A byte in lower case under `f`, by the rules of trouve.hpp.
+unsigned char lower(unsigned char b, trouve::fold f) {
+  if (b >= 'A' && b <= 'Z') return static_cast<unsigned char>(b + 0x20);
+  if (f == trouve::fold::latin1 && b >= 0xC0 && b <= 0xDE && b != 0xD7) {
+    return static_cast<unsigned char>(b + 0x20);
+  }
+  return b;
+}
+
+std::string lowered(std::string_view s, trouve::fold f) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(lower(static_cast<unsigned char>(c), f));
+  return out;
+}
+
+// Every folded entry and way on `text` under `f`.
+void folded_agree(std::string_view text, std::string_view pattern, std::size_t pos,
+                  trouve::fold f) {
+  const std::string low_text = lowered(text, f);
+  const std::string low_pattern = lowered(pattern, f);
+  const std::string_view oracle = low_text;
+  FUZZ_CHECK(trouve::find(text, pattern, pos, f) == oracle.find(low_pattern, pos), "folded find");
+  FUZZ_CHECK(trouve::rfind(text, pattern, pos, f) == oracle.rfind(low_pattern, pos),
+             "folded rfind");
+  const trouve::finder prepared(pattern, f);
+  FUZZ_CHECK(prepared.find(text, pos) == oracle.find(low_pattern, pos), "folded finder::find");
+  FUZZ_CHECK(prepared.rfind(text, pos) == oracle.rfind(low_pattern, pos), "folded finder::rfind");
+  const trouve::matches all = prepared.all(text);
+  FUZZ_CHECK(std::vector<std::size_t>(all.begin(), all.end()) ==
+                 every_occurrence(oracle, low_pattern),
+             "folded finder::all");
+  if (pattern.empty()) return;
+  const std::size_t first = oracle.find(low_pattern);
+  const std::size_t last = oracle.rfind(low_pattern);
+  const trouve::internal::prepared ready(pattern, f);
+  for (const auto w : trouve::internal::all_ways) {
+    if (!trouve::internal::available(w)) continue;
+    FUZZ_CHECK(trouve::internal::find(text, pattern, w, nullptr, f) == first, "folded way");
+    FUZZ_CHECK(trouve::internal::rfind(text, pattern, w, nullptr, f) == last,
+               "folded way, backwards");
+    FUZZ_CHECK(trouve::internal::find(ready, text, w) == first, "folded way, prepared");
+    FUZZ_CHECK(trouve::internal::rfind(ready, text, w) == last,
+               "folded way, prepared, backwards");
+  }
+  const trouve::internal::loose_table& t = trouve::internal::loose_of(f);
+  const trouve::internal::two_way forwards(pattern, &t);
+  const trouve::internal::two_way_backward backwards(pattern, &t);
+  std::size_t comparisons = 0;
+  FUZZ_CHECK(forwards.find(text, 0, comparisons) == first, "the folded two-way search");
+  FUZZ_CHECK(comparisons <= 2 * text.size(), "the folded two-way compares more than 2n");
+  comparisons = 0;
+  FUZZ_CHECK(backwards.rfind(text, npos, comparisons) == last, "the folded backward two-way");
+  FUZZ_CHECK(comparisons <= 2 * text.size(), "the folded backward two-way compares more than 2n");
+}
+
 }  // namespace
 
 // Layout: two bytes of pattern length, a position (255: npos; otherwise a
-// share of the text's length), flags (bit 0: over {a, b}; bits 1 to 3: the
-// text repeated 2^k times, so that short inputs reach the long texts whose
-// filter is chosen by rarity), then the bytes of the pattern and of the text.
+// share of the text's length), flags (bit 0: over {a, b}, or {a, A, b, B}
+// when folded; bits 1 to 3: the text repeated 2^k times, so that short
+// inputs reach the long texts whose filter is chosen by rarity; bits 4 and
+// 5: the folded searches too, ascii for 1, latin1 for 2 and 3), then the
+// bytes of the pattern and of the text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
   std::string_view rest(reinterpret_cast<const char*>(data) + 4, size - 4);
   const std::size_t m = (std::size_t{data[0]} | std::size_t{data[1]} << 8U) % (rest.size() + 1);
   std::string pattern(rest.substr(0, m));
   std::string block(rest.substr(m));
+  const unsigned folding = (data[3] >> 4U) & 3U;
   if ((data[3] & 1U) != 0) {
-    for (char& c : pattern) c = static_cast<char>('a' + (static_cast<unsigned char>(c) & 1U));
-    for (char& c : block) c = static_cast<char>('a' + (static_cast<unsigned char>(c) & 1U));
+    const std::string_view letters = folding != 0 ? "aAbB" : "ab";
+    const auto letter = [&](char c) {
+      return letters[static_cast<unsigned char>(c) % letters.size()];
+    };
+    for (char& c : pattern) c = letter(c);
+    for (char& c : block) c = letter(c);
   }
   std::string bytes;
   // At most 32 KiB, so that runs stay quick.
@@ -126,6 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(at == std::search(text.begin(), text.end(), pattern.begin(), pattern.end()),
              "std::search with a finder");
   sets_agree(text, pattern, pos);
+  if (folding != 0) {
+    folded_agree(text, pattern, pos, folding == 1 ? trouve::fold::ascii : trouve::fold::latin1);
+  }
   if (pattern.empty()) return 0;
 
   // Each way of scanning, one-shot and prepared, both ways.

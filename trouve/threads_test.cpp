@@ -1,5 +1,5 @@
-// Several threads on shared finders, their copies and the ranges of `all`,
-// and on a shared byte_set,
+// Several threads on shared finders (exact and folded), their copies and the
+// ranges of `all`, and on a shared byte_set,
 // all starting together before any search of this program has run, so that
 // the library's first choice of a way is made under contention; every answer
 // against std::string_view. Built alone, so that no other test has searched
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstddef>
 #include <latch>
 #include <string>
@@ -44,6 +45,22 @@ TEST(Threads, ShareFindersCopiesRangesAndByteSets) {
   std::vector<trouve::byte_set> byte_sets;
   byte_sets.reserve(sets.size());
   for (const std::string& set : sets) byte_sets.emplace_back(set);
+  // The same patterns in capitals, folded, with their answers made before
+  // (by the standard, on the texts in lower case).
+  std::vector<trouve::finder> folded;
+  std::vector<std::pair<std::size_t, std::size_t>> folded_answers;
+  const auto lower = [](std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  for (const auto& input : inputs) {
+    std::string capitals = input.second;
+    for (char& c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    folded.emplace_back(capitals, trouve::fold::ascii);
+    const std::string text = lower(input.first);
+    folded_answers.emplace_back(text.find(lower(capitals)), text.rfind(lower(capitals)));
+  }
 
   constexpr int threads = 4;
   std::latch start(threads);
@@ -71,6 +88,11 @@ TEST(Threads, ShareFindersCopiesRangesAndByteSets) {
         if (trouve::rfind(text, pattern) != text.rfind(pattern)) ++wrong;
         if (finders[i].find(text, 1) != text.find(pattern, 1)) ++wrong;
         if (copy.rfind(text) != text.rfind(pattern)) ++wrong;
+        if (folded[i].find(text) != folded_answers[i].first) ++wrong;
+        if (trouve::finder(folded[i]).rfind(text) != folded_answers[i].second) ++wrong;
+        if (trouve::find(text, folded[i].pattern(), trouve::fold::ascii) != folded_answers[i].first) {
+          ++wrong;
+        }
         std::size_t count = 0;
         for (const std::size_t at : copy.all(text.substr(0, 100000))) {
           if (text.compare(at, pattern.size(), pattern) != 0) ++wrong;

@@ -75,6 +75,44 @@ void sets_agree(std::string_view text, std::string_view set) {
   check(found == expected, "byte_set::all", set);
 }
 
+// A byte in lower case under `f`, as the header says.
+char lower(char c, trouve::fold f) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b >= 'A' && b <= 'Z') return static_cast<char>(b + 0x20);
+  if (f == trouve::fold::latin1 && b >= 0xC0 && b <= 0xDE && b != 0xD7) {
+    return static_cast<char>(b + 0x20);
+  }
+  return c;
+}
+
+// The folded entries against the standard on both texts in lower case.
+void folded_agree(std::string_view text, std::string_view pattern, trouve::fold f) {
+  std::string low_text(text);
+  std::string low_pattern(pattern);
+  for (char& c : low_text) c = lower(c, f);
+  for (char& c : low_pattern) c = lower(c, f);
+  const std::string_view oracle = low_text;
+  const trouve::finder prepared(pattern, f);
+  check(prepared.folding() == f, "finder::folding", pattern);
+  for (std::size_t at = 0; at <= text.size() + 1; at += 1 + text.size() / 7) {
+    check(trouve::find(text, pattern, at, f) == oracle.find(low_pattern, at), "folded find",
+          pattern);
+    check(trouve::rfind(text, pattern, at, f) == oracle.rfind(low_pattern, at), "folded rfind",
+          pattern);
+    check(prepared.find(text, at) == oracle.find(low_pattern, at), "folded finder::find", pattern);
+    check(prepared.rfind(text, at) == oracle.rfind(low_pattern, at), "folded finder::rfind",
+          pattern);
+  }
+  std::vector<std::size_t> expected;
+  for (std::size_t at = oracle.find(low_pattern); at != std::string_view::npos;
+       at = oracle.find(low_pattern, at + std::max<std::size_t>(pattern.size(), 1))) {
+    expected.push_back(at);
+  }
+  std::vector<std::size_t> found;
+  for (const std::size_t at : prepared.all(text)) found.push_back(at);
+  check(found == expected, "folded all", pattern);
+}
+
 }  // namespace
 
 int main() {
@@ -110,6 +148,22 @@ int main() {
     sets_agree(text, diagonal);
     sets_agree(text, all_but_two);
     sets_agree(text, "");
+  }
+  // Folded: capitals, accented capitals, runs of both cases, and the bytes
+  // that must not match (sharp s and y diaeresis, @ and `).
+  std::string mixed;
+  while (mixed.size() < 70000) mixed += std::string(63, 'a') + std::string(63, 'A') + "\xDF@";
+  for (const trouve::fold f : {trouve::fold::ascii, trouve::fold::latin1}) {
+    for (const std::string_view text : {std::string_view(prose), std::string_view(csv),
+                                        std::string_view(mixed), std::string_view("")}) {
+      folded_agree(text, "JARDIN", f);
+      folded_agree(text, "Maison. LA", f);
+      folded_agree(text, "\xE9LISE", f);
+      folded_agree(text, "\xC9lise,z\xDCRICH", f);
+      folded_agree(text, std::string(64, 'A'), f);
+      folded_agree(text, std::string(40, 'a') + "\xFF`", f);
+      folded_agree(text, "", f);
+    }
   }
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
