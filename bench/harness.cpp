@@ -368,12 +368,14 @@ int main(int argc, char** argv) {
     }
   }
   register_set_benchmarks();
+  register_fold_benchmarks();
   benchmark::Initialize(&argc, argv);
   table_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   print_search_tables(reporter, all);
   print_entry_tables(reporter, all);
   print_set_tables(reporter);
+  print_fold_tables(reporter);
   benchmark::Shutdown();
   return 0;
 }

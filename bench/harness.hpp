@@ -2,7 +2,8 @@
 // search_bench.cpp (the substring search against its peers, its ways of
 // scanning and its fallback), entries_bench.cpp (the library's own
 // entries: a finder over many short texts, rfind, every occurrence) and
-// sets_bench.cpp (the searches for sets of bytes). Here:
+// sets_bench.cpp (the searches for sets of bytes) and fold_bench.cpp (the
+// searches that ignore case). Here:
 // the inputs, the columns, the rows of the tables, the timing of each column
 // with every answer checked against std::string_view before it is timed, and
 // the cells of the tables. Prints the tables at the end; with
@@ -152,5 +153,8 @@ void print_entry_tables(const table_reporter& times, const std::vector<row>& all
 // The sets of bytes (sets_bench.cpp) have rows and columns of their own.
 void register_set_benchmarks();
 void print_set_tables(const table_reporter& times);
+// The searches that ignore case (fold_bench.cpp), likewise.
+void register_fold_benchmarks();
+void print_fold_tables(const table_reporter& times);
 
 }  // namespace bench
