@@ -125,6 +125,7 @@ std::string mixed_case(std::string pattern, trouve::fold f) {
 std::string absent_folded(std::size_t length, std::size_t size, trouve::fold f) {
   const std::string_view low = std::string_view(lowered_prose()).substr(0, size);
   std::string pattern(low.substr((length * 7919 * 1000 + 17) % (low.size() - length), length));
+  std::replace(pattern.begin(), pattern.end(), '\n', ' ');
   if (f == trouve::fold::latin1) pattern[length / 2] = '\xE9';
   for (std::size_t round = 0; trouve::find(low, pattern) != std::string_view::npos; ++round) {
     const std::size_t at = (length / 3 + round / 26 * 5) % length;
@@ -401,6 +402,21 @@ bool have(fold_column c) {
   return true;
 }
 
+// `s` with its bytes above 0x7F as \xNN, so that tables print as ASCII.
+std::string printable(std::string_view s) {
+  std::string out;
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c) < 0x80) {
+      out.push_back(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+      out += escaped;
+    }
+  }
+  return out;
+}
+
 std::string key(const fold_row& r, fold_column c) {
   return "fold/" + r.group + "/" + r.label + "/" + fold_column_names[c];
 }
@@ -432,7 +448,7 @@ std::vector<fold_row>& fold_rows() {
           in.pattern = absent_folded(length, size, f);
           in.f = f;
           all.push_back({where, (f == trouve::fold::ascii ? "ascii/" : "latin1/") +
-                                    std::to_string(length) + " '" + in.pattern + "'",
+                                    std::to_string(length) + " '" + printable(in.pattern) + "'",
                          std::move(in), columns(f, true)});
         }
       }
@@ -445,7 +461,7 @@ std::vector<fold_row>& fold_rows() {
                        batch(size, pattern, trouve::fold::ascii, at_end),
                        columns(trouve::fold::ascii, false)});
       }
-      all.push_back({"short", std::to_string(size) + " B, 'soci\xC9T\xC9' absent",
+      all.push_back({"short", std::to_string(size) + " B, 'soci\\xC9T\\xC9' absent",
                      batch(size, "soci\xC9T\xC9", trouve::fold::latin1, false),
                      columns(trouve::fold::latin1, false)});
     }
@@ -455,7 +471,8 @@ std::vector<fold_row>& fold_rows() {
       in.pattern = f == trouve::fold::ascii ? "LES" : "D\xC9J\xC0";
       in.f = f;
       in.count = true;
-      all.push_back({"all", "64 MiB, every '" + in.pattern + "'", std::move(in), columns(f, false)});
+      all.push_back({"all", "64 MiB, every '" + printable(in.pattern) + "'", std::move(in),
+                     columns(f, false)});
     }
     return all;
   }();
@@ -518,16 +535,20 @@ void print_fold_tables(const table_reporter& times) {
       // A one-shot search is held to the peers; so is a finder, on the rows
       // of many short texts and of every occurrence, where it is the way to
       // search.
-      const double ours = r.group == "short" || r.group == "all"
+      // Every occurrence is a finder's (finder::all); one call a match of
+      // the one-shot search reads its pattern again each time.
+      const double ours = r.group == "short"
                               ? std::max(time_of(times, r, F_TROUVE), time_of(times, r, F_FINDER))
-                              : time_of(times, r, F_TROUVE);
+                          : r.group == "all" ? time_of(times, r, F_FINDER)
+                                             : time_of(times, r, F_TROUVE);
       const double exact = time_of(times, r, F_EXACT);
+      if (fastest >= 1e18) fastest = 0;  // no peer measured on the row
       std::printf(" %s | %s |\n", ratio(fastest, ours).c_str(), ratio(exact, ours).c_str());
       const std::string label = r.group + ", " + r.label;
-      peer.see(fastest / ours, label);
+      if (fastest > 0) peer.see(fastest / ours, label);
       if (r.group != "all") (r.group == "128 KiB" ? exact_in : exact_out).see(exact / ours, label);
       if (r.in.bytes() / r.in.texts() >= kib && time_of(times, r, F_STRCASESTR) > 0) {
-        strcasestr.see(time_of(times, r, F_STRCASESTR) / time_of(times, r, F_TROUVE), label);
+        strcasestr.see(time_of(times, r, F_STRCASESTR) / ours, label);
       }
     }
   }

@@ -118,8 +118,14 @@ inline constexpr loose_table loose_latin1 = fold_detail::table_of(fold::latin1);
   constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7F;
   std::size_t at = from;
   for (; at + 8 <= to; at += 8) {
+    // Byte i of the word is text[at + i], whatever the byte order (one load
+    // where it is little-endian).
     std::uint64_t word = 0;
-    for (std::size_t i = 0; i < 8; ++i) word |= std::uint64_t{text[at + i]} << (8 * i);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&word, text + at, 8);
+    } else {
+      for (std::size_t i = 0; i < 8; ++i) word |= std::uint64_t{text[at + i]} << (8 * i);
+    }
     const std::uint64_t x = (word | ones * bit) ^ (ones * byte);
     // The top bit of each byte of x that is zero, exactly.
     const std::uint64_t zero = ~(((x & low7) + low7) | x | low7);
