@@ -322,16 +322,18 @@ class fold_contender {
     } else if constexpr (C == F_STRCASESTR) {
       // The text is followed by a NUL (the prose, and each slice).
       const char* seen = ::strcasestr(text.data() + from, pattern.c_str());
-      return seen == nullptr || static_cast<std::size_t>(seen - text.data()) + pattern.size() >
-                                    text.size()
+      return seen == nullptr ||
+                     static_cast<std::size_t>(seen - text.data()) + pattern.size() > text.size()
                  ? npos
                  : static_cast<std::size_t>(seen - text.data());
     } else if constexpr (C == F_BMH) {
-      const auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), bmh_);
+      const auto found =
+          std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), bmh_);
       return found == text.end() ? npos : static_cast<std::size_t>(found - text.begin());
 #if DEMO_HAVE_BOOST_FIND
     } else if constexpr (C == F_BOOST) {
-      const auto range = boost::make_iterator_range(text.begin() + static_cast<std::ptrdiff_t>(from), text.end());
+      const auto range =
+          boost::make_iterator_range(text.begin() + static_cast<std::ptrdiff_t>(from), text.end());
       const auto found = boost::algorithm::ifind_first(range, pattern);
       return found.empty() ? npos : static_cast<std::size_t>(found.begin() - text.begin());
 #endif
@@ -447,8 +449,9 @@ std::vector<fold_row>& fold_rows() {
           }
           in.pattern = absent_folded(length, size, f);
           in.f = f;
-          all.push_back({where, (f == trouve::fold::ascii ? "ascii/" : "latin1/") +
-                                    std::to_string(length) + " '" + printable(in.pattern) + "'",
+          all.push_back({where,
+                         (f == trouve::fold::ascii ? "ascii/" : "latin1/") +
+                             std::to_string(length) + " '" + printable(in.pattern) + "'",
                          std::move(in), columns(f, true)});
         }
       }
@@ -456,10 +459,11 @@ std::vector<fold_row>& fold_rows() {
     for (const std::size_t size : {16U, 64U, 256U, 1024U, 4096U}) {
       for (const bool at_end : {false, true}) {
         const std::string pattern = at_end ? "Jardin" : "Zurich";
-        all.push_back({"short", std::to_string(size) + " B, '" + pattern + "'" +
-                                    (at_end ? " at the end" : " absent"),
-                       batch(size, pattern, trouve::fold::ascii, at_end),
-                       columns(trouve::fold::ascii, false)});
+        all.push_back(
+            {"short",
+             std::to_string(size) + " B, '" + pattern + "'" + (at_end ? " at the end" : " absent"),
+             batch(size, pattern, trouve::fold::ascii, at_end),
+             columns(trouve::fold::ascii, false)});
       }
       all.push_back({"short", std::to_string(size) + " B, 'soci\\xC9T\\xC9' absent",
                      batch(size, "soci\xC9T\xC9", trouve::fold::latin1, false),
@@ -510,9 +514,9 @@ void print_fold_tables(const table_reporter& times) {
       if (v > 0 && v < value) value = v, row = label;
     }
   };
-  worst peer;       // fastest peer / the slower of trouve and the finder
-  worst exact_out;  // exact / folded, out of cache and short texts (goal >= 0.8)
-  worst exact_in;   // in cache (goal >= 0.67)
+  worst peer;        // fastest peer / the slower of trouve and the finder
+  worst exact_out;   // exact / folded, out of cache and short texts (goal >= 0.8)
+  worst exact_in;    // in cache (goal >= 0.67)
   worst strcasestr;  // strcasestr / trouve from 1 KiB (goal >= 10)
   for (const char* group : {"64 MiB", "128 KiB", "short", "all"}) {
     std::printf("\n### Ignoring case: %s%s\n\n", group,

@@ -113,9 +113,9 @@ void folded_agree(std::string_view text, std::string_view pattern, std::size_t p
   FUZZ_CHECK(prepared.find(text, pos) == oracle.find(low_pattern, pos), "folded finder::find");
   FUZZ_CHECK(prepared.rfind(text, pos) == oracle.rfind(low_pattern, pos), "folded finder::rfind");
   const trouve::matches all = prepared.all(text);
-  FUZZ_CHECK(std::vector<std::size_t>(all.begin(), all.end()) ==
-                 every_occurrence(oracle, low_pattern),
-             "folded finder::all");
+  FUZZ_CHECK(
+      std::vector<std::size_t>(all.begin(), all.end()) == every_occurrence(oracle, low_pattern),
+      "folded finder::all");
   if (pattern.empty()) return;
   const std::size_t first = oracle.find(low_pattern);
   const std::size_t last = oracle.rfind(low_pattern);
@@ -126,8 +126,7 @@ void folded_agree(std::string_view text, std::string_view pattern, std::size_t p
     FUZZ_CHECK(trouve::internal::rfind(text, pattern, w, nullptr, f) == last,
                "folded way, backwards");
     FUZZ_CHECK(trouve::internal::find(ready, text, w) == first, "folded way, prepared");
-    FUZZ_CHECK(trouve::internal::rfind(ready, text, w) == last,
-               "folded way, prepared, backwards");
+    FUZZ_CHECK(trouve::internal::rfind(ready, text, w) == last, "folded way, prepared, backwards");
   }
   const trouve::internal::loose_table& t = trouve::internal::loose_of(f);
   const trouve::internal::two_way forwards(pattern, &t);

@@ -129,39 +129,41 @@ TEST(Allocations, TheCounterSeesThem) {
 // Every folding, and every path of each (the rows in capitals too).
 TEST(Allocations, NoneOnceAFinderIsMade) {
   for (const trouve::fold f : {trouve::fold::none, trouve::fold::ascii, trouve::fold::latin1})
-  for (const bool capitals : {false, true})
-  for (const row& r : rows()) {
-    if (capitals && f == trouve::fold::none) continue;
-    std::string upper = r.pattern;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const std::string_view text = r.text;
-    const std::string_view pattern = capitals ? std::string_view(upper) : r.pattern;
-    // Made outside the count, with a range over the text.
-    const trouve::finder made(pattern, f);
-    const trouve::matches range = made.all(text);
-    std::size_t sum = 0;
-    const std::size_t count = allocated_by([&] {
-      sum += trouve::find(text, pattern, 0, f) + trouve::rfind(text, pattern, trouve::npos, f);
-      sum += trouve::find(text, pattern, 7, f) + trouve::rfind(text, pattern, text.size() / 2, f);
-      sum += made.find(text) + made.rfind(text) + made.find(text, 5) + made.rfind(text, 5);
-      const trouve::finder copy = made;  // NOLINT(performance-unnecessary-copy-initialization)
-      trouve::finder moved = std::move(const_cast<trouve::finder&>(copy));  // NOLINT
-      sum += moved.find(text);
-      const trouve::matches again = made.all(text);
-      const trouve::matches copied = range;  // NOLINT(performance-unnecessary-copy-initialization)
-      for (const std::size_t at : copied) sum += at;
-      // The iterator's own operations, as a caller may write them.
-      // NOLINTNEXTLINE(modernize-loop-convert)
-      for (auto it = again.begin(); it != again.end(); ++it) sum += *it;
-      for (const trouve::internal::way w : trouve::internal::all_ways) {
-        if (!trouve::internal::available(w)) continue;
-        sum += trouve::internal::find(text, pattern, w, nullptr, f) +
-               trouve::internal::rfind(text, pattern, w, nullptr, f);
+    for (const bool capitals : {false, true})
+      for (const row& r : rows()) {
+        if (capitals && f == trouve::fold::none) continue;
+        std::string upper = r.pattern;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string_view text = r.text;
+        const std::string_view pattern = capitals ? std::string_view(upper) : r.pattern;
+        // Made outside the count, with a range over the text.
+        const trouve::finder made(pattern, f);
+        const trouve::matches range = made.all(text);
+        std::size_t sum = 0;
+        const std::size_t count = allocated_by([&] {
+          sum += trouve::find(text, pattern, 0, f) + trouve::rfind(text, pattern, trouve::npos, f);
+          sum +=
+              trouve::find(text, pattern, 7, f) + trouve::rfind(text, pattern, text.size() / 2, f);
+          sum += made.find(text) + made.rfind(text) + made.find(text, 5) + made.rfind(text, 5);
+          const trouve::finder copy = made;  // NOLINT(performance-unnecessary-copy-initialization)
+          trouve::finder moved = std::move(const_cast<trouve::finder&>(copy));  // NOLINT
+          sum += moved.find(text);
+          const trouve::matches again = made.all(text);
+          const trouve::matches copied =
+              range;  // NOLINT(performance-unnecessary-copy-initialization)
+          for (const std::size_t at : copied) sum += at;
+          // The iterator's own operations, as a caller may write them.
+          // NOLINTNEXTLINE(modernize-loop-convert)
+          for (auto it = again.begin(); it != again.end(); ++it) sum += *it;
+          for (const trouve::internal::way w : trouve::internal::all_ways) {
+            if (!trouve::internal::available(w)) continue;
+            sum += trouve::internal::find(text, pattern, w, nullptr, f) +
+                   trouve::internal::rfind(text, pattern, w, nullptr, f);
+          }
+        });
+        EXPECT_EQ(count, 0U) << r.label << ", folding " << static_cast<int>(f) << " (sum " << sum
+                             << ")";
       }
-    });
-    EXPECT_EQ(count, 0U) << r.label << ", folding " << static_cast<int>(f) << " (sum " << sum
-                         << ")";
-  }
 }
 
 // A set of bytes, the pattern's, never allocates: neither made nor searched.

@@ -49,8 +49,11 @@ std::string lowered(std::string_view s, fold f) {
 
 struct oracle {
   std::string text, pattern;
-  oracle(std::string_view t, std::string_view p, fold f) : text(lowered(t, f)), pattern(lowered(p, f)) {}
-  [[nodiscard]] std::size_t find(std::size_t from = 0) const { return std::string_view(text).find(pattern, from); }
+  oracle(std::string_view t, std::string_view p, fold f)
+      : text(lowered(t, f)), pattern(lowered(p, f)) {}
+  [[nodiscard]] std::size_t find(std::size_t from = 0) const {
+    return std::string_view(text).find(pattern, from);
+  }
   [[nodiscard]] std::size_t rfind(std::size_t pos = npos) const {
     return std::string_view(text).rfind(pattern, pos);
   }
@@ -72,15 +75,16 @@ void agrees(std::string_view bytes, std::string_view pattern, fold f, const std:
   const oracle o(text, pattern, f);
   const std::string where = label + " (" + name(f) + ")";
   const trouve::finder prepared(pattern, f);
-  for (const std::size_t at : {std::size_t{0}, std::size_t{1}, text.size() / 2, text.size(),
-                               text.size() + 1, npos}) {
+  for (const std::size_t at :
+       {std::size_t{0}, std::size_t{1}, text.size() / 2, text.size(), text.size() + 1, npos}) {
     ASSERT_EQ(trouve::find(text, pattern, at, f), o.find(at)) << where << ", from " << at;
     ASSERT_EQ(trouve::rfind(text, pattern, at, f), o.rfind(at)) << where << ", to " << at;
     ASSERT_EQ(prepared.find(text, at), o.find(at)) << where << ", finder from " << at;
     ASSERT_EQ(prepared.rfind(text, at), o.rfind(at)) << where << ", finder to " << at;
   }
   std::vector<std::size_t> every;
-  for (std::size_t at = o.find(); at != npos; at = o.find(at + std::max<std::size_t>(pattern.size(), 1))) {
+  for (std::size_t at = o.find(); at != npos;
+       at = o.find(at + std::max<std::size_t>(pattern.size(), 1))) {
     every.push_back(at);
   }
   const trouve::matches found = prepared.all(text);
@@ -110,7 +114,8 @@ TEST(Fold, EachByteMatchesWhatTheHeaderSays) {
         const std::string text(1, static_cast<char>(t));
         const bool same = oracle_lower(static_cast<unsigned char>(p), f) ==
                           oracle_lower(static_cast<unsigned char>(t), f);
-        ASSERT_EQ(trouve::find(text, pattern, f), same ? 0 : npos) << name(f) << ": " << p << " in " << t;
+        ASSERT_EQ(trouve::find(text, pattern, f), same ? 0 : npos)
+            << name(f) << ": " << p << " in " << t;
       }
     }
   }
@@ -119,19 +124,33 @@ TEST(Fold, EachByteMatchesWhatTheHeaderSays) {
     const char* label;
     char a, b;
   };
-  const row apart[] = {{"@ and `", '@', '`'},       {"[ and {", '[', '{'},
-                       {"^ and ~", '^', '~'},       {"0x90 and 0xB0", '\x90', '\xB0'},
-                       {"times and divide", '\xD7', '\xF7'}, {"sharp s and y diaeresis", '\xDF', '\xFF'},
+  const row apart[] = {{"@ and `", '@', '`'},
+                       {"[ and {", '[', '{'},
+                       {"^ and ~", '^', '~'},
+                       {"0x90 and 0xB0", '\x90', '\xB0'},
+                       {"times and divide", '\xD7', '\xF7'},
+                       {"sharp s and y diaeresis", '\xDF', '\xFF'},
                        {"micro and its | 0x20", '\xB5', '\x95'}};
   for (const row& r : apart) {
     const std::string text = std::string(100, '.') + r.a + std::string(100, '.');
     for (const way w : ways()) {
-      EXPECT_EQ(trouve::internal::find(text, std::string(3, '.') + r.b, w, nullptr, fold::latin1), npos)
+      EXPECT_EQ(trouve::internal::find(text, std::string(3, '.') + r.b, w, nullptr, fold::latin1),
+                npos)
           << r.label << ", " << trouve::internal::name(w);
     }
   }
-  EXPECT_EQ(trouve::find("\xC9" "COLE", "\xE9" "cole", fold::latin1), 0U);
-  EXPECT_EQ(trouve::find("\xC9" "COLE", "\xE9" "cole", fold::ascii), npos);
+  EXPECT_EQ(trouve::find("\xC9"
+                         "COLE",
+                         "\xE9"
+                         "cole",
+                         fold::latin1),
+            0U);
+  EXPECT_EQ(trouve::find("\xC9"
+                         "COLE",
+                         "\xE9"
+                         "cole",
+                         fold::ascii),
+            npos);
 }
 
 // Texts over a tiny alphabet of both cases and of the bytes that must not
@@ -150,7 +169,8 @@ TEST(Fold, TinyAlphabetsAtEverySize) {
       const std::string inside = text.substr(at, m);
       for (const fold f : foldings) {
         agrees(text, pattern, f, "n " + std::to_string(n) + ", random m " + std::to_string(m));
-        agrees(text, inside, f, "n " + std::to_string(n) + ", from the text, m " + std::to_string(m));
+        agrees(text, inside, f,
+               "n " + std::to_string(n) + ", from the text, m " + std::to_string(m));
       }
     }
   }
@@ -168,13 +188,15 @@ TEST(Fold, PeriodicPatternsAndRuns) {
     for (std::size_t k = 0; k < pattern.size(); k += 5) {
       std::string broken = pattern;
       broken[k] = 'q';
-      for (const fold f : foldings) agrees(text, broken, f, "periodic, broken at " + std::to_string(k));
+      for (const fold f : foldings)
+        agrees(text, broken, f, "periodic, broken at " + std::to_string(k));
     }
     for (const fold f : foldings) agrees(text, lowered(pattern, fold::latin1), f, "periodic");
   }
   std::string run;
   for (std::size_t i = 0; i < 3000; ++i) run += i % 3 == 0 ? 'A' : 'a';
-  for (const std::string_view pattern : {"aaaaB", "AAAAAAAAAAAAAAAAAAAAb", "aAaA", "BaaaaaaaaaaaaaaaaaaaaA"}) {
+  for (const std::string_view pattern :
+       {"aaaaB", "AAAAAAAAAAAAAAAAAAAAb", "aAaA", "BaaaaaaaaaaaaaaaaaaaaA"}) {
     for (const fold f : foldings) agrees(run, pattern, f, "run, " + std::string(pattern));
   }
 }
@@ -187,10 +209,11 @@ TEST(Fold, ProseWithCapitals) {
   std::string upper = text;
   for (char& c : upper) {
     const auto b = static_cast<unsigned char>(c);
-    if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) c = static_cast<char>(b - 0x20);
+    if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7))
+      c = static_cast<char>(b - 0x20);
   }
-  for (const std::string_view word : {"Soci\xC9T\xC9", "FRAN\xC7\x41ISE", "la", "DE LA", "pr\xC9sident absent",
-                                      "\xC0 ", "jardin, voiture"}) {
+  for (const std::string_view word : {"Soci\xC9T\xC9", "FRAN\xC7\x41ISE", "la", "DE LA",
+                                      "pr\xC9sident absent", "\xC0 ", "jardin, voiture"}) {
     for (const fold f : foldings) {
       agrees(text, word, f, "prose, " + std::string(word));
       agrees(upper, word, f, "capitals, " + std::string(word));
@@ -215,7 +238,8 @@ TEST(Fold, TheFallbacksStayLinear) {
   const trouve::internal::loose_table& t = trouve::internal::loose_latin1;
   std::string text;
   while (text.size() < (1 << 16)) text += "aAaAaAaAaAaAaAaAaAaAaAaAaAaAaAb";
-  for (const std::string_view pattern : {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAc", "aaaaaaaaaab", "baaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaAAA"}) {
+  for (const std::string_view pattern : {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAc", "aaaaaaaaaab",
+                                         "baaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaAAA"}) {
     const trouve::internal::two_way forward(pattern, &t);
     const trouve::internal::two_way_backward backward(pattern, &t);
     const oracle o(text, pattern, fold::latin1);
@@ -227,16 +251,22 @@ TEST(Fold, TheFallbacksStayLinear) {
     EXPECT_LE(compared, 2 * text.size()) << pattern;
     for (const way w : ways()) {
       trouve::internal::trace record;
-      EXPECT_EQ(trouve::internal::find(text, pattern, w, &record, fold::latin1), o.find()) << pattern;
-      EXPECT_LE(record.charged_in_all, 2 * (4 * text.size() + pattern.size() + 64 * 32 + pattern.size() + 32))
+      EXPECT_EQ(trouve::internal::find(text, pattern, w, &record, fold::latin1), o.find())
+          << pattern;
+      EXPECT_LE(record.charged_in_all,
+                2 * (4 * text.size() + pattern.size() + 64 * 32 + pattern.size() + 32))
           << pattern << ", " << trouve::internal::name(w);
-      EXPECT_LE(record.compared_linearly, 2 * text.size()) << pattern << ", " << trouve::internal::name(w);
+      EXPECT_LE(record.compared_linearly, 2 * text.size())
+          << pattern << ", " << trouve::internal::name(w);
       EXPECT_EQ(record.revisits, 0U);
       trouve::internal::trace back;
-      EXPECT_EQ(trouve::internal::rfind(text, pattern, w, &back, fold::latin1), o.rfind()) << pattern;
-      EXPECT_LE(back.charged_in_all, 2 * (4 * text.size() + pattern.size() + 64 * 32 + pattern.size() + 32))
+      EXPECT_EQ(trouve::internal::rfind(text, pattern, w, &back, fold::latin1), o.rfind())
+          << pattern;
+      EXPECT_LE(back.charged_in_all,
+                2 * (4 * text.size() + pattern.size() + 64 * 32 + pattern.size() + 32))
           << pattern << ", " << trouve::internal::name(w) << " backwards";
-      EXPECT_LE(back.compared_linearly, 2 * text.size()) << pattern << ", " << trouve::internal::name(w);
+      EXPECT_LE(back.compared_linearly, 2 * text.size())
+          << pattern << ", " << trouve::internal::name(w);
     }
   }
   std::mt19937 random(5);
@@ -262,13 +292,23 @@ TEST(Fold, TheFallbacksStayLinear) {
 // A folded finder: its folding, copies, std::search, and every occurrence
 // of one letter in both cases (found 64 bytes at a time).
 TEST(Fold, AFinderSearchesWithItsFolding) {
-  const trouve::finder ecole("\xC9" "cole", fold::latin1);
+  const trouve::finder ecole(
+      "\xC9"
+      "cole",
+      fold::latin1);
   EXPECT_EQ(ecole.folding(), fold::latin1);
-  EXPECT_EQ(ecole.pattern(), "\xC9" "cole");
+  EXPECT_EQ(ecole.pattern(),
+            "\xC9"
+            "cole");
   EXPECT_EQ(trouve::finder("x").folding(), fold::none);
   const trouve::finder copy = ecole;
-  EXPECT_EQ(copy.find("l'\xE9" "cole"), 2U);
-  const std::string_view text = "Une \xC9" "COLE, des \xE9" "coles";
+  EXPECT_EQ(copy.find("l'\xE9"
+                      "cole"),
+            2U);
+  const std::string_view text =
+      "Une \xC9"
+      "COLE, des \xE9"
+      "coles";
   const auto at = std::search(text.begin(), text.end(), ecole);
   EXPECT_EQ(at - text.begin(), 4);
   std::string letters;
@@ -281,11 +321,26 @@ TEST(Fold, AFinderSearchesWithItsFolding) {
 
 // The examples of the header and the README, as they stand there.
 TEST(Fold, TheExamplesOfTheHeaderAndTheReadme) {
-  EXPECT_EQ(trouve::find("L'\xC9" "COLE est l\xE0", "\xE9" "cole", fold::latin1), 2U);
-  EXPECT_EQ(trouve::find("L'\xC9" "COLE est l\xE0", "\xE9" "cole", fold::ascii), npos);
+  EXPECT_EQ(trouve::find("L'\xC9"
+                         "COLE est l\xE0",
+                         "\xE9"
+                         "cole",
+                         fold::latin1),
+            2U);
+  EXPECT_EQ(trouve::find("L'\xC9"
+                         "COLE est l\xE0",
+                         "\xE9"
+                         "cole",
+                         fold::ascii),
+            npos);
   EXPECT_EQ(trouve::rfind("Voir et revoir", "VOIR", fold::ascii), 10U);
-  const trouve::finder ecole("\xC9" "cole", trouve::fold::latin1);
-  EXPECT_EQ(ecole.find("l'\xE9" "cole"), 2U);
+  const trouve::finder ecole(
+      "\xC9"
+      "cole",
+      trouve::fold::latin1);
+  EXPECT_EQ(ecole.find("l'\xE9"
+                       "cole"),
+            2U);
 }
 
 }  // namespace

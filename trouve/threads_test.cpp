@@ -90,7 +90,8 @@ TEST(Threads, ShareFindersCopiesRangesAndByteSets) {
         if (copy.rfind(text) != text.rfind(pattern)) ++wrong;
         if (folded[i].find(text) != folded_answers[i].first) ++wrong;
         if (trouve::finder(folded[i]).rfind(text) != folded_answers[i].second) ++wrong;
-        if (trouve::find(text, folded[i].pattern(), trouve::fold::ascii) != folded_answers[i].first) {
+        if (trouve::find(text, folded[i].pattern(), trouve::fold::ascii) !=
+            folded_answers[i].first) {
           ++wrong;
         }
         std::size_t count = 0;

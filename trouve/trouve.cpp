@@ -36,10 +36,10 @@ std::size_t up_to(std::string_view text, std::size_t m, std::size_t pos, Search 
 // (an iteration over a common byte makes a call a few bytes).
 std::size_t prepared_find(const internal::prepared& state, std::string_view text) {
   if (state.pattern.size() == 1) {
-    return state.loose == nullptr ? internal::first_byte(text, state.pattern[0])
-                                  : internal::first_loose(internal::bytes_of(text), 0, text.size(),
-                                                          state.chosen.byte[0],
-                                                          state.chosen.loose[0]);
+    return state.loose == nullptr
+               ? internal::first_byte(text, state.pattern[0])
+               : internal::first_loose(internal::bytes_of(text), 0, text.size(),
+                                       state.chosen.byte[0], state.chosen.loose[0]);
   }
   return internal::find(state, text);
 }

@@ -20,6 +20,7 @@
 //   for (std::size_t at : word.all(text)) ...  // every occurrence
 //   trouve::find_first_of("nom;ville", ",;") == 3
 //   constexpr trouve::byte_set blanks(" \t");   // read once
+//   trouve::find("L'\xC9COLE", "\xE9" "cole", trouve::fold::latin1) == 2
 //
 // Guarantees, for every entry:
 // - Linear: O(n + m) for a text of n bytes and a pattern of m, whatever the
@@ -30,7 +31,8 @@
 // - No read outside the text, the pattern or the set, however they are
 //   aligned.
 // - Bytes are bytes: an embedded NUL or a byte above 0x7F is an ordinary one;
-//   no locale, no case folding.
+//   no locale; case is ignored only under a fold (below), the same on every
+//   machine.
 // - Thread-safe: the free functions and the const members of a finder or a
 //   byte_set may run on any number of threads at once.
 #pragma once

@@ -164,7 +164,9 @@ hit back_scan_neon(const unsigned char* text, std::size_t n, std::size_t high, s
 std::uint64_t equal_neon(const unsigned char* p, unsigned char b, unsigned char bit) {
   const uint8x16_t byte = vdupq_n_u8(b);
   const uint8x16_t loose = vdupq_n_u8(bit);
-  const auto equal = [&](const unsigned char* q) { return vceqq_u8(vorrq_u8(vld1q_u8(q), loose), byte); };
+  const auto equal = [&](const unsigned char* q) {
+    return vceqq_u8(vorrq_u8(vld1q_u8(q), loose), byte);
+  };
   return bits(equal(p), equal(p + 16), equal(p + 32), equal(p + 48));
 }
 

@@ -69,7 +69,8 @@ filter last_pair(std::string_view pattern, const loose_table& t) noexcept {
   // Rarest first, equally rare ones in this order: three elements sorted in
   // place (a library sort may ask the heap for a buffer).
   for (std::size_t i = 1; i < at.size(); ++i) {
-    for (std::size_t j = i; j > 0 && rank_at(pattern, at[j], t) < rank_at(pattern, at[j - 1], t); --j) {
+    for (std::size_t j = i; j > 0 && rank_at(pattern, at[j], t) < rank_at(pattern, at[j - 1], t);
+         --j) {
       std::swap(at[j], at[j - 1]);
     }
   }

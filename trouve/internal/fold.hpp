@@ -111,8 +111,9 @@ inline constexpr loose_table loose_latin1 = fold_detail::table_of(fold::latin1);
   if (from >= to) return std::string_view::npos;
   if (bit == 0) {
     const void* seen = std::memchr(text + from, byte, to - from);
-    return seen == nullptr ? std::string_view::npos
-                           : static_cast<std::size_t>(static_cast<const unsigned char*>(seen) - text);
+    return seen == nullptr
+               ? std::string_view::npos
+               : static_cast<std::size_t>(static_cast<const unsigned char*>(seen) - text);
   }
   constexpr std::uint64_t ones = 0x0101010101010101;
   constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7F;

@@ -288,8 +288,8 @@ std::size_t with_memchr(searcher<direction::FORWARD>& s) {
   const unsigned char* text = s.text();
   for (std::size_t at = 0; at <= s.last();) {
     const filter& f = s.current_filter();
-    const std::size_t seen = first_loose(text, at + f.offset[0], s.last() + f.offset[0] + 1,
-                                         f.byte[0], f.loose[0]);
+    const std::size_t seen =
+        first_loose(text, at + f.offset[0], s.last() + f.offset[0] + 1, f.byte[0], f.loose[0]);
     if (seen == npos) return npos;
     const std::size_t candidate = seen - f.offset[0];
     // Where the rarest byte is common, memchr stops every few bytes and each
@@ -339,8 +339,9 @@ const loose_table* loose_for(std::string_view pattern, fold f) {
 prepared::prepared(std::string_view p, fold f)
     : pattern(p),
       loose(loose_for(p, f)),
-      chosen(loose != nullptr ? (pattern.size() >= 2 ? choose(pattern, *loose) : ends(pattern, *loose))
-                              : (pattern.size() >= 2 ? choose(pattern) : ends(pattern))) {
+      chosen(loose != nullptr
+                 ? (pattern.size() >= 2 ? choose(pattern, *loose) : ends(pattern, *loose))
+                 : (pattern.size() >= 2 ? choose(pattern) : ends(pattern))) {
   assert(!pattern.empty());
   std::string_view linear = pattern;
   if (loose != nullptr) {
@@ -369,7 +370,7 @@ plan plan_for(direction d, std::string_view text, std::string_view pattern, fold
   const bool by_ends = text.size() < chosen_from || pattern.size() < 2;
   plan p = loose == nullptr ? by_ends ? plan{pattern, ends(pattern), way::PLAIN}
                                       : plan{pattern, choose(pattern), way::PLAIN}
-           : by_ends        ? plan{pattern, ends(pattern, *loose), way::PLAIN}
+           : by_ends ? plan{pattern, ends(pattern, *loose), way::PLAIN}
                             : plan{pattern, choose(pattern, *loose), way::PLAIN};
   p.loose = loose;
   p.by = way_for(d, text.size(), p.first);
@@ -443,7 +444,8 @@ std::size_t library_search(std::string_view text, std::string_view pattern, cons
 
 std::size_t find(const plan& p, std::string_view text, trace* record) noexcept {
   assert(!p.pattern.empty());
-  if (std::size_t found = npos; settled<direction::FORWARD>(text, p.pattern, p.first, p.loose, found)) {
+  if (std::size_t found = npos;
+      settled<direction::FORWARD>(text, p.pattern, p.first, p.loose, found)) {
     return found;
   }
   return scanned<direction::FORWARD>(p, text, record);
@@ -451,7 +453,8 @@ std::size_t find(const plan& p, std::string_view text, trace* record) noexcept {
 
 std::size_t rfind(const plan& p, std::string_view text, trace* record) noexcept {
   assert(!p.pattern.empty());
-  if (std::size_t found = npos; settled<direction::BACKWARD>(text, p.pattern, p.first, p.loose, found)) {
+  if (std::size_t found = npos;
+      settled<direction::BACKWARD>(text, p.pattern, p.first, p.loose, found)) {
     return found;
   }
   return scanned<direction::BACKWARD>(p, text, record);

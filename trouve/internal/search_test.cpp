@@ -386,7 +386,8 @@ TEST(Search, TheExactScansFindTheFirstOccurrenceFromEveryPosition) {
         const auto* t = reinterpret_cast<const unsigned char*>(text.view().data());
         const auto* p = reinterpret_cast<const unsigned char*>(pattern.data());
         for (std::size_t at = 0; at <= n - m; ++at) {
-          ASSERT_EQ(exact(t, n, at, p, m, trouve::internal::loose_none), text.view().find(pattern, at))
+          ASSERT_EQ(exact(t, n, at, p, m, trouve::internal::loose_none),
+                    text.view().find(pattern, at))
               << name(w) << ": m " << m << ", n " << n << ", from " << at;
         }
       }

@@ -100,8 +100,7 @@ class two_way_backward {
   // Prepares the search for `pattern`, which must not be empty and must
   // outlive the object; under the loose bits `*loose` where that is not
   // null.
-  explicit two_way_backward(std::string_view pattern,
-                            const loose_table* loose = nullptr) noexcept;
+  explicit two_way_backward(std::string_view pattern, const loose_table* loose = nullptr) noexcept;
 
   // The offset of the last occurrence of the pattern in `text` that begins
   // at `to` or before, or std::string_view::npos.

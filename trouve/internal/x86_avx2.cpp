@@ -154,19 +154,19 @@ class avx2_tables {
 
 __attribute__((target("avx2"))) hit scan_avx2(const unsigned char* text, std::size_t n,
                                               std::size_t at, std::size_t last, const filter& f) {
-  return with_filter_step<avx2_step>(text, n, f, [&](const auto& step) __attribute__((target(
-                                                     "avx2"))) {
-    return forward(n, at, last, reach(f), step);
-  });
+  return with_filter_step<avx2_step>(
+      text, n, f, [&](const auto& step) __attribute__((target("avx2"))) {
+        return forward(n, at, last, reach(f), step);
+      });
 }
 
 __attribute__((target("avx2"))) hit back_scan_avx2(const unsigned char* text, std::size_t n,
                                                    std::size_t high, std::size_t last,
                                                    const filter& f) {
-  return with_filter_step<avx2_step>(text, n, f, [&](const auto& step) __attribute__((target(
-                                                     "avx2"))) {
-    return backward(n, high, last, reach(f), step);
-  });
+  return with_filter_step<avx2_step>(
+      text, n, f, [&](const auto& step) __attribute__((target("avx2"))) {
+        return backward(n, high, last, reach(f), step);
+      });
 }
 
 __attribute__((target("avx2"))) std::uint64_t equal_avx2(const unsigned char* p, unsigned char b,
@@ -184,9 +184,10 @@ __attribute__((target("avx2"))) std::uint64_t equal_avx2(const unsigned char* p,
 __attribute__((target("avx2"))) std::size_t exact_avx2(const unsigned char* text, std::size_t n,
                                                        std::size_t at, const unsigned char* pattern,
                                                        std::size_t m, const loose_table& t) {
-  return exact(text, n, at, pattern, m, t,
-               [](const unsigned char* p, unsigned char b, unsigned char bit)
-                   __attribute__((target("avx2"))) { return equal_avx2(p, b, bit); });
+  return exact(
+      text, n, at, pattern, m, t,
+      [](const unsigned char* p, unsigned char b, unsigned char bit)
+          __attribute__((target("avx2"))) { return equal_avx2(p, b, bit); });
 }
 
 __attribute__((target("avx2"))) hit class_scan_avx2(const unsigned char* text, std::size_t n,

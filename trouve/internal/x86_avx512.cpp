@@ -66,8 +66,8 @@ class avx512_filter {
     const __mmask64 live = count >= step_width ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
     const __mmask64 k = _mm512_mask_cmpeq_epi8_mask(
         live, loosened(_mm512_maskz_loadu_epi8(live, t0_ + from), l0_), b0_);
-    return _mm512_mask_cmpeq_epi8_mask(
-        k, loosened(_mm512_maskz_loadu_epi8(live, t1_ + from), l1_), b1_);
+    return _mm512_mask_cmpeq_epi8_mask(k, loosened(_mm512_maskz_loadu_epi8(live, t1_ + from), l1_),
+                                       b1_);
   }
 
   // `k` cut to the positions where the third byte stands too, loaded at the
@@ -257,8 +257,10 @@ __attribute__((target("avx512f,avx512bw"))) hit scan_avx512(const unsigned char*
 __attribute__((target("avx512f,avx512bw"))) std::uint64_t equal_avx512(const unsigned char* p,
                                                                        unsigned char b,
                                                                        unsigned char bit) {
-  const __m512i x = _mm512_or_si512(_mm512_loadu_si512(p), _mm512_set1_epi8(static_cast<char>(bit)));
-  return static_cast<std::uint64_t>(_mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(b))));
+  const __m512i x =
+      _mm512_or_si512(_mm512_loadu_si512(p), _mm512_set1_epi8(static_cast<char>(bit)));
+  return static_cast<std::uint64_t>(
+      _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(b))));
 }
 
 __attribute__((target("avx512f,avx512bw"))) std::size_t exact_avx512(const unsigned char* text,
