@@ -29,9 +29,9 @@ class neon_step {
       : b0_(vdupq_n_u8(f.byte[0])),
         b1_(vdupq_n_u8(f.byte[1])),
         b2_(vdupq_n_u8(f.byte[2])),
-        l0_(vdupq_n_u8(f.loose[0])),
-        l1_(vdupq_n_u8(f.loose[1])),
-        l2_(vdupq_n_u8(f.loose[2])),
+        l0_(vdupq_n_u8(Folded ? f.loose[0] : 0)),
+        l1_(vdupq_n_u8(Folded ? f.loose[1] : 0)),
+        l2_(vdupq_n_u8(Folded ? f.loose[2] : 0)),
         t0_(text + f.offset[0]),
         t1_(text + f.offset[1]),
         t2_(text + f.offset[2]) {}
@@ -149,16 +149,42 @@ class neon_tables {
 
 }  // namespace
 
+namespace {
+
+template <bool Folded>
+TROUVE_INTERNAL_INLINE hit forward_neon(const unsigned char* text, std::size_t n, std::size_t at,
+                                        std::size_t last, const filter& f) {
+  return with_filter_step<neon_step, Folded>(
+      text, n, f, [&](const auto& step) { return forward(n, at, last, reach(f), step); });
+}
+
+template <bool Folded>
+TROUVE_INTERNAL_INLINE hit backward_neon(const unsigned char* text, std::size_t n, std::size_t high,
+                                         std::size_t last, const filter& f) {
+  return with_filter_step<neon_step, Folded>(
+      text, n, f, [&](const auto& step) { return backward(n, high, last, reach(f), step); });
+}
+
+}  // namespace
+
 hit scan_neon(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
               const filter& f) {
-  return with_filter_step<neon_step>(
-      text, n, f, [&](const auto& step) { return forward(n, at, last, reach(f), step); });
+  return forward_neon<false>(text, n, at, last, f);
+}
+
+hit scan_neon_folded(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
+                     const filter& f) {
+  return forward_neon<true>(text, n, at, last, f);
 }
 
 hit back_scan_neon(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
                    const filter& f) {
-  return with_filter_step<neon_step>(
-      text, n, f, [&](const auto& step) { return backward(n, high, last, reach(f), step); });
+  return backward_neon<false>(text, n, high, last, f);
+}
+
+hit back_scan_neon_folded(const unsigned char* text, std::size_t n, std::size_t high,
+                          std::size_t last, const filter& f) {
+  return backward_neon<true>(text, n, high, last, f);
 }
 
 std::uint64_t equal_neon(const unsigned char* p, unsigned char b, unsigned char bit) {

@@ -31,8 +31,10 @@ filter at_offsets(std::string_view pattern, const std::array<std::size_t, 3>& at
 
 // One pass over the pattern's first 256 bytes, with one comparison a byte in
 // the common case; a longer pattern's rarest bytes among those are rare
-// enough, and the pass stays short next to the search.
-filter choose(std::string_view pattern, const loose_table& t) noexcept {
+// enough, and the pass stays short next to the search. `rank(i)` is how
+// common the byte at i is.
+template <class Rank>
+filter choose_by(std::string_view pattern, const loose_table& t, const Rank& rank) {
   assert(pattern.size() >= 2);
   constexpr std::size_t looked_at = 256;
   constexpr unsigned none = 256;  // ranks are below it
@@ -45,7 +47,7 @@ filter choose(std::string_view pattern, const loose_table& t) noexcept {
   unsigned r2 = none;
   const std::size_t m = std::min(pattern.size(), looked_at);
   for (std::size_t i = 0; i < m; ++i) {
-    const unsigned r = rank_at(pattern, i, t);
+    const unsigned r = rank(i);
     if (r >= r2) continue;
     if (r < r0) {
       o2 = o1, r2 = r1;
@@ -60,6 +62,16 @@ filter choose(std::string_view pattern, const loose_table& t) noexcept {
   }
   if (r2 == none) o2 = o0;  // a pattern of two bytes
   return at_offsets(pattern, {o0, o1, o2}, t);
+}
+
+// The exact search's ranking reads one table a byte; a folding's, two.
+filter choose(std::string_view pattern, const loose_table& t) noexcept {
+  if (&t == &loose_none) {
+    return choose_by(pattern, t, [&](std::size_t i) {
+      return commonness(static_cast<unsigned char>(pattern[i]));
+    });
+  }
+  return choose_by(pattern, t, [&](std::size_t i) { return rank_at(pattern, i, t); });
 }
 
 filter last_pair(std::string_view pattern, const loose_table& t) noexcept {

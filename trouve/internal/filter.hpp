@@ -51,11 +51,14 @@ inline constexpr unsigned rare_below = commonness_ranks['E'];
 // Under a folding, each byte is in lower case and `loose` has its loose bit
 // (fold.hpp): a text byte x passes for byte k when (x | loose[k]) == byte[k];
 // without one, `loose` is all zero and the test is equality.
+// (Four bytes each, the last unused, so that a filter is 32 bytes that a
+// plan copies in two moves.)
 struct filter {
   std::array<std::size_t, 3> offset;
-  std::array<unsigned char, 3> byte;
-  std::array<unsigned char, 3> loose{};
+  std::array<unsigned char, 4> byte;
+  std::array<unsigned char, 4> loose{};
 };
+static_assert(sizeof(filter) == 32);
 
 // The largest of the filter's offsets: how far past a position it reads.
 [[nodiscard]] inline std::size_t reach(const filter& f) noexcept {

@@ -169,16 +169,13 @@ TROUVE_INTERNAL_INLINE hit backward([[maybe_unused]] std::size_t n, std::size_t 
 
 // `run(step)` with the way's step for the filter `f` in a text of `n` bytes:
 // `Step<Lazy, Folded>`, made as `(text, f)`, lazy on the third byte but from
-// memory (streams()), and setting the text's loose bits before it compares
-// where the filter is folded, so that the exact search pays nothing for
-// folding.
-template <template <bool, bool> class Step, class Run>
+// memory (streams()). `Folded`: the step sets the text's loose bits before
+// it compares, for the folded searches (whose filters may have a loose bit);
+// the exact search's steps have no such operation.
+template <template <bool, bool> class Step, bool Folded, class Run>
 TROUVE_INTERNAL_INLINE hit with_filter_step(const unsigned char* text, std::size_t n,
                                             const filter& f, const Run& run) noexcept {
-  if (folded(f)) {
-    return streams(n) ? run(Step<false, true>(text, f)) : run(Step<true, true>(text, f));
-  }
-  return streams(n) ? run(Step<false, false>(text, f)) : run(Step<true, false>(text, f));
+  return streams(n) ? run(Step<false, Folded>(text, f)) : run(Step<true, Folded>(text, f));
 }
 
 // The scans for classes of bytes, whose steps read no byte ahead: after a
@@ -283,20 +280,36 @@ std::uint64_t equal_neon(const unsigned char* p, unsigned char b, unsigned char 
 
 hit scan_sse2(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
               const filter& f);
+hit scan_sse2_folded(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
+                     const filter& f);
 hit scan_avx2(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
               const filter& f);
+hit scan_avx2_folded(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
+                     const filter& f);
 hit scan_avx512(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
                 const filter& f);
+hit scan_avx512_folded(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
+                       const filter& f);
 hit scan_neon(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
               const filter& f);
+hit scan_neon_folded(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
+                     const filter& f);
 hit back_scan_sse2(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
                    const filter& f);
+hit back_scan_sse2_folded(const unsigned char* text, std::size_t n, std::size_t high,
+                          std::size_t last, const filter& f);
 hit back_scan_avx2(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
                    const filter& f);
+hit back_scan_avx2_folded(const unsigned char* text, std::size_t n, std::size_t high,
+                          std::size_t last, const filter& f);
 hit back_scan_avx512(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
                      const filter& f);
+hit back_scan_avx512_folded(const unsigned char* text, std::size_t n, std::size_t high,
+                            std::size_t last, const filter& f);
 hit back_scan_neon(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
                    const filter& f);
+hit back_scan_neon_folded(const unsigned char* text, std::size_t n, std::size_t high,
+                          std::size_t last, const filter& f);
 
 std::size_t exact_sse2(const unsigned char* text, std::size_t n, std::size_t at,
                        const unsigned char* pattern, std::size_t m, const loose_table& t);
@@ -374,9 +387,10 @@ std::uint64_t class_short_avx512(const unsigned char* text, std::size_t n,
 [[nodiscard]] class_back_scan_function class_back_scan_of(way w,
                                                           const detail::byte_class& c) noexcept;
 
-// The scans of `w`, which must be available and not PLAIN.
-[[nodiscard]] scan_function scan_of(way w) noexcept;
-[[nodiscard]] back_scan_function back_scan_of(way w) noexcept;
+// The scans of `w`, which must be available and not PLAIN; `folded`, those
+// of the folded searches (the exact search's filters have no loose bit).
+[[nodiscard]] scan_function scan_of(way w, bool folded = false) noexcept;
+[[nodiscard]] back_scan_function back_scan_of(way w, bool folded = false) noexcept;
 [[nodiscard]] exact_function exact_of(way w) noexcept;
 // The mask of equal bytes of `w`, which must be available (any way).
 [[nodiscard]] equal_function equal_of(way w) noexcept;

@@ -94,7 +94,8 @@ verdict ends_at(std::size_t found) {
 
 // One search: the text, the plan, and the account of the work. Forwards,
 // positions are passed from 0 up to last(); backwards, from last() down to 0.
-template <direction Direction>
+// `Folded`: under the plan's folding (the exact search's has no branch on it).
+template <direction Direction, bool Folded>
 class searcher {
  public:
   static constexpr bool backward = Direction == direction::BACKWARD;
@@ -172,11 +173,15 @@ class searcher {
   // lower case.
   [[nodiscard]] bool same_at(std::size_t at) const {
     const std::string_view pattern = plan_.pattern;
-    if (plan_.loose == nullptr) return same_bytes(text_ + at, bytes_of(pattern), pattern.size());
-    if (plan_.lowered != nullptr) {
-      return same_loosened(text_ + at, plan_.lowered, plan_.bits, pattern.size());
+    if constexpr (Folded) {
+      const folding* fold = plan_.fold;
+      if (fold->lowered != nullptr) {
+        return same_loosened(text_ + at, fold->lowered, fold->bits, pattern.size());
+      }
+      return same_folded(text_ + at, bytes_of(pattern), pattern.size(), *fold->loose);
+    } else {
+      return same_bytes(text_ + at, bytes_of(pattern), pattern.size());
     }
-    return same_folded(text_ + at, bytes_of(pattern), pattern.size(), *plan_.loose);
   }
 
   // Whether any position is left past `at`, in the search's direction.
@@ -190,7 +195,7 @@ class searcher {
     const std::string_view pattern = plan_.pattern;
     if (refiltered_ || pattern.size() < 3 || !any_past(at)) return false;
     refiltered_ = true;
-    second_ = last_pair(pattern, plan_.loose != nullptr ? *plan_.loose : loose_none);
+    second_ = last_pair(pattern, Folded ? *plan_.fold->loose : loose_none);
     if (same_offsets(second_, *filter_)) return false;
     filter_ = &second_;
     start_ = backward ? at - 1 : at + 1;
@@ -222,7 +227,7 @@ class searcher {
     };
     if (record_ != nullptr) record_->fell_back_at = backward ? at : at + 1;
     if (!any_past(at)) return npos;
-    const loose_table* loose = plan_.loose;
+    const loose_table* loose = Folded ? plan_.fold->loose : nullptr;
     if constexpr (backward) {
       return plan_.backward != nullptr ? run(*plan_.backward, at - 1)
                                        : run(two_way_backward(pattern, loose), at - 1);
@@ -261,9 +266,9 @@ class searcher {
 
 // Drives the vector scans over the text, step by step, in the searcher's
 // direction.
-template <direction Direction, class Scan>
-std::size_t with_vectors(searcher<Direction>& s, Scan scan) {
-  constexpr bool backward = Direction == direction::BACKWARD;
+template <class Searcher, class Scan>
+std::size_t with_vectors(Searcher& s, Scan scan) {
+  constexpr bool backward = Searcher::backward;
   // Forwards the first position left, backwards the highest.
   std::size_t at = backward ? s.last() : 0;
   for (;;) {
@@ -284,7 +289,8 @@ std::size_t with_vectors(searcher<Direction>& s, Scan scan) {
 
 // Forwards without vectors: memchr on the filter's rarest byte (or, where
 // that is a letter under a folding, a word loop on either case of it).
-std::size_t with_memchr(searcher<direction::FORWARD>& s) {
+template <bool Folded>
+std::size_t with_memchr(searcher<direction::FORWARD, Folded>& s) {
   const unsigned char* text = s.text();
   for (std::size_t at = 0; at <= s.last();) {
     const filter& f = s.current_filter();
@@ -308,7 +314,8 @@ std::size_t with_memchr(searcher<direction::FORWARD>& s) {
 
 // Backwards without vectors: the C library has no portable memrchr, and a
 // loop on the filter's bytes does the same work.
-std::size_t with_loop(searcher<direction::BACKWARD>& s) {
+template <bool Folded>
+std::size_t with_loop(searcher<direction::BACKWARD, Folded>& s) {
   const unsigned char* text = s.text();
   for (std::size_t at = s.last() + 1; at-- > 0;) {
     if (!passes(text, at, s.current_filter())) continue;
@@ -334,6 +341,13 @@ const loose_table* loose_for(std::string_view pattern, fold f) {
   return f != fold::none && has_letters(pattern, t) ? &t : nullptr;
 }
 
+// How the one-shot searches compare under each folding.
+constexpr folding ascii_folding{&loose_ascii};
+constexpr folding latin1_folding{&loose_latin1};
+
+// The loose bits of a plan, or null.
+const loose_table* loose_of(const plan& p) { return p.fold != nullptr ? p.fold->loose : nullptr; }
+
 }  // namespace
 
 prepared::prepared(std::string_view p, fold f)
@@ -353,6 +367,8 @@ prepared::prepared(std::string_view p, fold f)
       bits[i] = static_cast<char>((*loose)[b]);
     }
     linear = lowered;
+    folded = {loose, bytes_of(lowered), bytes_of(bits)};
+    as_folded = &folded;
   }
   if (pattern.size() >= 2) {
     forward.emplace(linear, loose);
@@ -372,7 +388,7 @@ plan plan_for(direction d, std::string_view text, std::string_view pattern, fold
                                       : plan{pattern, choose(pattern), way::PLAIN}
            : by_ends ? plan{pattern, ends(pattern, *loose), way::PLAIN}
                             : plan{pattern, choose(pattern, *loose), way::PLAIN};
-  p.loose = loose;
+  if (loose != nullptr) p.fold = f == fold::ascii ? &ascii_folding : &latin1_folding;
   p.by = way_for(d, text.size(), p.first);
   return p;
 }
@@ -380,38 +396,31 @@ plan plan_for(direction d, std::string_view text, std::string_view pattern, fold
 plan plan_for(direction d, const prepared& ready, std::string_view text) noexcept {
   const two_way* forward = ready.forward ? &*ready.forward : nullptr;
   const two_way_backward* backward = ready.backward ? &*ready.backward : nullptr;
-  const bool folded = ready.loose != nullptr;
-  return {ready.pattern,
-          ready.chosen,
-          way_for(d, text.size(), ready.chosen),
-          forward,
-          backward,
-          ready.loose,
-          folded ? bytes_of(ready.lowered) : nullptr,
-          folded ? bytes_of(ready.bits) : nullptr};
+  return {ready.pattern, ready.chosen, way_for(d, text.size(), ready.chosen),
+          forward,       backward,     ready.as_folded};
 }
 
 namespace {
 
 // The searches that need no scan, with the filter `f` of the pattern (not
 // empty): no room for it, one byte, or a text too short for a step; true
-// when `found` holds the answer.
-// Under the loose bits `*loose` where that is not null.
-template <direction Direction>
-bool settled(std::string_view text, std::string_view pattern, const filter& f,
-             const loose_table* loose, std::size_t& found) {
+// when `found` holds the answer. `Folded`: under the loose bits `*loose`.
+template <direction Direction, bool Folded>
+TROUVE_INTERNAL_INLINE bool settled(std::string_view text, std::string_view pattern,
+                                    const filter& f, const loose_table* loose, std::size_t& found) {
   if (pattern.size() > text.size()) {
     found = npos;
   } else if (Direction == direction::FORWARD && pattern.size() == 1) {
-    found = loose == nullptr ? first_byte(text, pattern[0])
-                             : first_loose(bytes_of(text), 0, text.size(), f.byte[0], f.loose[0]);
+    found = Folded ? first_loose(bytes_of(text), 0, text.size(), f.byte[0], f.loose[0])
+                   : first_byte(text, pattern[0]);
   } else if (short_text(text, pattern)) {
-    if (loose == nullptr) {
-      found = Direction == direction::FORWARD ? in_short_text(text, pattern, f)
-                                              : in_short_text_backwards(text, pattern, f);
-    } else {
+    if constexpr (Folded) {
       found = Direction == direction::FORWARD ? in_short_text(text, pattern, f, *loose)
                                               : in_short_text_backwards(text, pattern, f, *loose);
+    } else {
+      static_cast<void>(loose);
+      found = Direction == direction::FORWARD ? in_short_text(text, pattern, f)
+                                              : in_short_text_backwards(text, pattern, f);
     }
   } else {
     return false;
@@ -420,82 +429,97 @@ bool settled(std::string_view text, std::string_view pattern, const filter& f,
 }
 
 // The search over the plan where a scan runs: what settled() leaves.
-template <direction Direction>
+template <direction Direction, bool Folded>
 std::size_t scanned(const plan& p, std::string_view text, trace* record) {
-  assert(!p.pattern.empty() && available(p.by));
-  searcher<Direction> s(text, p, record);
+  assert(!p.pattern.empty() && available(p.by) && (p.fold != nullptr) == Folded);
+  searcher<Direction, Folded> s(text, p, record);
   if constexpr (Direction == direction::FORWARD) {
-    return p.by == way::PLAIN ? with_memchr(s) : with_vectors(s, scan_of(p.by));
+    return p.by == way::PLAIN ? with_memchr(s) : with_vectors(s, scan_of(p.by, Folded));
   } else {
-    return p.by == way::PLAIN ? with_loop(s) : with_vectors(s, back_scan_of(p.by));
+    return p.by == way::PLAIN ? with_loop(s) : with_vectors(s, back_scan_of(p.by, Folded));
   }
 }
 
+// The search over a plan, folded or not as the plan says.
+template <direction Direction, bool Folded>
+std::size_t over_plan(const plan& p, std::string_view text, trace* record) {
+  if (std::size_t found = npos;
+      settled<Direction, Folded>(text, p.pattern, p.first, loose_of(p), found)) {
+    return found;
+  }
+  return scanned<Direction, Folded>(p, text, record);
+}
+
 // The library's entries: what needs no scan settled without a plan (with
-// the filter `f`), the rest over the plan that `make_plan()` makes.
-template <direction Direction, class MakePlan>
+// the filter `f`), the rest over the plan that `make_plan()` makes. The
+// exact search and the folded one are apart, so that the exact search pays
+// nothing for folding.
+template <direction Direction, bool Folded, class MakePlan>
 std::size_t library_search(std::string_view text, std::string_view pattern, const filter& f,
                            const loose_table* loose, const MakePlan& make_plan) {
-  if (std::size_t found = npos; settled<Direction>(text, pattern, f, loose, found)) return found;
-  return scanned<Direction>(make_plan(), text, nullptr);
+  if (std::size_t found = npos; settled<Direction, Folded>(text, pattern, f, loose, found)) {
+    return found;
+  }
+  return scanned<Direction, Folded>(make_plan(), text, nullptr);
+}
+
+// A prepared pattern, folded or not.
+template <direction Direction, bool Folded>
+std::size_t prepared_search(const prepared& ready, std::string_view text) {
+  return library_search<Direction, Folded>(text, ready.pattern, ready.chosen, ready.loose,
+                                           [&] { return plan_for(Direction, ready, text); });
 }
 
 }  // namespace
 
 std::size_t find(const plan& p, std::string_view text, trace* record) noexcept {
   assert(!p.pattern.empty());
-  if (std::size_t found = npos;
-      settled<direction::FORWARD>(text, p.pattern, p.first, p.loose, found)) {
-    return found;
-  }
-  return scanned<direction::FORWARD>(p, text, record);
+  return p.fold != nullptr ? over_plan<direction::FORWARD, true>(p, text, record)
+                           : over_plan<direction::FORWARD, false>(p, text, record);
 }
 
 std::size_t rfind(const plan& p, std::string_view text, trace* record) noexcept {
   assert(!p.pattern.empty());
-  if (std::size_t found = npos;
-      settled<direction::BACKWARD>(text, p.pattern, p.first, p.loose, found)) {
-    return found;
-  }
-  return scanned<direction::BACKWARD>(p, text, record);
+  return p.fold != nullptr ? over_plan<direction::BACKWARD, true>(p, text, record)
+                           : over_plan<direction::BACKWARD, false>(p, text, record);
 }
 
 std::size_t find(std::string_view text, std::string_view pattern) noexcept {
-  return library_search<direction::FORWARD>(text, pattern, ends(pattern), nullptr, [&] {
+  return library_search<direction::FORWARD, false>(text, pattern, ends(pattern), nullptr, [&] {
     return plan_for(direction::FORWARD, text, pattern);
   });
 }
 
 std::size_t rfind(std::string_view text, std::string_view pattern) noexcept {
-  return library_search<direction::BACKWARD>(text, pattern, ends(pattern), nullptr, [&] {
+  return library_search<direction::BACKWARD, false>(text, pattern, ends(pattern), nullptr, [&] {
     return plan_for(direction::BACKWARD, text, pattern);
   });
 }
 
 std::size_t find(std::string_view text, std::string_view pattern, fold f) noexcept {
   const loose_table& t = loose_of(f);
-  return library_search<direction::FORWARD>(text, pattern, ends(pattern, t), &t, [&] {
+  assert(has_letters(pattern, t));
+  return library_search<direction::FORWARD, true>(text, pattern, ends(pattern, t), &t, [&] {
     return plan_for(direction::FORWARD, text, pattern, f);
   });
 }
 
 std::size_t rfind(std::string_view text, std::string_view pattern, fold f) noexcept {
   const loose_table& t = loose_of(f);
-  return library_search<direction::BACKWARD>(text, pattern, ends(pattern, t), &t, [&] {
+  assert(has_letters(pattern, t));
+  return library_search<direction::BACKWARD, true>(text, pattern, ends(pattern, t), &t, [&] {
     return plan_for(direction::BACKWARD, text, pattern, f);
   });
 }
 
 std::size_t find(const prepared& ready, std::string_view text) noexcept {
-  return library_search<direction::FORWARD>(text, ready.pattern, ready.chosen, ready.loose, [&] {
-    return plan_for(direction::FORWARD, ready, text);
-  });
+  return ready.loose != nullptr ? prepared_search<direction::FORWARD, true>(ready, text)
+                                : prepared_search<direction::FORWARD, false>(ready, text);
 }
 
 std::size_t rfind(const prepared& ready, std::string_view text) noexcept {
-  return library_search<direction::BACKWARD>(text, ready.pattern, ready.chosen, ready.loose, [&] {
-    return plan_for(direction::BACKWARD, ready, text);
-  });
+  return ready.loose != nullptr ? prepared_search<direction::BACKWARD, true>(ready, text)
+                                : prepared_search<direction::BACKWARD, false>(ready, text);
 }
 
 }  // namespace trouve::internal

@@ -38,6 +38,15 @@ struct trace {
   std::size_t compared_linearly = 0;  // text bytes compared by the two-way searches
 };
 
+// How a folded search compares (fold.hpp): the folding's loose bits, and,
+// for a prepared pattern, the pattern in lower case with each byte's loose
+// bit, to compare candidates eight bytes a word.
+struct folding {
+  const loose_table* loose = nullptr;
+  const unsigned char* lowered = nullptr;
+  const unsigned char* bits = nullptr;
+};
+
 // A pattern made ready once for many searches: what a trouve::finder holds.
 // Neither copied nor moved, since its searches refer to its own copy of the
 // pattern.
@@ -59,7 +68,9 @@ struct prepared {
   const loose_table* loose = nullptr;
   std::string lowered;
   std::string bits;
-  filter chosen;  // by rarity, whatever the text's size
+  folding folded;                      // over `loose`, `lowered` and `bits`
+  const folding* as_folded = nullptr;  // &folded under a folding, as a plan takes it
+  filter chosen;                       // by rarity, whatever the text's size
   // The linear searches, for patterns of two bytes or more (one byte needs
   // none: its filter is exact).
   std::optional<two_way> forward;
@@ -69,17 +80,15 @@ struct prepared {
 // How a search runs: on `pattern` (not empty), from the filter `first`,
 // scanning the way `by`, with the linear searches made ready, or null where
 // the search makes its own if the filter gives up.
-// Under a folding, `loose` is its loose bits, and a prepared pattern also
-// gives `lowered` and `bits` (prepared above).
+// Under a folding, `fold` says how the search compares; null for the exact
+// search.
 struct plan {
   std::string_view pattern;
   filter first;
   way by;
   const two_way* forward = nullptr;
   const two_way_backward* backward = nullptr;
-  const loose_table* loose = nullptr;
-  const unsigned char* lowered = nullptr;
-  const unsigned char* bits = nullptr;
+  const folding* fold = nullptr;
 };
 
 // Whether `pattern` has a letter under the loose bits `t`: without one, a

@@ -104,31 +104,31 @@ way way_for(direction d, std::size_t n, const filter& f) noexcept {
   return w;
 }
 
-scan_function scan_of(way w) noexcept {
+scan_function scan_of(way w, bool folded) noexcept {
   switch (w) {
 #if TROUVE_INTERNAL_X86
-    case way::SSE2: return scan_sse2;
-    case way::AVX2: return scan_avx2;
-    case way::AVX512: return scan_avx512;
+    case way::SSE2: return folded ? scan_sse2_folded : scan_sse2;
+    case way::AVX2: return folded ? scan_avx2_folded : scan_avx2;
+    case way::AVX512: return folded ? scan_avx512_folded : scan_avx512;
 #endif
 #if TROUVE_INTERNAL_NEON
-    case way::NEON: return scan_neon;
+    case way::NEON: return folded ? scan_neon_folded : scan_neon;
 #endif
-    default: return nullptr;
+    default: static_cast<void>(folded); return nullptr;
   }
 }
 
-back_scan_function back_scan_of(way w) noexcept {
+back_scan_function back_scan_of(way w, bool folded) noexcept {
   switch (w) {
 #if TROUVE_INTERNAL_X86
-    case way::SSE2: return back_scan_sse2;
-    case way::AVX2: return back_scan_avx2;
-    case way::AVX512: return back_scan_avx512;
+    case way::SSE2: return folded ? back_scan_sse2_folded : back_scan_sse2;
+    case way::AVX2: return folded ? back_scan_avx2_folded : back_scan_avx2;
+    case way::AVX512: return folded ? back_scan_avx512_folded : back_scan_avx512;
 #endif
 #if TROUVE_INTERNAL_NEON
-    case way::NEON: return back_scan_neon;
+    case way::NEON: return folded ? back_scan_neon_folded : back_scan_neon;
 #endif
-    default: return nullptr;
+    default: static_cast<void>(folded); return nullptr;
   }
 }
 

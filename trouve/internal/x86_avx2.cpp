@@ -19,9 +19,9 @@ class avx2_step {
       : b0_(_mm256_set1_epi8(static_cast<char>(f.byte[0]))),
         b1_(_mm256_set1_epi8(static_cast<char>(f.byte[1]))),
         b2_(_mm256_set1_epi8(static_cast<char>(f.byte[2]))),
-        l0_(_mm256_set1_epi8(static_cast<char>(f.loose[0]))),
-        l1_(_mm256_set1_epi8(static_cast<char>(f.loose[1]))),
-        l2_(_mm256_set1_epi8(static_cast<char>(f.loose[2]))),
+        l0_(Folded ? _mm256_set1_epi8(static_cast<char>(f.loose[0])) : _mm256_setzero_si256()),
+        l1_(Folded ? _mm256_set1_epi8(static_cast<char>(f.loose[1])) : _mm256_setzero_si256()),
+        l2_(Folded ? _mm256_set1_epi8(static_cast<char>(f.loose[2])) : _mm256_setzero_si256()),
         t0_(text + f.offset[0]),
         t1_(text + f.offset[1]),
         t2_(text + f.offset[2]) {}
@@ -152,21 +152,49 @@ class avx2_tables {
 
 }  // namespace
 
-__attribute__((target("avx2"))) hit scan_avx2(const unsigned char* text, std::size_t n,
-                                              std::size_t at, std::size_t last, const filter& f) {
-  return with_filter_step<avx2_step>(
+namespace {
+
+template <bool Folded>
+TROUVE_INTERNAL_INLINE __attribute__((target("avx2"))) hit forward_avx2(
+    const unsigned char* text, std::size_t n, std::size_t at, std::size_t last, const filter& f) {
+  return with_filter_step<avx2_step, Folded>(
       text, n, f, [&](const auto& step) __attribute__((target("avx2"))) {
         return forward(n, at, last, reach(f), step);
       });
 }
 
-__attribute__((target("avx2"))) hit back_scan_avx2(const unsigned char* text, std::size_t n,
-                                                   std::size_t high, std::size_t last,
-                                                   const filter& f) {
-  return with_filter_step<avx2_step>(
+template <bool Folded>
+TROUVE_INTERNAL_INLINE __attribute__((target("avx2"))) hit backward_avx2(
+    const unsigned char* text, std::size_t n, std::size_t high, std::size_t last, const filter& f) {
+  return with_filter_step<avx2_step, Folded>(
       text, n, f, [&](const auto& step) __attribute__((target("avx2"))) {
         return backward(n, high, last, reach(f), step);
       });
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) hit scan_avx2(const unsigned char* text, std::size_t n,
+                                              std::size_t at, std::size_t last, const filter& f) {
+  return forward_avx2<false>(text, n, at, last, f);
+}
+
+__attribute__((target("avx2"))) hit scan_avx2_folded(const unsigned char* text, std::size_t n,
+                                                     std::size_t at, std::size_t last,
+                                                     const filter& f) {
+  return forward_avx2<true>(text, n, at, last, f);
+}
+
+__attribute__((target("avx2"))) hit back_scan_avx2(const unsigned char* text, std::size_t n,
+                                                   std::size_t high, std::size_t last,
+                                                   const filter& f) {
+  return backward_avx2<false>(text, n, high, last, f);
+}
+
+__attribute__((target("avx2"))) hit back_scan_avx2_folded(const unsigned char* text, std::size_t n,
+                                                          std::size_t high, std::size_t last,
+                                                          const filter& f) {
+  return backward_avx2<true>(text, n, high, last, f);
 }
 
 __attribute__((target("avx2"))) std::uint64_t equal_avx2(const unsigned char* p, unsigned char b,

@@ -31,9 +31,9 @@ class avx512_filter {
       : b0_(_mm512_set1_epi8(static_cast<char>(f.byte[0]))),
         b1_(_mm512_set1_epi8(static_cast<char>(f.byte[1]))),
         b2_(_mm512_set1_epi8(static_cast<char>(f.byte[2]))),
-        l0_(_mm512_set1_epi8(static_cast<char>(f.loose[0]))),
-        l1_(_mm512_set1_epi8(static_cast<char>(f.loose[1]))),
-        l2_(_mm512_set1_epi8(static_cast<char>(f.loose[2]))),
+        l0_(Folded ? _mm512_set1_epi8(static_cast<char>(f.loose[0])) : _mm512_setzero_si512()),
+        l1_(Folded ? _mm512_set1_epi8(static_cast<char>(f.loose[1])) : _mm512_setzero_si512()),
+        l2_(Folded ? _mm512_set1_epi8(static_cast<char>(f.loose[2])) : _mm512_setzero_si512()),
         t0_(text + f.offset[0]),
         t1_(text + f.offset[1]),
         t2_(text + f.offset[2]) {}
@@ -175,7 +175,14 @@ __attribute__((target("avx512f,avx512bw"))) hit back_scan_avx512(const unsigned 
                                                                  std::size_t n, std::size_t high,
                                                                  std::size_t last,
                                                                  const filter& f) {
-  return with_filter_step<avx512_step>(text, n, f, [&](const auto& step) TROUVE_AVX512 {
+  return with_filter_step<avx512_step, false>(text, n, f, [&](const auto& step) TROUVE_AVX512 {
+    return backward(n, high, last, reach(f), step);
+  });
+}
+
+__attribute__((target("avx512f,avx512bw"))) hit back_scan_avx512_folded(
+    const unsigned char* text, std::size_t n, std::size_t high, std::size_t last, const filter& f) {
+  return with_filter_step<avx512_step, true>(text, n, f, [&](const auto& step) TROUVE_AVX512 {
     return backward(n, high, last, reach(f), step);
   });
 }
@@ -183,8 +190,9 @@ __attribute__((target("avx512f,avx512bw"))) hit back_scan_avx512(const unsigned 
 namespace {
 
 template <bool Folded>
-TROUVE_AVX512 hit forward_avx512(const unsigned char* text, std::size_t n, std::size_t at,
-                                 std::size_t last, const filter& f) {
+TROUVE_INTERNAL_INLINE TROUVE_AVX512 hit forward_avx512(const unsigned char* text, std::size_t n,
+                                                        std::size_t at, std::size_t last,
+                                                        const filter& f) {
   const avx512_filter<Folded> x(text, f);
   assert(scannable(n, last, f));
   if (at > last) return {at, 0, at};
@@ -250,8 +258,14 @@ TROUVE_AVX512 hit forward_avx512(const unsigned char* text, std::size_t n, std::
 __attribute__((target("avx512f,avx512bw"))) hit scan_avx512(const unsigned char* text,
                                                             std::size_t n, std::size_t at,
                                                             std::size_t last, const filter& f) {
-  return folded(f) ? forward_avx512<true>(text, n, at, last, f)
-                   : forward_avx512<false>(text, n, at, last, f);
+  return forward_avx512<false>(text, n, at, last, f);
+}
+
+__attribute__((target("avx512f,avx512bw"))) hit scan_avx512_folded(const unsigned char* text,
+                                                                   std::size_t n, std::size_t at,
+                                                                   std::size_t last,
+                                                                   const filter& f) {
+  return forward_avx512<true>(text, n, at, last, f);
 }
 
 __attribute__((target("avx512f,avx512bw"))) std::uint64_t equal_avx512(const unsigned char* p,

@@ -17,9 +17,9 @@ class sse2_step {
       : b0_(_mm_set1_epi8(static_cast<char>(f.byte[0]))),
         b1_(_mm_set1_epi8(static_cast<char>(f.byte[1]))),
         b2_(_mm_set1_epi8(static_cast<char>(f.byte[2]))),
-        l0_(_mm_set1_epi8(static_cast<char>(f.loose[0]))),
-        l1_(_mm_set1_epi8(static_cast<char>(f.loose[1]))),
-        l2_(_mm_set1_epi8(static_cast<char>(f.loose[2]))),
+        l0_(Folded ? _mm_set1_epi8(static_cast<char>(f.loose[0])) : _mm_setzero_si128()),
+        l1_(Folded ? _mm_set1_epi8(static_cast<char>(f.loose[1])) : _mm_setzero_si128()),
+        l2_(Folded ? _mm_set1_epi8(static_cast<char>(f.loose[2])) : _mm_setzero_si128()),
         t0_(text + f.offset[0]),
         t1_(text + f.offset[1]),
         t2_(text + f.offset[2]) {}
@@ -165,16 +165,42 @@ class ssse3_tables {
 
 }  // namespace
 
+namespace {
+
+template <bool Folded>
+TROUVE_INTERNAL_INLINE hit forward_sse2(const unsigned char* text, std::size_t n, std::size_t at,
+                                        std::size_t last, const filter& f) {
+  return with_filter_step<sse2_step, Folded>(
+      text, n, f, [&](const auto& step) { return forward(n, at, last, reach(f), step); });
+}
+
+template <bool Folded>
+TROUVE_INTERNAL_INLINE hit backward_sse2(const unsigned char* text, std::size_t n, std::size_t high,
+                                         std::size_t last, const filter& f) {
+  return with_filter_step<sse2_step, Folded>(
+      text, n, f, [&](const auto& step) { return backward(n, high, last, reach(f), step); });
+}
+
+}  // namespace
+
 hit scan_sse2(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
               const filter& f) {
-  return with_filter_step<sse2_step>(
-      text, n, f, [&](const auto& step) { return forward(n, at, last, reach(f), step); });
+  return forward_sse2<false>(text, n, at, last, f);
+}
+
+hit scan_sse2_folded(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
+                     const filter& f) {
+  return forward_sse2<true>(text, n, at, last, f);
 }
 
 hit back_scan_sse2(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
                    const filter& f) {
-  return with_filter_step<sse2_step>(
-      text, n, f, [&](const auto& step) { return backward(n, high, last, reach(f), step); });
+  return backward_sse2<false>(text, n, high, last, f);
+}
+
+hit back_scan_sse2_folded(const unsigned char* text, std::size_t n, std::size_t high,
+                          std::size_t last, const filter& f) {
+  return backward_sse2<true>(text, n, high, last, f);
 }
 
 std::uint64_t equal_sse2(const unsigned char* p, unsigned char b, unsigned char bit) {
