@@ -9,12 +9,24 @@
 #include <cstdint>
 #include <utility>
 
+#if defined(__GNUC__)
+#define TROUVE_FILTER_INLINE [[gnu::always_inline]] inline
+#else
+#define TROUVE_FILTER_INLINE inline
+#endif
+
 namespace trouve::internal {
 
 namespace {
 
 unsigned rank_at(std::string_view pattern, std::size_t i, const loose_table& t) {
   return commonness(static_cast<unsigned char>(pattern[i]), t);
+}
+
+// The filter of the offsets `at` of `pattern`, exactly.
+filter at_offsets(std::string_view pattern, const std::array<std::size_t, 3>& at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(pattern[i]); };
+  return {at, {byte(at[0]), byte(at[1]), byte(at[2])}};
 }
 
 // The filter of the offsets `at` of `pattern`, under the loose bits `t`.
@@ -32,9 +44,10 @@ filter at_offsets(std::string_view pattern, const std::array<std::size_t, 3>& at
 // One pass over the pattern's first 256 bytes, with one comparison a byte in
 // the common case; a longer pattern's rarest bytes among those are rare
 // enough, and the pass stays short next to the search. `rank(i)` is how
-// common the byte at i is.
+// common the byte at i is; the offsets, rarest first.
 template <class Rank>
-filter choose_by(std::string_view pattern, const loose_table& t, const Rank& rank) {
+TROUVE_FILTER_INLINE std::array<std::size_t, 3> choose_by(std::string_view pattern,
+                                                          const Rank& rank) {
   assert(pattern.size() >= 2);
   constexpr std::size_t looked_at = 256;
   constexpr unsigned none = 256;  // ranks are below it
@@ -61,17 +74,19 @@ filter choose_by(std::string_view pattern, const loose_table& t, const Rank& ran
     }
   }
   if (r2 == none) o2 = o0;  // a pattern of two bytes
-  return at_offsets(pattern, {o0, o1, o2}, t);
+  return {o0, o1, o2};
 }
 
 // The exact search's ranking reads one table a byte; a folding's, two.
+filter choose(std::string_view pattern) noexcept {
+  return at_offsets(pattern, choose_by(pattern, [&](std::size_t i) {
+                      return commonness(static_cast<unsigned char>(pattern[i]));
+                    }));
+}
+
 filter choose(std::string_view pattern, const loose_table& t) noexcept {
-  if (&t == &loose_none) {
-    return choose_by(pattern, t, [&](std::size_t i) {
-      return commonness(static_cast<unsigned char>(pattern[i]));
-    });
-  }
-  return choose_by(pattern, t, [&](std::size_t i) { return rank_at(pattern, i, t); });
+  return at_offsets(pattern,
+                    choose_by(pattern, [&](std::size_t i) { return rank_at(pattern, i, t); }), t);
 }
 
 filter last_pair(std::string_view pattern, const loose_table& t) noexcept {

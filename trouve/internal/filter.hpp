@@ -68,6 +68,7 @@ static_assert(sizeof(filter) == 32);
 // Whether the filter's first byte is rare (in either case, where it is a
 // letter under a folding).
 [[nodiscard]] inline bool rare(const filter& f) noexcept {
+  if (f.loose[0] == 0) return commonness(f.byte[0]) < rare_below;
   return std::max(commonness(f.byte[0]), commonness(f.byte[0] ^ f.loose[0])) < rare_below;
 }
 
@@ -81,7 +82,8 @@ static_assert(sizeof(filter) == 32);
 // bytes by commonness (under the loose bits `t`), rarest first; of equally
 // rare ones, the first. Only the first 256 bytes of a longer pattern are
 // looked at.
-[[nodiscard]] filter choose(std::string_view pattern, const loose_table& t = loose_none) noexcept;
+[[nodiscard]] filter choose(std::string_view pattern) noexcept;
+[[nodiscard]] filter choose(std::string_view pattern, const loose_table& t) noexcept;
 
 // The filter of the pattern's first and last bytes (one byte or more: one
 // byte's filter is that byte, exact), the rarer first, which costs two

@@ -376,19 +376,36 @@ prepared::prepared(std::string_view p, fold f)
   }
 }
 
-plan plan_for(direction d, std::string_view text, std::string_view pattern, fold f) noexcept {
+namespace {
+
+// The plan of a one-shot exact search, inlined into the library's entry.
+TROUVE_INTERNAL_INLINE plan exact_plan(direction d, std::string_view text,
+                                       std::string_view pattern) noexcept {
   assert(!pattern.empty());
   // The filter made in place, by guaranteed copy elision: a filter made
   // aside and copied in whole would be read back by wide loads from the
   // narrow stores that just made it, and stall on store forwarding (some
   // 20 ns a call, more than a short search).
+  plan p = text.size() < chosen_from || pattern.size() < 2
+               ? plan{pattern, ends(pattern), way::PLAIN}
+               : plan{pattern, choose(pattern), way::PLAIN};
+  p.by = way_for(d, text.size(), p.first);
+  return p;
+}
+
+}  // namespace
+
+plan plan_for(direction d, std::string_view text, std::string_view pattern) noexcept {
+  return exact_plan(d, text, pattern);
+}
+
+plan plan_for(direction d, std::string_view text, std::string_view pattern, fold f) noexcept {
   const loose_table* loose = loose_for(pattern, f);
-  const bool by_ends = text.size() < chosen_from || pattern.size() < 2;
-  plan p = loose == nullptr ? by_ends ? plan{pattern, ends(pattern), way::PLAIN}
-                                      : plan{pattern, choose(pattern), way::PLAIN}
-           : by_ends ? plan{pattern, ends(pattern, *loose), way::PLAIN}
-                            : plan{pattern, choose(pattern, *loose), way::PLAIN};
-  if (loose != nullptr) p.fold = f == fold::ascii ? &ascii_folding : &latin1_folding;
+  if (loose == nullptr) return exact_plan(d, text, pattern);
+  plan p = text.size() < chosen_from || pattern.size() < 2
+               ? plan{pattern, ends(pattern, *loose), way::PLAIN}
+               : plan{pattern, choose(pattern, *loose), way::PLAIN};
+  p.fold = f == fold::ascii ? &ascii_folding : &latin1_folding;
   p.by = way_for(d, text.size(), p.first);
   return p;
 }
@@ -486,13 +503,13 @@ std::size_t rfind(const plan& p, std::string_view text, trace* record) noexcept 
 
 std::size_t find(std::string_view text, std::string_view pattern) noexcept {
   return library_search<direction::FORWARD, false>(text, pattern, ends(pattern), nullptr, [&] {
-    return plan_for(direction::FORWARD, text, pattern);
+    return exact_plan(direction::FORWARD, text, pattern);
   });
 }
 
 std::size_t rfind(std::string_view text, std::string_view pattern) noexcept {
   return library_search<direction::BACKWARD, false>(text, pattern, ends(pattern), nullptr, [&] {
-    return plan_for(direction::BACKWARD, text, pattern);
+    return exact_plan(direction::BACKWARD, text, pattern);
   });
 }
 

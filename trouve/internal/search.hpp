@@ -101,9 +101,11 @@ struct plan {
 
 // The plan of a search in direction `d` of `text`: for a one-shot search,
 // whose filter is chosen by rarity but on short texts, where choosing costs
-// more than it saves, under the folding `f`; or for a prepared pattern.
+// more than it saves, exactly or under the folding `f`; or for a prepared
+// pattern.
+[[nodiscard]] plan plan_for(direction d, std::string_view text, std::string_view pattern) noexcept;
 [[nodiscard]] plan plan_for(direction d, std::string_view text, std::string_view pattern,
-                            fold f = fold::none) noexcept;
+                            fold f) noexcept;
 [[nodiscard]] plan plan_for(direction d, const prepared& ready, std::string_view text) noexcept;
 
 // The offset (from 0) where the first occurrence of the plan's pattern in
