@@ -74,21 +74,19 @@ std::size_t rfind(std::string_view text, std::string_view pattern, std::size_t p
                [&](std::string_view head) { return internal::rfind(head, pattern); });
 }
 
-// A pattern without a letter to fold is searched for exactly.
+// (A pattern without a letter to fold is searched for under the folding all
+// the same, which gives the exact search's answers: reading the pattern for
+// letters first would cost more on short texts than it saves on long ones.)
 std::size_t detail::find(std::string_view text, std::string_view pattern, std::size_t from,
                          fold f) noexcept {
-  if (f == fold::none || !internal::has_letters(pattern, internal::loose_of(f))) {
-    return detail::find(text, pattern, from);
-  }
+  if (f == fold::none || pattern.empty()) return detail::find(text, pattern, from);
   return from_offset(text, from,
                      [&](std::string_view rest) { return internal::find(rest, pattern, f); });
 }
 
 std::size_t rfind(std::string_view text, std::string_view pattern, std::size_t pos,
                   fold f) noexcept {
-  if (f == fold::none || !internal::has_letters(pattern, internal::loose_of(f))) {
-    return rfind(text, pattern, pos);
-  }
+  if (f == fold::none || pattern.empty()) return rfind(text, pattern, pos);
   return up_to(text, pattern.size(), pos,
                [&](std::string_view head) { return internal::rfind(head, pattern, f); });
 }

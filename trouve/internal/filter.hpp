@@ -35,10 +35,22 @@ inline constexpr std::array<std::uint8_t, 256> commonness_ranks = [] {
   return commonness_ranks[byte];
 }
 
-// How common `byte` is under the loose bits `t`: a letter's two cases
-// counted together, as the commoner of the two (its lower case, in prose).
+// The ranks under the loose bits `t`: a letter's two cases counted
+// together, as the commoner of the two (its lower case, in prose).
+constexpr std::array<std::uint8_t, 256> folded_ranks(const loose_table& t) {
+  std::array<std::uint8_t, 256> rank{};
+  for (unsigned b = 0; b < 256; ++b)
+    rank[b] = std::max(commonness_ranks[b], commonness_ranks[b ^ t[b]]);
+  return rank;
+}
+inline constexpr std::array<std::uint8_t, 256> ascii_ranks = folded_ranks(loose_ascii);
+inline constexpr std::array<std::uint8_t, 256> latin1_ranks = folded_ranks(loose_latin1);
+
+// How common `byte` is under the loose bits `t` (one of the foldings').
 [[nodiscard]] constexpr unsigned commonness(unsigned char byte, const loose_table& t) noexcept {
-  return std::max(commonness_ranks[byte], commonness_ranks[byte ^ t[byte]]);
+  return (&t == &loose_latin1  ? latin1_ranks
+          : &t == &loose_ascii ? ascii_ranks
+                               : commonness_ranks)[byte];
 }
 
 // Bytes less common than this are rare: a capital, a digit, most accented
@@ -110,7 +122,8 @@ static_assert(sizeof(filter) == 32);
   const auto last_byte = static_cast<unsigned char>(pattern.back());
   const unsigned char a = lower(first_byte, t);
   const unsigned char z = lower(last_byte, t);
-  if (commonness(last_byte, t) < commonness(first_byte, t)) {
+  const auto& rank = &t == &loose_latin1 ? latin1_ranks : ascii_ranks;
+  if (rank[z] < rank[a]) {
     return {{last, 0, 0}, {z, a, a}, {t[z], t[a], t[a]}};
   }
   return {{0, last, last}, {a, z, z}, {t[a], t[z], t[z]}};

@@ -399,15 +399,25 @@ plan plan_for(direction d, std::string_view text, std::string_view pattern) noex
   return exact_plan(d, text, pattern);
 }
 
-plan plan_for(direction d, std::string_view text, std::string_view pattern, fold f) noexcept {
-  const loose_table* loose = loose_for(pattern, f);
-  if (loose == nullptr) return exact_plan(d, text, pattern);
+namespace {
+
+// The plan of a one-shot folded search (f is not fold::none), inlined into
+// its entry.
+TROUVE_INTERNAL_INLINE plan folded_plan(direction d, std::string_view text,
+                                        std::string_view pattern, fold f) noexcept {
+  const loose_table* loose = &internal::loose_of(f);
   plan p = text.size() < chosen_from || pattern.size() < 2
                ? plan{pattern, ends(pattern, *loose), way::PLAIN}
                : plan{pattern, choose(pattern, *loose), way::PLAIN};
   p.fold = f == fold::ascii ? &ascii_folding : &latin1_folding;
   p.by = way_for(d, text.size(), p.first);
   return p;
+}
+
+}  // namespace
+
+plan plan_for(direction d, std::string_view text, std::string_view pattern, fold f) noexcept {
+  return f == fold::none ? exact_plan(d, text, pattern) : folded_plan(d, text, pattern, f);
 }
 
 plan plan_for(direction d, const prepared& ready, std::string_view text) noexcept {
@@ -515,17 +525,15 @@ std::size_t rfind(std::string_view text, std::string_view pattern) noexcept {
 
 std::size_t find(std::string_view text, std::string_view pattern, fold f) noexcept {
   const loose_table& t = loose_of(f);
-  assert(has_letters(pattern, t));
   return library_search<direction::FORWARD, true>(text, pattern, ends(pattern, t), &t, [&] {
-    return plan_for(direction::FORWARD, text, pattern, f);
+    return folded_plan(direction::FORWARD, text, pattern, f);
   });
 }
 
 std::size_t rfind(std::string_view text, std::string_view pattern, fold f) noexcept {
   const loose_table& t = loose_of(f);
-  assert(has_letters(pattern, t));
   return library_search<direction::BACKWARD, true>(text, pattern, ends(pattern, t), &t, [&] {
-    return plan_for(direction::BACKWARD, text, pattern, f);
+    return folded_plan(direction::BACKWARD, text, pattern, f);
   });
 }
 

@@ -127,8 +127,7 @@ struct plan {
 [[nodiscard]] std::size_t find(const prepared& ready, std::string_view text) noexcept;
 [[nodiscard]] std::size_t rfind(std::string_view text, std::string_view pattern) noexcept;
 [[nodiscard]] std::size_t rfind(const prepared& ready, std::string_view text) noexcept;
-// One-shot under the folding `f` (not fold::none), for a pattern that has a
-// letter under it.
+// One-shot under the folding `f` (not fold::none).
 [[nodiscard]] std::size_t find(std::string_view text, std::string_view pattern, fold f) noexcept;
 [[nodiscard]] std::size_t rfind(std::string_view text, std::string_view pattern, fold f) noexcept;
 
