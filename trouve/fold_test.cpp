@@ -153,6 +153,33 @@ TEST(Fold, EachByteMatchesWhatTheHeaderSays) {
             npos);
 }
 
+// The comparison of candidates eight bytes a word, against the bytes one by
+// one: every pair of bytes, at every place of a word, in patterns of 5, 8
+// and 11 bytes (whose last word overlaps the first).
+TEST(Fold, TheWordComparisonAgreesWithTheBytes) {
+  for (const fold f : foldings) {
+    const trouve::internal::loose_table& t = trouve::internal::loose_of(f);
+    for (unsigned p = 0; p < 256; ++p) {
+      for (unsigned x = 0; x < 256; ++x) {
+        for (const std::size_t m : {5U, 8U, 11U}) {
+          std::string pattern = std::string(m, 'k');
+          std::string text = std::string(m, 'K');
+          const std::size_t at = (p + x) % m;
+          pattern[at] = static_cast<char>(p);
+          text[at] = static_cast<char>(x);
+          const bool same = oracle_lower(static_cast<unsigned char>(p), f) ==
+                            oracle_lower(static_cast<unsigned char>(x), f);
+          ASSERT_EQ(trouve::internal::same_folded(
+                        reinterpret_cast<const unsigned char*>(text.data()),
+                        reinterpret_cast<const unsigned char*>(pattern.data()), m, t),
+                    same)
+              << name(f) << ": " << p << " against " << x << " at " << at << " of " << m;
+        }
+      }
+    }
+  }
+}
+
 // Texts over a tiny alphabet of both cases and of the bytes that must not
 // match them, at every size to 300, with patterns taken from the text (so
 // found, often deep) and drawn at random (mostly absent).

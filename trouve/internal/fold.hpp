@@ -61,14 +61,72 @@ inline constexpr loose_table loose_latin1 = fold_detail::table_of(fold::latin1);
   return static_cast<unsigned char>(b | t[b]);
 }
 
-// Whether the `m` bytes at `text` match the `m` at `pattern` under `t`: a
-// loop, for the one-shot searches, which keep no folded copy of the pattern.
+// The loose bits of the eight bytes of `word`, each byte's in its place,
+// under ASCII folding, or Latin-1's when `latin1`: a letter's bytes are those
+// whose value with 0x20 set lies in a to z (below 0x80) or, for Latin-1, in
+// 0xE0 to 0xFE but 0xF7. Each range test adds to the low seven bits, which
+// carries into the top bit of the byte alone.
+[[nodiscard]] constexpr std::uint64_t loose_word(std::uint64_t word, bool latin1) noexcept {
+  constexpr std::uint64_t ones = 0x0101010101010101;
+  constexpr std::uint64_t tops = 0x8080808080808080;
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7F;
+  const std::uint64_t y = word | ones * 0x20;
+  const std::uint64_t z = y & low7;
+  // The top bit of each byte whose low seven bits are at least `lo`, or
+  // above `hi`.
+  const auto at_least = [&](unsigned lo) { return z + ones * (0x80 - lo); };
+  const auto above = [&](unsigned hi) { return z + ones * (0x7F - hi); };
+  std::uint64_t letters = at_least('a') & ~above('z') & ~y & tops;
+  if (latin1) {
+    const std::uint64_t x = z ^ (ones * 0x77);           // zero where y is 0xF7
+    const std::uint64_t sign = ((x & low7) + low7) | x;  // top bit clear where x is zero
+    letters |= at_least(0x60) & ~above(0x7E) & y & sign & tops;
+  }
+  return letters >> 2;  // 0x80 to 0x20
+}
+
+// Whether the `m` bytes at `text` match the `m` at `pattern` under `t` (one
+// of the foldings'), for the one-shot searches, which keep no folded copy of
+// the pattern: eight bytes a word, each word's loose bits read off the
+// pattern's bytes.
 [[nodiscard]] inline bool same_folded(const unsigned char* text, const unsigned char* pattern,
                                       std::size_t m, const loose_table& t) noexcept {
-  for (std::size_t i = 0; i < m; ++i) {
-    if (lower(text[i], t) != lower(pattern[i], t)) return false;
+  const bool latin1 = &t == &loose_latin1;
+  if (m < 8) {
+    if (m < 4) {
+      for (std::size_t i = 0; i < m; ++i) {
+        if (lower(text[i], t) != lower(pattern[i], t)) return false;
+      }
+      return true;
+    }
+    // Four bytes from each end, in one word.
+    const auto ends = [&](const unsigned char* q) {
+      std::uint32_t head = 0;
+      std::uint32_t tail = 0;
+      std::memcpy(&head, q, 4);
+      std::memcpy(&tail, q + m - 4, 4);
+      return std::uint64_t{head} | std::uint64_t{tail} << 32;
+    };
+    const std::uint64_t x = ends(text);
+    const std::uint64_t p = ends(pattern);
+    const std::uint64_t l = loose_word(p, latin1);
+    return (x | l) == (p | l);
   }
-  return true;
+  // Byte i of a word is p[i] whatever the byte order: the bits of a byte
+  // stay in it.
+  const auto same_word = [&](std::size_t i) {
+    std::uint64_t x = 0;
+    std::uint64_t p = 0;
+    std::memcpy(&x, text + i, 8);
+    std::memcpy(&p, pattern + i, 8);
+    const std::uint64_t l = loose_word(p, latin1);
+    return (x | l) == (p | l);
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= m; i += 8) {
+    if (!same_word(i)) return false;
+  }
+  return i == m || same_word(m - 8);  // the last eight, over bytes compared
 }
 
 // Whether the `m` bytes at `text`, their bits `loose` set, are the `m` at
