@@ -228,6 +228,19 @@ TEST(Fold, PeriodicPatternsAndRuns) {
   }
 }
 
+// Texts that end with all but the last byte of the pattern, in either case:
+// its first byte stands past the last position with room, where nothing may
+// be compared (the copies end where readable memory ends).
+TEST(Fold, NothingPastTheLastPositionWithRoom) {
+  for (const std::string_view pattern : {"Qabcd", "qABCDEFGHIJ", "\xC9t\xC9"}) {
+    for (std::size_t n = pattern.size(); n < 140; ++n) {
+      std::string text(n - pattern.size() + 1, 'x');
+      text += lowered(pattern.substr(0, pattern.size() - 1), fold::latin1);
+      for (const fold f : foldings) agrees(text, pattern, f, "n " + std::to_string(text.size()));
+    }
+  }
+}
+
 // Prose with capitals at the start of its sentences and in capitals
 // throughout, searched for words in other cases, each at every offset near
 // both ends of the text.

@@ -3,8 +3,11 @@
 // header's inline search does, and memchr on the rarer end byte above them.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -71,16 +74,34 @@ inline std::size_t in_short_text_backwards(std::string_view text, std::string_vi
 }
 
 // The same two under the loose bits `t`, with the filter `f` made under
-// them: a word loop on either case of the byte looked for where it is a
-// letter (fold.hpp), memchr where it is not.
+// them. Forwards, where the text has 64 bytes, the places of the byte looked
+// for (either case of it, where it is a letter) are found 64 at a time by
+// the fastest way's mask of equal bytes, which memchr cannot give; in
+// shorter texts by a word loop (fold.hpp).
 inline std::size_t in_short_text(std::string_view text, std::string_view pattern, const filter& f,
                                  const loose_table& t) noexcept {
   const auto* x = bytes_of(text);
   const auto* p = bytes_of(pattern);
+  const std::size_t n = text.size();
   const std::size_t m = pattern.size();
-  const std::size_t last = text.size() - m;
+  const std::size_t last = n - m;
   const std::size_t seek = f.offset[0];
   const std::size_t other = f.offset[1];
+  if (n >= step_width) {
+    const equal_function equal = equal_of(fastest());
+    // The bytes looked for stand from `seek` to `end`, at most 64 of them
+    // (fewer than 64 positions); a window of 64 that ends inside the text
+    // holds them.
+    const std::size_t end = last + seek + 1;
+    const std::size_t base = std::min(seek, n - step_width);
+    std::uint64_t mask = equal(x + base, f.byte[0], f.loose[0]) >> (seek - base);
+    if (end - seek < step_width) mask &= (std::uint64_t{1} << (end - seek)) - 1;
+    for (; mask != 0; mask &= mask - 1) {
+      const std::size_t at = static_cast<std::size_t>(std::countr_zero(mask));
+      if ((x[at + other] | f.loose[1]) == f.byte[1] && same_folded(x + at, p, m, t)) return at;
+    }
+    return npos;
+  }
   for (std::size_t at = 0; at <= last; ++at) {
     const std::size_t seen = first_loose(x, at + seek, last + seek + 1, f.byte[0], f.loose[0]);
     if (seen == npos) return npos;
