@@ -175,20 +175,32 @@ inline constexpr loose_table loose_latin1 = fold_detail::table_of(fold::latin1);
   }
   constexpr std::uint64_t ones = 0x0101010101010101;
   constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7F;
-  std::size_t at = from;
-  for (; at + 8 <= to; at += 8) {
-    // Byte i of the word is text[at + i], whatever the byte order (one load
+  // The top bit of each byte of the word at `p` that matches, exactly.
+  const auto found_in = [&](std::size_t p) {
+    // Byte i of the word is text[p + i], whatever the byte order (one load
     // where it is little-endian).
     std::uint64_t word = 0;
     if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(&word, text + at, 8);
+      std::memcpy(&word, text + p, 8);
     } else {
-      for (std::size_t i = 0; i < 8; ++i) word |= std::uint64_t{text[at + i]} << (8 * i);
+      for (std::size_t i = 0; i < 8; ++i) word |= std::uint64_t{text[p + i]} << (8 * i);
     }
     const std::uint64_t x = (word | ones * bit) ^ (ones * byte);
-    // The top bit of each byte of x that is zero, exactly.
-    const std::uint64_t zero = ~(((x & low7) + low7) | x | low7);
-    if (zero != 0) return at + static_cast<std::size_t>(std::countr_zero(zero)) / 8;
+    return ~(((x & low7) + low7) | x | low7);
+  };
+  std::size_t at = from;
+  for (; at + 8 <= to; at += 8) {
+    if (const std::uint64_t zero = found_in(at); zero != 0) {
+      return at + static_cast<std::size_t>(std::countr_zero(zero)) / 8;
+    }
+  }
+  if (at == to) return std::string_view::npos;
+  if (to - from >= 8) {
+    // The last eight bytes, but those already looked at.
+    const std::size_t back = to - 8;
+    const std::uint64_t zero = found_in(back) >> (8 * (at - back)) << (8 * (at - back));
+    return zero == 0 ? std::string_view::npos
+                     : back + static_cast<std::size_t>(std::countr_zero(zero)) / 8;
   }
   for (; at < to; ++at) {
     if ((text[at] | bit) == byte) return at;
