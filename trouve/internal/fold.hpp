@@ -196,9 +196,9 @@ inline constexpr loose_table loose_latin1 = fold_detail::table_of(fold::latin1);
   }
   if (at == to) return std::string_view::npos;
   if (to - from >= 8) {
-    // The last eight bytes, but those already looked at.
+    // The last eight bytes; those among them already looked at hold none.
     const std::size_t back = to - 8;
-    const std::uint64_t zero = found_in(back) >> (8 * (at - back)) << (8 * (at - back));
+    const std::uint64_t zero = found_in(back);
     return zero == 0 ? std::string_view::npos
                      : back + static_cast<std::size_t>(std::countr_zero(zero)) / 8;
   }
