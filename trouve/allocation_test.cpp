@@ -149,8 +149,8 @@ TEST(Allocations, NoneOnceAFinderIsMade) {
           trouve::finder moved = std::move(const_cast<trouve::finder&>(copy));  // NOLINT
           sum += moved.find(text);
           const trouve::matches again = made.all(text);
-          const trouve::matches copied =
-              range;  // NOLINT(performance-unnecessary-copy-initialization)
+          // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+          const trouve::matches copied = range;
           for (const std::size_t at : copied) sum += at;
           // The iterator's own operations, as a caller may write them.
           // NOLINTNEXTLINE(modernize-loop-convert)

@@ -294,7 +294,7 @@ TEST(Fold, TheFallbacksStayLinear) {
       EXPECT_EQ(trouve::internal::find(text, pattern, w, &record, fold::latin1), o.find())
           << pattern;
       EXPECT_LE(record.charged_in_all,
-                2 * (4 * text.size() + pattern.size() + 64 * 32 + pattern.size() + 32))
+                2 * (4 * text.size() + pattern.size() + std::size_t{64} * 32 + pattern.size() + 32))
           << pattern << ", " << trouve::internal::name(w);
       EXPECT_LE(record.compared_linearly, 2 * text.size())
           << pattern << ", " << trouve::internal::name(w);
@@ -303,7 +303,7 @@ TEST(Fold, TheFallbacksStayLinear) {
       EXPECT_EQ(trouve::internal::rfind(text, pattern, w, &back, fold::latin1), o.rfind())
           << pattern;
       EXPECT_LE(back.charged_in_all,
-                2 * (4 * text.size() + pattern.size() + 64 * 32 + pattern.size() + 32))
+                2 * (4 * text.size() + pattern.size() + std::size_t{64} * 32 + pattern.size() + 32))
           << pattern << ", " << trouve::internal::name(w) << " backwards";
       EXPECT_LE(back.compared_linearly, 2 * text.size())
           << pattern << ", " << trouve::internal::name(w);
@@ -341,7 +341,7 @@ TEST(Fold, AFinderSearchesWithItsFolding) {
             "\xC9"
             "cole");
   EXPECT_EQ(trouve::finder("x").folding(), fold::none);
-  const trouve::finder copy = ecole;
+  const trouve::finder copy = ecole;  // NOLINT(performance-unnecessary-copy-initialization)
   EXPECT_EQ(copy.find("l'\xE9"
                       "cole"),
             2U);

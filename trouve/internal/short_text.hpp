@@ -97,7 +97,7 @@ inline std::size_t in_short_text(std::string_view text, std::string_view pattern
     std::uint64_t mask = equal(x + base, f.byte[0], f.loose[0]) >> (seek - base);
     if (end - seek < step_width) mask &= (std::uint64_t{1} << (end - seek)) - 1;
     for (; mask != 0; mask &= mask - 1) {
-      const std::size_t at = static_cast<std::size_t>(std::countr_zero(mask));
+      const auto at = static_cast<std::size_t>(std::countr_zero(mask));
       if ((x[at + other] | f.loose[1]) == f.byte[1] && same_folded(x + at, p, m, t)) return at;
     }
     return npos;
