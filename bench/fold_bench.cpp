@@ -24,6 +24,7 @@
 #include "harness.hpp"
 #include "trouve/internal/search.hpp"
 #include "trouve/internal/way.hpp"
+#include "trouve/testing/folding.hpp"
 #include "trouve/trouve.hpp"
 
 #if __has_include(<boost/algorithm/string/find.hpp>)
@@ -59,19 +60,9 @@ enum fold_column : int {
 constexpr const char* fold_column_names[F_COLUMNS] = {
     "trouve", "finder", "exact", "strcasestr", "bmh", "boost", "re2", "hyperscan", "avx2", "sse2"};
 
-unsigned char lower_byte(unsigned char b, trouve::fold f) {
-  if (b >= 'A' && b <= 'Z') return static_cast<unsigned char>(b + 0x20);
-  if (f == trouve::fold::latin1 && b >= 0xC0 && b <= 0xDE && b != 0xD7) {
-    return static_cast<unsigned char>(b + 0x20);
-  }
-  return b;
-}
+using trouve::testing::lowered;
 
-std::string lowered(std::string_view s, trouve::fold f) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(lower_byte(static_cast<unsigned char>(c), f));
-  return out;
-}
+unsigned char lower_byte(unsigned char b, trouve::fold f) { return trouve::testing::lower(b, f); }
 
 // A row's bytes: texts of `slice` bytes (the whole text when 0), each
 // followed by a NUL for strcasestr, `count` for every occurrence.

@@ -22,6 +22,7 @@
 #include "trouve/internal/sets.hpp"
 #include "trouve/internal/two_way.hpp"
 #include "trouve/testing/exact_text.hpp"
+#include "trouve/testing/folding.hpp"
 #include "trouve/trouve.hpp"
 
 namespace {
@@ -85,26 +86,11 @@ void sets_agree(std::string_view whole, std::string_view pattern, std::size_t po
   }
 }
 
-// A byte in lower case under `f`, by the rules of trouve.hpp.
-unsigned char lower(unsigned char b, trouve::fold f) {
-  if (b >= 'A' && b <= 'Z') return static_cast<unsigned char>(b + 0x20);
-  if (f == trouve::fold::latin1 && b >= 0xC0 && b <= 0xDE && b != 0xD7) {
-    return static_cast<unsigned char>(b + 0x20);
-  }
-  return b;
-}
-
-std::string lowered(std::string_view s, trouve::fold f) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(lower(static_cast<unsigned char>(c), f));
-  return out;
-}
-
 // Every folded entry and way on `text` under `f`.
 void folded_agree(std::string_view text, std::string_view pattern, std::size_t pos,
                   trouve::fold f) {
-  const std::string low_text = lowered(text, f);
-  const std::string low_pattern = lowered(pattern, f);
+  const std::string low_text = trouve::testing::lowered(text, f);
+  const std::string low_pattern = trouve::testing::lowered(pattern, f);
   const std::string_view oracle = low_text;
   FUZZ_CHECK(trouve::find(text, pattern, pos, f) == oracle.find(low_pattern, pos), "folded find");
   FUZZ_CHECK(trouve::rfind(text, pattern, pos, f) == oracle.rfind(low_pattern, pos),

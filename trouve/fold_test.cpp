@@ -18,6 +18,7 @@
 #include "trouve/internal/search.hpp"
 #include "trouve/internal/two_way.hpp"
 #include "trouve/testing/exact_text.hpp"
+#include "trouve/testing/folding.hpp"
 #include "trouve/testing/prose.hpp"
 #include "trouve/trouve.hpp"
 
@@ -32,20 +33,9 @@ constexpr fold foldings[] = {fold::ascii, fold::latin1};
 
 const char* name(fold f) { return f == fold::ascii ? "ascii" : "latin1"; }
 
-// A byte in lower case, as the header says.
-unsigned char oracle_lower(unsigned char b, fold f) {
-  if (b >= 'A' && b <= 'Z') return static_cast<unsigned char>(b - 'A' + 'a');
-  if (f == fold::latin1 && ((b >= 0xC0 && b <= 0xD6) || (b >= 0xD8 && b <= 0xDE))) {
-    return static_cast<unsigned char>(b + 0x20);
-  }
-  return b;
-}
+using trouve::testing::lowered;
 
-std::string lowered(std::string_view s, fold f) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(oracle_lower(static_cast<unsigned char>(c), f));
-  return out;
-}
+unsigned char oracle_lower(unsigned char b, fold f) { return trouve::testing::lower(b, f); }
 
 struct oracle {
   std::string text, pattern;

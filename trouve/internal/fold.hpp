@@ -134,18 +134,7 @@ inline constexpr loose_table loose_latin1 = fold_detail::table_of(fold::latin1);
 // keeps them): eight bytes a word.
 [[nodiscard]] inline bool same_loosened(const unsigned char* text, const unsigned char* lowered,
                                         const unsigned char* loose, std::size_t m) noexcept {
-  std::size_t i = 0;
-  for (; i + 8 <= m; i += 8) {
-    std::uint64_t x = 0;
-    std::uint64_t p = 0;
-    std::uint64_t l = 0;
-    std::memcpy(&x, text + i, 8);
-    std::memcpy(&p, lowered + i, 8);
-    std::memcpy(&l, loose + i, 8);
-    if ((x | l) != p) return false;
-  }
-  if (i < m && m >= 8) {  // the last eight bytes, over the ones just compared
-    i = m - 8;
+  const auto same_word = [&](std::size_t i) {
     std::uint64_t x = 0;
     std::uint64_t p = 0;
     std::uint64_t l = 0;
@@ -153,11 +142,18 @@ inline constexpr loose_table loose_latin1 = fold_detail::table_of(fold::latin1);
     std::memcpy(&p, lowered + i, 8);
     std::memcpy(&l, loose + i, 8);
     return (x | l) == p;
+  };
+  if (m < 8) {
+    for (std::size_t i = 0; i < m; ++i) {
+      if ((text[i] | loose[i]) != lowered[i]) return false;
+    }
+    return true;
   }
-  for (; i < m; ++i) {
-    if ((text[i] | loose[i]) != lowered[i]) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= m; i += 8) {
+    if (!same_word(i)) return false;
   }
-  return true;
+  return i == m || same_word(m - 8);  // the last eight, over bytes compared
 }
 
 // The offset of the first byte in [from, to) of `text` that matches `byte`
