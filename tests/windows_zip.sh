@@ -26,6 +26,16 @@ export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$work/wine}
 # A new Wine prefix is made by the first program run in it, which says so on
 # standard error: a first run makes it before the cases.
 "$wine" "$work/$folder/test.exe" >/dev/null 2>&1 || true
+# Wine's server ends a few seconds after its last program, and a program
+# that starts while it ends fails ("wine client error: ... Connection reset
+# by peer", seen here once): one server kept for all the cases, ended with
+# them.
+server=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+if [ -x "$server" ]; then
+  "$server" -w
+  "$server" -p
+  trap '"$server" -k 2>/dev/null || true; rm -rf "$work"' EXIT
+fi
 failed=0
 for program in strdemo test; do
   for out in "$here/e2e/$program"/*.out; do
