@@ -7,6 +7,15 @@
 #include <cstring>
 #include <string_view>
 
+// What the internals compile into their callers whatever the compiler's own
+// weighing: the step loops into each way's scan, the short paths into the
+// library's entries.
+#if defined(__GNUC__)
+#define TROUVE_INTERNAL_INLINE [[gnu::always_inline]] inline
+#else
+#define TROUVE_INTERNAL_INLINE inline
+#endif
+
 namespace trouve::internal {
 
 inline constexpr std::size_t npos = std::string_view::npos;

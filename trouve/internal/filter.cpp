@@ -9,11 +9,7 @@
 #include <cstdint>
 #include <utility>
 
-#if defined(__GNUC__)
-#define TROUVE_FILTER_INLINE [[gnu::always_inline]] inline
-#else
-#define TROUVE_FILTER_INLINE inline
-#endif
+#include "trouve/internal/bytes.hpp"
 
 namespace trouve::internal {
 
@@ -46,8 +42,8 @@ filter at_offsets(std::string_view pattern, const std::array<std::size_t, 3>& at
 // enough, and the pass stays short next to the search. `rank(i)` is how
 // common the byte at i is; the offsets, rarest first.
 template <class Rank>
-TROUVE_FILTER_INLINE std::array<std::size_t, 3> choose_by(std::string_view pattern,
-                                                          const Rank& rank) {
+TROUVE_INTERNAL_INLINE std::array<std::size_t, 3> choose_by(std::string_view pattern,
+                                                            const Rank& rank) {
   assert(pattern.size() >= 2);
   constexpr std::size_t looked_at = 256;
   constexpr unsigned none = 256;  // ranks are below it

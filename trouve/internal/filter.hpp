@@ -84,12 +84,6 @@ static_assert(sizeof(filter) == 32);
   return std::max(commonness(f.byte[0]), commonness(f.byte[0] ^ f.loose[0])) < rare_below;
 }
 
-// Whether the filter takes either case of one of its bytes: its steps then
-// set the loose bits of the text's bytes before they compare.
-[[nodiscard]] inline bool folded(const filter& f) noexcept {
-  return (f.loose[0] | f.loose[1] | f.loose[2]) != 0;
-}
-
 // The filter of `pattern`, which has two bytes or more: its three rarest
 // bytes by commonness (under the loose bits `t`), rarest first; of equally
 // rare ones, the first. Only the first 256 bytes of a longer pattern are

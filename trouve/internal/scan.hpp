@@ -123,12 +123,6 @@ using back_scan_function = hit (*)(const unsigned char* text, std::size_t n, std
 // positions from `at`, for any `at` at which a whole step fits; a step reads
 // up to `ahead` + 63 bytes past `at`. Inlined into each way's scan, which is compiled for its
 // processor, so that the step is inlined there too.
-#if defined(__GNUC__)
-#define TROUVE_INTERNAL_INLINE [[gnu::always_inline]] inline
-#else
-#define TROUVE_INTERNAL_INLINE inline
-#endif
-
 template <class Step>
 TROUVE_INTERNAL_INLINE hit forward(std::size_t n, std::size_t at, std::size_t last,
                                    std::size_t ahead, const Step& step) noexcept {
