@@ -1,9 +1,11 @@
 // No entry allocates but the finder's constructor: every allocation of this
 // program is counted (operator new replaced, and malloc where the C library
 // lets a program stand in for it), and each entry runs on inputs that reach
-// each path of the search, every way, both directions.
+// each path of the search, every way, both directions; each row checks from
+// the search's trace that it reaches the path its label names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstddef>
@@ -15,6 +17,7 @@
 
 #include "trouve/internal/search.hpp"
 #include "trouve/testing/prose.hpp"
+#include "trouve/testing/ways.hpp"
 #include "trouve/trouve.hpp"
 
 namespace {
@@ -75,10 +78,22 @@ std::string times(std::string_view block, std::size_t count) {
   return out;
 }
 
+// The path of the search that a row is there to reach, checked from the
+// trace of a forced search on every way (the first two rows from the
+// conditions that send them there without a scan).
+enum class path {
+  SETTLED,        // no scan: a text too short for a step, or one byte by memchr
+  INLINE,         // the header's inline look, by memchr on a rare first byte
+  FIRST_FILTER,   // the first filter alone, with candidates
+  SECOND_FILTER,  // the second filter after the first gave up (vector ways)
+  LINEAR,         // both filters gave up: the exact scan or the two-way search
+};
+
 struct row {
   const char* label;  // the path it reaches
   std::string text;
   std::string pattern;
+  path reaches;
 };
 
 const std::vector<row>& rows() {
@@ -87,17 +102,66 @@ const std::vector<row>& rows() {
     std::string runs;
     while (runs.size() < 70000) runs += std::string(4095, 'a') + 'x';
     return std::vector<row>{
-        {"short text", "la voiture", "tu"},
-        {"a rare first byte, inline", prose.substr(0, 3000) + "Zurich", "Zurich"},
-        {"the first filter", prose, "toujours triste"},
-        {"one byte", prose, "\x01"},
-        {"the second filter gives up too: 300 bytes of one letter", prose, std::string(300, 'e')},
-        {"the second filter alone", times("ab", 4096), times("ab", 100) + "aa"},
-        {"the exact scan", times("aaaaaaab", 8192), std::string(8, 'a')},
-        {"the two-way searches", runs, std::string(4096, 'a')},
+        {"short text", "la voiture", "tu", path::SETTLED},
+        {"a rare first byte, inline", prose.substr(0, 3000) + "Zurich", "Zurich", path::INLINE},
+        {"the first filter", prose, "toujours triste", path::FIRST_FILTER},
+        {"one byte", prose, "\x01", path::SETTLED},
+        {"both filters give up, then the two-way search: runs of one letter",
+         times(std::string(299, 'e') + 'x', 300), std::string(300, 'e'), path::LINEAR},
+        {"the second filter alone", times("ab", 4096), times("ab", 100) + "aa",
+         path::SECOND_FILTER},
+        {"both filters give up, then the exact scan (the two-way search on the plain way)",
+         times("aaaaaaab", 8192), std::string(8, 'a'), path::LINEAR},
+        {"the two-way searches, a pattern of 4 KiB", runs, std::string(4096, 'a'), path::LINEAR},
     };
   }();
   return made;
+}
+
+// Whether the search of `r` under `f`, forced to the way `w`, took the path
+// the row names (on the plain way, memchr's stops on the common second byte
+// make the first filter give up on the row of the second filter: that row
+// is checked on the vector ways).
+void reaches_its_path(const row& r, std::string_view pattern, trouve::fold f,
+                      trouve::internal::way w) {
+  using trouve::internal::npos;
+  trouve::internal::trace record;
+  const std::size_t found = trouve::internal::find(r.text, pattern, w, &record, f);
+  const std::string where = std::string(r.label) + ", " + trouve::internal::name(w) + ", folding " +
+                            std::to_string(static_cast<int>(f));
+  switch (r.reaches) {
+    case path::SETTLED:
+      EXPECT_EQ(record.candidates + record.charged_in_all + record.refilters, 0U) << where;
+      break;
+    case path::INLINE: {
+      // The header's look settles it: a rare byte, passed fewer times than
+      // the look stops before the match.
+      ASSERT_TRUE(trouve::detail::rare(pattern[0])) << where;
+      ASSERT_NE(found, npos) << where;
+      const auto passed = std::count(
+          r.text.begin(), r.text.begin() + static_cast<std::ptrdiff_t>(found), pattern[0]);
+      EXPECT_LT(passed, trouve::detail::first_look_stops) << where;
+      break;
+    }
+    case path::FIRST_FILTER:
+      EXPECT_GT(record.candidates, 0U) << where;
+      EXPECT_EQ(record.refilters, 0U) << where;
+      EXPECT_EQ(record.fell_back_at, npos) << where;
+      break;
+    case path::SECOND_FILTER:
+      if (w == trouve::internal::way::PLAIN) break;
+      EXPECT_EQ(record.refilters, 1U) << where;
+      EXPECT_EQ(record.fell_back_at, npos) << where;
+      break;
+    case path::LINEAR:
+      EXPECT_EQ(record.refilters, 1U) << where;
+      EXPECT_NE(record.fell_back_at, npos) << where;
+      // The exact scan compares nothing linearly; the two-way search does.
+      const bool exact_scan =
+          w != trouve::internal::way::PLAIN && pattern.size() <= trouve::internal::exact_longest;
+      EXPECT_EQ(record.compared_linearly > 0, !exact_scan) << where;
+      break;
+  }
 }
 
 // The allocations that `run` makes.
@@ -128,6 +192,7 @@ TEST(Allocations, TheCounterSeesThem) {
 
 // Every folding, and every path of each (the rows in capitals too).
 TEST(Allocations, NoneOnceAFinderIsMade) {
+  static_cast<void>(trouve::testing::usable_ways());  // made once, before the count
   for (const trouve::fold f : {trouve::fold::none, trouve::fold::ascii, trouve::fold::latin1})
     for (const bool capitals : {false, true})
       for (const row& r : rows()) {
@@ -155,14 +220,16 @@ TEST(Allocations, NoneOnceAFinderIsMade) {
           // The iterator's own operations, as a caller may write them.
           // NOLINTNEXTLINE(modernize-loop-convert)
           for (auto it = again.begin(); it != again.end(); ++it) sum += *it;
-          for (const trouve::internal::way w : trouve::internal::all_ways) {
-            if (!trouve::internal::available(w)) continue;
+          for (const trouve::internal::way w : trouve::testing::usable_ways()) {
             sum += trouve::internal::find(text, pattern, w, nullptr, f) +
                    trouve::internal::rfind(text, pattern, w, nullptr, f);
           }
         });
         EXPECT_EQ(count, 0U) << r.label << ", folding " << static_cast<int>(f) << " (sum " << sum
                              << ")";
+        for (const trouve::internal::way w : trouve::testing::usable_ways()) {
+          reaches_its_path(r, pattern, f, w);
+        }
       }
 }
 

@@ -20,6 +20,7 @@
 #include "trouve/testing/exact_text.hpp"
 #include "trouve/testing/folding.hpp"
 #include "trouve/testing/prose.hpp"
+#include "trouve/testing/ways.hpp"
 #include "trouve/trouve.hpp"
 
 namespace {
@@ -49,13 +50,7 @@ struct oracle {
   }
 };
 
-std::vector<way> ways() {
-  std::vector<way> usable;
-  for (const way w : trouve::internal::all_ways) {
-    if (trouve::internal::available(w)) usable.push_back(w);
-  }
-  return usable;
-}
+using trouve::testing::usable_ways;
 
 // Every entry, every way both directions, on an exact-size copy of `bytes`,
 // under `f`, against the oracle.
@@ -80,7 +75,7 @@ void agrees(std::string_view bytes, std::string_view pattern, fold f, const std:
   const trouve::matches found = prepared.all(text);
   ASSERT_EQ(std::vector<std::size_t>(found.begin(), found.end()), every) << where << ", all";
   if (pattern.empty()) return;
-  for (const way w : ways()) {
+  for (const way w : usable_ways()) {
     ASSERT_EQ(trouve::internal::find(text, pattern, w, nullptr, f), o.find())
         << where << ", " << trouve::internal::name(w);
     ASSERT_EQ(trouve::internal::rfind(text, pattern, w, nullptr, f), o.rfind())
@@ -123,7 +118,7 @@ TEST(Fold, EachByteMatchesWhatTheHeaderSays) {
                        {"micro and its | 0x20", '\xB5', '\x95'}};
   for (const row& r : apart) {
     const std::string text = std::string(100, '.') + r.a + std::string(100, '.');
-    for (const way w : ways()) {
+    for (const way w : usable_ways()) {
       EXPECT_EQ(trouve::internal::find(text, std::string(3, '.') + r.b, w, nullptr, fold::latin1),
                 npos)
           << r.label << ", " << trouve::internal::name(w);
@@ -279,12 +274,12 @@ TEST(Fold, TheFallbacksStayLinear) {
     compared = 0;
     EXPECT_EQ(backward.rfind(text, npos, compared), o.rfind()) << pattern;
     EXPECT_LE(compared, 2 * text.size()) << pattern;
-    for (const way w : ways()) {
+    for (const way w : usable_ways()) {
       trouve::internal::trace record;
       EXPECT_EQ(trouve::internal::find(text, pattern, w, &record, fold::latin1), o.find())
           << pattern;
       EXPECT_LE(record.charged_in_all,
-                2 * (4 * text.size() + pattern.size() + std::size_t{64} * 32 + pattern.size() + 32))
+                2 * trouve::internal::charged_at_most(text.size(), pattern.size()))
           << pattern << ", " << trouve::internal::name(w);
       EXPECT_LE(record.compared_linearly, 2 * text.size())
           << pattern << ", " << trouve::internal::name(w);
@@ -293,14 +288,14 @@ TEST(Fold, TheFallbacksStayLinear) {
       EXPECT_EQ(trouve::internal::rfind(text, pattern, w, &back, fold::latin1), o.rfind())
           << pattern;
       EXPECT_LE(back.charged_in_all,
-                2 * (4 * text.size() + pattern.size() + std::size_t{64} * 32 + pattern.size() + 32))
+                2 * trouve::internal::charged_at_most(text.size(), pattern.size()))
           << pattern << ", " << trouve::internal::name(w) << " backwards";
       EXPECT_LE(back.compared_linearly, 2 * text.size())
           << pattern << ", " << trouve::internal::name(w);
     }
   }
   std::mt19937 random(5);
-  for (const way w : ways()) {
+  for (const way w : usable_ways()) {
     const trouve::internal::exact_function exact = trouve::internal::exact_of(w);
     if (exact == nullptr) continue;
     for (const std::size_t m : {2U, 7U, 16U}) {

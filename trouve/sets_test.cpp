@@ -16,6 +16,7 @@
 #include "trouve/internal/way.hpp"
 #include "trouve/testing/exact_text.hpp"
 #include "trouve/testing/prose.hpp"
+#include "trouve/testing/ways.hpp"
 #include "trouve/trouve.hpp"
 
 namespace {
@@ -61,13 +62,7 @@ std::vector<std::string> hard_sets() {
   return sets;
 }
 
-std::vector<way> ways() {
-  std::vector<way> usable;
-  for (const way w : trouve::internal::all_ways) {
-    if (trouve::internal::available(w)) usable.push_back(w);
-  }
-  return usable;
-}
+using trouve::testing::usable_ways;
 
 // The class of the bytes of `set`, or of the others.
 trouve::detail::byte_class class_for(std::string_view set, bool outside = false) {
@@ -105,7 +100,7 @@ void every_entry_agrees(std::string_view text, std::string_view set, std::size_t
   ASSERT_EQ(prepared.find_last_not_of(text, at), last_not) << where();
   if (text.empty()) return;
   const std::size_t high = std::min(at, text.size() - 1);
-  for (const way w : ways()) {
+  for (const way w : usable_ways()) {
     const char* name = trouve::internal::name(w);
     if (at < text.size()) {
       ASSERT_EQ(trouve::internal::first_in(text, at, in, w), first) << name << ", " << where();
@@ -269,7 +264,7 @@ TEST(ByteSet, CandidatesTheTablesPassWronglyAreCheckedOnce) {
   while (bytes_of_text.size() < (1U << 16)) bytes_of_text += wrongly;
   const exact_text text(bytes_of_text);
   const std::size_t n = text.view().size();
-  for (const way w : ways()) {
+  for (const way w : usable_ways()) {
     if (w == way::PLAIN) continue;  // a loop over the bytes, no scan
     trouve::internal::set_work forwards;
     ASSERT_EQ(trouve::internal::first_in(text.view(), 0, c, w, nullptr, nullptr, &forwards), npos);
@@ -354,5 +349,41 @@ TEST(ByteSet, AgreesOnProse) {
   EXPECT_EQ(trouve::find_first_not_of(run, blanks), run.size() - 1);
   EXPECT_EQ(trouve::byte_set(blanks).find_last_not_of(run, run.size() - 2), npos);
 }
+
+// The scans' rounds of four aligned steps (scan.hpp's class_forward), and
+// their mirror backwards: a lone member at the last byte of the text (the
+// first, backwards), on texts of every length from one step to ten at every
+// alignment of their start, so that some end exactly where a round does
+// and others at every place of a round or a step.
+using SetsByWay = trouve::testing::each_way;
+
+TEST_P(SetsByWay, AMemberAtTheEndOfEveryRound) {
+  const way w = this_way();
+  std::string buffer(700 + 64, 'x');
+  for (const std::string_view set : {",", ",;", ",;:", "0123456789", "\t\n\r ,;:!?"}) {
+    const auto c = class_for(set);
+    const auto not_x = class_for("x", true);
+    for (std::size_t shift = 0; shift < 64; ++shift) {
+      for (std::size_t n = 64; n <= 700; ++n) {
+        std::fill(buffer.begin(), buffer.end(), 'x');
+        const std::string_view text(buffer.data() + shift, n);
+        buffer[shift + n - 1] = set[0];
+        const auto where = [&] {
+          return std::string(trouve::internal::name(w)) + ": set \"" + std::string(set) +
+                 "\", text of " + std::to_string(n) + " at alignment " + std::to_string(shift);
+        };
+        ASSERT_EQ(trouve::internal::first_in(text, 0, c, w), n - 1) << where();
+        ASSERT_EQ(trouve::internal::first_in(text, 0, not_x, w), n - 1) << where() << ", not";
+        buffer[shift + n - 1] = 'x';
+        buffer[shift] = set[0];
+        ASSERT_EQ(trouve::internal::last_in(text, n - 1, c, w), 0U) << where() << ", backwards";
+        ASSERT_EQ(trouve::internal::last_in(text, n - 1, not_x, w), 0U)
+            << where() << ", not, backwards";
+      }
+    }
+  }
+}
+
+TROUVE_EVERY_WAY(SetsByWay);
 
 }  // namespace

@@ -16,11 +16,15 @@
 //
 //   #include <trouve/trouve.hpp>
 //   trouve::find("voiture", "tu") == 3
-//   const trouve::finder word("tu");          // prepared once
-//   for (std::size_t at : word.all(text)) ...  // every occurrence
+//   const trouve::finder word("tu");  // prepared once
+//   std::ranges::distance(word.all("tutu")) == 2  // every occurrence
 //   trouve::find_first_of("nom;ville", ",;") == 3
-//   constexpr trouve::byte_set blanks(" \t");   // read once
-//   trouve::find("L'\xC9COLE", "\xE9" "cole", trouve::fold::latin1) == 2
+//   constexpr trouve::byte_set blanks(" \t");  // read once
+//   blanks.find_first_not_of("  mot") == 2
+//   trouve::find("L'\xC9" "COLE", "\xE9" "cole", trouve::fold::latin1) == 2
+//
+// (The examples of this header are checked as they stand by the project's
+// tests, with the lines of each: `a == b` holds.)
 //
 // Guarantees, for every entry:
 // - Linear: O(n + m) for a text of n bytes and a pattern of m, whatever the
@@ -47,6 +51,7 @@
 #include <memory>
 #include <ranges>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 // The library's exported names: all of them, and only them, in a shared
@@ -94,6 +99,13 @@ inline constexpr std::size_t npos = std::string_view::npos;
 // differ from a letter in one bit alone (@ and `, [ and {, 0x90 and 0xB0).
 // A folded search gives the answers of the exact search on both texts
 // mapped to lower case so.
+// latin1 is for Latin-1 text: on UTF-8 it folds the bytes of multi-byte
+// characters (0x80 to 0xFF), which are no letters there, so that a capital
+// "\xC3\x89" (E acute) does not match its small letter and a byte of a CJK
+// character may match one of an accented letter. ascii is right on UTF-8
+// text as well: no byte of a multi-byte character is ASCII.
+//   find("\xE3\xA9\x80", "\xC3\xA9", fold::latin1) == 0  // a false e acute
+//   find("\xE3\xA9\x80", "\xC3\xA9", fold::ascii) == npos
 // NOLINTBEGIN(readability-identifier-naming): lower case, as the standard's
 // enumerations (std::endian::little)
 enum class fold : unsigned char { none, ascii, latin1 };
@@ -101,6 +113,15 @@ enum class fold : unsigned char { none, ascii, latin1 };
 
 // Not part of the interface: what find() below needs inline.
 namespace detail {
+
+// A temporary that owns the bytes a view of it would see (a std::string
+// returned by value, say): a class that converts to a view and has a
+// destructor to run, passed as an rvalue. A range over it would dangle.
+template <class T>
+concept owning_temporary =
+    !std::is_lvalue_reference_v<T> && std::is_class_v<std::remove_cvref_t<T>> &&
+    !std::is_trivially_destructible_v<std::remove_cvref_t<T>> &&
+    std::is_convertible_v<T, std::string_view>;
 
 // The bytes that ordinary text hardly holds (capitals, digits, most accented
 // letters and punctuation, control bytes), a bit each: a pattern that starts
@@ -192,8 +213,8 @@ template <class Rest>
 // above on `text` and `pattern` both mapped to lower case by `f` (see fold),
 // at the speed of the exact search and with the same bounds; fold::none is
 // the exact search itself.
-//   find("L'\xC9COLE est l\xE0", "\xE9cole", fold::latin1) == 2
-//   find("L'\xC9COLE est l\xE0", "\xE9cole", fold::ascii) == npos
+//   find("L'\xC9" "COLE est l\xE0", "\xE9" "cole", fold::latin1) == 2
+//   find("L'\xC9" "COLE est l\xE0", "\xE9" "cole", fold::ascii) == npos
 //   rfind("Voir et revoir", "VOIR", fold::ascii) == 10
 // The edges are the exact search's: an empty pattern is found at `from`
 // (rfind: at min(pos, text.size())), a `from` past the end gives npos.
@@ -226,14 +247,15 @@ class matches;
 //
 //   const trouve::finder tu("tu");
 //   tu.find("voiture") == 3;  tu.rfind("tutu") == 2
-//   std::search(text.begin(), text.end(), tu)   // a searcher for std::search
+//   const std::string_view text = "la tortue";
+//   std::search(text.begin(), text.end(), tu) == text.begin() + 6  // a searcher
 class TROUVE_API finder {
  public:
   // Prepares `pattern`, any bytes, empty included, to be searched for
   // under the folding `f` (fold::none: exactly). O(m) time; throws
   // std::bad_alloc when memory runs out (never for an empty pattern).
-  //   const trouve::finder ecole("\xC9cole", trouve::fold::latin1);
-  //   ecole.find("l'\xE9cole") == 2
+  //   const trouve::finder ecole("\xC9" "cole", trouve::fold::latin1);
+  //   ecole.find("l'\xE9" "cole") == 2
   explicit finder(std::string_view pattern, fold f = fold::none);
 
   finder(const finder&) noexcept = default;
@@ -275,9 +297,15 @@ class TROUVE_API finder {
   // each search starts where the last match ends. With an empty pattern,
   // every offset from 0 to text.size(). A forward range; it keeps the
   // prepared pattern alive (the finder may go first) and refers to `text`,
-  // which must outlive it. The first occurrence is found here.
-  //   for (std::size_t at : trouve::finder("ab").all("abababa")) ...  // 0, 2, 4
+  // which must outlive it and its iterators. The first occurrence is found
+  // here.
+  //   std::ranges::distance(trouve::finder("ab").all("abababa")) == 3  // at 0, 2, 4
   [[nodiscard]] matches all(std::string_view text) const noexcept;
+  // A temporary string that owns its bytes would be freed before the range
+  // is used (`for (auto at : word.all(load()))`): refused.
+  template <class Owner>
+  requires detail::owning_temporary<Owner> matches all(Owner&& text)
+  const = delete;
 
   // A searcher for std::search over contiguous char iterators (pointers,
   // std::string's and std::string_view's iterators): the first occurrence
@@ -697,9 +725,13 @@ class byte_set {
 
   // The offsets of every byte of the set in `text`, left to right. A
   // forward range that keeps its own copy of the set and refers to `text`,
-  // which must outlive it. The first is found here.
-  //   for (std::size_t at : trouve::byte_set(",\n").all("a,b\nc")) ...  // 1, 3
+  // which must outlive it and its iterators. The first is found here.
+  //   *trouve::byte_set(",\n").all("a,b\nc").begin() == 1  // then 3
   [[nodiscard]] byte_matches all(std::string_view text) const noexcept;
+  // As finder::all: a temporary string that owns its bytes is refused.
+  template <class Owner>
+  requires detail::owning_temporary<Owner> byte_matches all(Owner&& text)
+  const = delete;
 
  private:
   // The first look, inline: detail::tiny_set_positions positions, the

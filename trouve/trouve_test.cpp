@@ -20,6 +20,7 @@
 
 #include "trouve/internal/search.hpp"
 #include "trouve/testing/exact_text.hpp"
+#include "trouve/testing/ways.hpp"
 
 namespace {
 
@@ -257,13 +258,12 @@ TEST(Trouve, RfindGivesUpWithinItsAllowance) {
   while (bytes.size() < (std::size_t{1} << 18)) bytes += 'x' + std::string(m - 1, 'a');
   const std::string pattern(m, 'a');
   const exact_text text(bytes);
-  for (const auto w : trouve::internal::all_ways) {
-    if (!trouve::internal::available(w)) continue;
+  for (const auto w : trouve::testing::usable_ways()) {
     trouve::internal::trace record;
     EXPECT_EQ(trouve::internal::rfind(text.view(), pattern, w, &record), npos);
     ASSERT_NE(record.fell_back_at, npos) << trouve::internal::name(w);
     const std::size_t passed = bytes.size() - m - record.fell_back_at + 1;
-    EXPECT_LE(record.charged, 4 * passed + (m + std::size_t{64} * 32) + (m + 32))
+    EXPECT_LE(record.charged, trouve::internal::charged_at_most(passed, m))
         << trouve::internal::name(w);
     EXPECT_EQ(record.revisits, 0U) << trouve::internal::name(w);
   }
@@ -290,8 +290,7 @@ TEST(Finder, AWholeIterationCostsTheTextOnce) {
     const exact_text text(r.text);
     const trouve::internal::prepared ready(r.pattern);
     const std::size_t expected = every_occurrence(text.view(), r.pattern).size();
-    for (const auto w : trouve::internal::all_ways) {
-      if (!trouve::internal::available(w)) continue;
+    for (const auto w : trouve::testing::usable_ways()) {
       const std::string label = std::string(r.pattern) + ", " + trouve::internal::name(w);
       trouve::internal::trace record;
       std::size_t count = 0;

@@ -24,8 +24,11 @@ inline constexpr std::size_t npos = std::string_view::npos;
   return reinterpret_cast<const unsigned char*>(text.data());
 }
 
-// The offset of the first `byte` in `text`, or npos.
+// The offset of the first `byte` in `text`, or npos. (Not memchr on an
+// empty text: its data may be null, which memchr must never be given, even
+// for no bytes.)
 [[nodiscard]] inline std::size_t first_byte(std::string_view text, char byte) noexcept {
+  if (text.empty()) return npos;
   const void* seen = std::memchr(text.data(), byte, text.size());
   return seen == nullptr ? npos
                          : static_cast<std::size_t>(static_cast<const char*>(seen) - text.data());

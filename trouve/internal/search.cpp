@@ -66,11 +66,6 @@ namespace trouve::internal {
 
 namespace {
 
-// The charge of a candidate beyond its comparison, and the allowance of the
-// filter's work per position passed (see the bound above).
-constexpr std::size_t candidate_cost = 32;
-constexpr std::size_t work_factor = 4;
-
 // Below this many bytes of text, a one-shot search's filter is the pattern's
 // first and last bytes: choosing rare ones costs about as much as scanning a
 // few KiB. A prepared pattern has chosen once.
@@ -108,7 +103,6 @@ class searcher {
         plan_(p),
         last_(text.size() - p.pattern.size()),
         filter_(&p.first),
-        slack_(p.pattern.size() + step_width * candidate_cost),
         start_(backward ? last_ : 0),
         record_(record) {
     assert(!p.pattern.empty() && p.pattern.size() <= text.size());
@@ -143,7 +137,7 @@ class searcher {
       record_->charged_in_all += work;
     }
     const std::size_t passed = backward ? start_ - at + 1 : at + 1 - start_;
-    if (charged_ <= work_factor * passed + slack_) return go_on;
+    if (charged_ <= allowance(passed, plan_.pattern.size())) return go_on;
     if (take_second_filter(at)) return {verdict::REFILTER, 0};
     return ends_at(linear_past(at));
   }
@@ -256,8 +250,7 @@ class searcher {
   const filter* filter_;  // the plan's filter, or second_
   filter second_{};
   bool refiltered_ = false;  // whether the second filter was tried
-  std::size_t slack_;
-  std::size_t start_;  // where the filter in use took over: its first position
+  std::size_t start_;        // where the filter in use took over: its first position
   std::size_t charged_ = 0;
   bool compared_ = false;     // whether a candidate was compared yet
   std::size_t previous_ = 0;  // the last candidate compared

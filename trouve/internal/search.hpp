@@ -14,6 +14,7 @@
 #include "trouve/internal/bytes.hpp"
 #include "trouve/internal/filter.hpp"
 #include "trouve/internal/fold.hpp"
+#include "trouve/internal/scan.hpp"
 #include "trouve/internal/two_way.hpp"
 #include "trouve/internal/way.hpp"
 
@@ -37,6 +38,24 @@ struct trace {
   std::size_t refilters = 0;          // how many times a second filter took over
   std::size_t compared_linearly = 0;  // text bytes compared by the two-way searches
 };
+
+// The bound on a filter's work (search.cpp): each candidate is charged
+// m + candidate_cost (its comparison and its handling), each stop of memchr
+// that the other bytes turn down candidate_cost; a filter gives up at the
+// first charge that takes its charges past allowance(passed, m), for the
+// positions passed since it took over.
+inline constexpr std::size_t candidate_cost = 32;
+inline constexpr std::size_t work_factor = 4;
+
+[[nodiscard]] constexpr std::size_t allowance(std::size_t passed, std::size_t m) noexcept {
+  return work_factor * passed + m + step_width * candidate_cost;
+}
+
+// The most a filter's charges reach: its allowance and the one candidate
+// that went over it.
+[[nodiscard]] constexpr std::size_t charged_at_most(std::size_t passed, std::size_t m) noexcept {
+  return allowance(passed, m) + m + candidate_cost;
+}
 
 // How a folded search compares (fold.hpp): the folding's loose bits, and,
 // for a prepared pattern, the pattern in lower case with each byte's loose

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -17,6 +19,7 @@
 #include "trouve/internal/short_text.hpp"
 #include "trouve/testing/exact_text.hpp"
 #include "trouve/testing/prose.hpp"
+#include "trouve/testing/ways.hpp"
 
 namespace {
 
@@ -25,29 +28,21 @@ using trouve::internal::way;
 using trouve::testing::exact_text;
 using trouve::testing::plain_scan;
 
-std::vector<way> ways() {
-  std::vector<way> usable;
-  for (const way w : trouve::internal::all_ways) {
-    if (trouve::internal::available(w)) usable.push_back(w);
-  }
-  return usable;
-}
+using SearchByWay = trouve::testing::each_way;
 
 using trouve::internal::name;
 
-// Every available way, both directions, on an exact-size copy of `bytes`,
-// against the oracle; `label()` names the input in a failure.
+// The way `w`, both directions, on an exact-size copy of `bytes`, against
+// the oracle; `label()` names the input in a failure.
 template <class Label>
-void every_way_agrees(const std::string& bytes, const std::string& pattern, const Label& label) {
+void way_agrees(way w, const std::string& bytes, const std::string& pattern, const Label& label) {
   const exact_text text(bytes);
   const std::size_t expected = plain_scan(text.view(), pattern);
   const std::size_t last = text.view().rfind(pattern);
-  for (const way w : ways()) {
-    ASSERT_EQ(trouve::internal::find(text.view(), pattern, w), expected)
-        << name(w) << ": " << label();
-    ASSERT_EQ(trouve::internal::rfind(text.view(), pattern, w), last)
-        << name(w) << ": " << label() << ", backwards";
-  }
+  ASSERT_EQ(trouve::internal::find(text.view(), pattern, w), expected)
+      << name(w) << ": " << label();
+  ASSERT_EQ(trouve::internal::rfind(text.view(), pattern, w), last)
+      << name(w) << ": " << label() << ", backwards";
 }
 
 TEST(Search, EveryMethodIsAvailableOrSaysSo) {
@@ -75,7 +70,7 @@ std::string over_pattern_bytes(std::size_t size, std::mt19937& random) {
 // tail begins, and reads up to the last byte of the text. The background is
 // dense with candidates, or holds none, so that the steps also run on to
 // their last one without stopping.
-TEST(Search, FindsTheFirstOccurrenceInTextsOfEverySize) {
+TEST_P(SearchByWay, FindsTheFirstOccurrenceInTextsOfEverySize) {
   std::mt19937 random(11);
   for (const std::size_t m : {2U, 3U, 7U, 16U, 33U, 64U, 100U}) {
     const std::string pattern = over_pattern_bytes(m, random);
@@ -86,7 +81,7 @@ TEST(Search, FindsTheFirstOccurrenceInTextsOfEverySize) {
           if (at_end) bytes.replace(n - m, m, pattern);
           const exact_text text(bytes);
           const std::size_t expected = plain_scan(text.view(), pattern);
-          for (const way w : ways()) {
+          for (const way w : {this_way()}) {
             trouve::internal::trace record;
             ASSERT_EQ(trouve::internal::find(text.view(), pattern, w, &record), expected)
                 << name(w) << ": pattern of " << m << " in " << n << (dense ? " dense" : " sparse")
@@ -106,7 +101,7 @@ TEST(Search, FindsTheFirstOccurrenceInTextsOfEverySize) {
 
 // The pattern written at every position in turn: on both sides of every 16-,
 // 32- and 64-byte edge.
-TEST(Search, FindsTheFirstOccurrenceAtEveryPlace) {
+TEST_P(SearchByWay, FindsTheFirstOccurrenceAtEveryPlace) {
   std::mt19937 random(7);
   for (const std::size_t m : {2U, 3U, 7U, 16U, 33U, 64U, 100U}) {
     const std::string pattern = over_pattern_bytes(m, random);
@@ -118,7 +113,7 @@ TEST(Search, FindsTheFirstOccurrenceAtEveryPlace) {
         bytes.replace(at, m, pattern);
         const exact_text text(bytes);
         const std::size_t expected = plain_scan(text.view(), pattern);
-        for (const way w : ways()) {
+        for (const way w : {this_way()}) {
           ASSERT_EQ(trouve::internal::find(text.view(), pattern, w), expected)
               << name(w) << ": pattern of " << m << " written at " << at << " in " << n;
           ASSERT_EQ(trouve::internal::rfind(text.view(), pattern, w), text.view().rfind(pattern))
@@ -135,7 +130,7 @@ TEST(Search, FindsTheFirstOccurrenceAtEveryPlace) {
 // alone), and the pattern is written at every place of texts long enough for
 // many rounds, with the filter chosen from the ends (under 4 KiB) and by rank
 // (above).
-TEST(Search, FindsAPatternWithARareFirstByteAmongDecoys) {
+TEST_P(SearchByWay, FindsAPatternWithARareFirstByteAmongDecoys) {
   const std::string pattern = "Zurich";
   for (const auto& [n, every] :
        {std::pair<std::size_t, std::size_t>{1500, 37}, {1500, 301}, {5000, 37}, {5000, 301}}) {
@@ -146,7 +141,8 @@ TEST(Search, FindsAPatternWithARareFirstByteAmongDecoys) {
       bytes.replace(at, pattern.size(), pattern);
       const std::string where =
           " in " + std::to_string(n) + ", decoys every " + std::to_string(every);
-      every_way_agrees(bytes, pattern, [&] { return "written at " + std::to_string(at) + where; });
+      way_agrees(this_way(), bytes, pattern,
+                 [&] { return "written at " + std::to_string(at) + where; });
     }
   }
 }
@@ -156,7 +152,7 @@ TEST(Search, FindsAPatternWithARareFirstByteAmongDecoys) {
 // testing all three part way, and the pattern, written at every place of the
 // first steps, must be found wherever that happens, and be the one
 // candidate.
-TEST(Search, FindsThePatternWhereTheRarestPairIsCommon) {
+TEST_P(SearchByWay, FindsThePatternWhereTheRarestPairIsCommon) {
   const std::string pattern = "jxz";  // z, then j, are the rarest
   std::string background;
   while (background.size() < 5000) background += "jaz ";
@@ -164,7 +160,7 @@ TEST(Search, FindsThePatternWhereTheRarestPairIsCommon) {
     std::string bytes = background;
     bytes.replace(at, pattern.size(), pattern);
     const exact_text text(bytes);
-    for (const way w : ways()) {
+    for (const way w : {this_way()}) {
       trouve::internal::trace record;
       ASSERT_EQ(trouve::internal::find(text.view(), pattern, w, &record), at)
           << name(w) << ": written at " << at;
@@ -175,9 +171,9 @@ TEST(Search, FindsThePatternWhereTheRarestPairIsCommon) {
   }
 }
 
-TEST(Search, ShortTextsAndPatterns) {
+TEST_P(SearchByWay, ShortTextsAndPatterns) {
   const exact_text voiture("voiture");
-  for (const way w : ways()) {
+  for (const way w : {this_way()}) {
     EXPECT_EQ(trouve::internal::find(voiture.view(), "tu", w), 3U) << name(w);
     EXPECT_EQ(trouve::internal::find(voiture.view(), "e", w), 6U) << name(w);
     EXPECT_EQ(trouve::internal::find(voiture.view(), "voiture", w), 0U) << name(w);
@@ -189,7 +185,7 @@ TEST(Search, ShortTextsAndPatterns) {
 // "aaa...a" in runs of "a" cut by an "x": nearly every position passes the
 // filter and its comparison runs deep before it fails. The filter must give
 // up within its allowance and let the linear search finish.
-TEST(Search, GivesUpOnAFilterThatDoesNotPay) {
+TEST_P(SearchByWay, GivesUpOnAFilterThatDoesNotPay) {
   constexpr std::size_t m = 4096;
   std::string bytes;
   while (bytes.size() < (std::size_t{1} << 20)) bytes += std::string(m - 1, 'a') + 'x';
@@ -197,14 +193,13 @@ TEST(Search, GivesUpOnAFilterThatDoesNotPay) {
   const std::string with_match = bytes + pattern;
   const exact_text absent(bytes);
   const exact_text present(with_match);
-  for (const way w : ways()) {
+  for (const way w : {this_way()}) {
     trouve::internal::trace record;
     EXPECT_EQ(trouve::internal::find(absent.view(), pattern, w, &record), npos) << name(w);
     ASSERT_NE(record.fell_back_at, npos) << name(w);
     // The allowance: 4 per position passed, the slack, and the one candidate
     // that went over it (see search.cpp).
-    EXPECT_LE(record.charged, 4 * record.fell_back_at + (m + std::size_t{64} * 32) + (m + 32))
-        << name(w);
+    EXPECT_LE(record.charged, trouve::internal::charged_at_most(record.fell_back_at, m)) << name(w);
     EXPECT_EQ(trouve::internal::find(present.view(), pattern, w), bytes.size()) << name(w);
   }
 }
@@ -213,12 +208,12 @@ TEST(Search, GivesUpOnAFilterThatDoesNotPay) {
 // never make the filter give up, and every way's candidates stay within
 // 1536 per MiB (measured at most 1021). A filter that ignored the ranking,
 // taking the first bytes, has up to 4727.
-TEST(Search, ProseKeepsCandidatesFew) {
+TEST_P(SearchByWay, ProseKeepsCandidatesFew) {
   const exact_text text(trouve::testing::prose(std::size_t{1} << 20));
   for (const std::string_view pattern :
        {"jardins", "voisine", "maisons", "quelques", "la vie est", "gouvernements", "qu'elle",
         "nous sommes", "toujours triste", "premier"}) {
-    for (const way w : ways()) {
+    for (const way w : {this_way()}) {
       trouve::internal::trace record;
       EXPECT_EQ(trouve::internal::find(text.view(), pattern, w, &record), npos) << name(w);
       EXPECT_EQ(record.fell_back_at, npos) << name(w) << ": " << pattern;
@@ -254,13 +249,13 @@ TEST(Search, RanksTheLettersOfProseAboveTheRareBytes) {
 // takes the charges past 4 (positions passed) + m + 64 * 32. Here candidates
 // are cheap and dense (runs of a^7 x, pattern a^8), so the filter gives up
 // late, where a change of any constant shows.
-TEST(Search, GivesUpWhereItsBoundSays) {
+TEST_P(SearchByWay, GivesUpWhereItsBoundSays) {
   constexpr std::size_t m = 8;
   std::string bytes;
   while (bytes.size() < 65536) bytes += "aaaaaaax";
   const exact_text text(bytes);
   const std::string pattern(m, 'a');
-  for (const way w : ways()) {
+  for (const way w : {this_way()}) {
     trouve::internal::trace record;
     EXPECT_EQ(trouve::internal::find(text.view(), pattern, w, &record), npos) << name(w);
     ASSERT_NE(record.fell_back_at, npos) << name(w);
@@ -268,11 +263,13 @@ TEST(Search, GivesUpWhereItsBoundSays) {
     // as well, on an allowance of its own from where it took over.
     ASSERT_NE(record.refiltered_at, npos) << name(w);
     const std::size_t passed = record.fell_back_at - record.refiltered_at;
-    const std::size_t allowance = 4 * passed + m + std::size_t{64} * 32;
-    EXPECT_GT(record.charged, allowance) << name(w) << ": gave up too early";
-    EXPECT_LE(record.charged, allowance + m + 32) << name(w) << ": gave up too late";
+    EXPECT_GT(record.charged, trouve::internal::allowance(passed, m))
+        << name(w) << ": gave up too early";
+    EXPECT_LE(record.charged, trouve::internal::charged_at_most(passed, m))
+        << name(w) << ": gave up too late";
     if (w != way::PLAIN) {  // memchr's stops are charged too
-      EXPECT_EQ(record.charged, record.candidates * (m + 32)) << name(w);
+      EXPECT_EQ(record.charged, record.candidates * (m + trouve::internal::candidate_cost))
+          << name(w);
     }
     EXPECT_GT(record.fell_back_at, 64U) << name(w) << ": the slack lets a slow start pass";
     EXPECT_EQ(record.revisits, 0U) << name(w);
@@ -284,7 +281,7 @@ TEST(Search, GivesUpWhereItsBoundSays) {
 // hundred positions (by its allowance: the slack of m + 64 * 32 is used up
 // by some 20 to 60 such candidates), and leave the rest to the two-way
 // search, which is as fast as the C library's memmem there.
-TEST(Search, GivesUpEarlyOnPeriodicTexts) {
+TEST_P(SearchByWay, GivesUpEarlyOnPeriodicTexts) {
   const auto times = [](std::string_view block, std::size_t count) {
     std::string out;
     for (std::size_t i = 0; i < count; ++i) out += block;
@@ -302,7 +299,7 @@ TEST(Search, GivesUpEarlyOnPeriodicTexts) {
   };
   for (const row& r : rows) {
     const exact_text text(r.text);
-    for (const way w : ways()) {
+    for (const way w : {this_way()}) {
       trouve::internal::trace record;
       EXPECT_EQ(trouve::internal::find(text.view(), r.pattern, w, &record), npos) << r.label;
       // The first filter gives up early; so does the second, where it does
@@ -327,7 +324,7 @@ TEST(Search, GivesUpEarlyOnPeriodicTexts) {
 // up: on "abab..." the second filter, on the pattern's ends ("aa"), has no
 // candidate at all; on "aaaaaaab..." it gives up too, and a short pattern
 // goes to the exact scan. The pattern written at every place there is found.
-TEST(Search, PeriodicTextsPastTheFirstFilter) {
+TEST_P(SearchByWay, PeriodicTextsPastTheFirstFilter) {
   const auto times = [](std::string_view block, std::size_t count) {
     std::string out;
     for (std::size_t i = 0; i < count; ++i) out += block;
@@ -336,7 +333,7 @@ TEST(Search, PeriodicTextsPastTheFirstFilter) {
   {
     const exact_text text(times("ab", 4096));
     const std::string pattern = times("ab", 100) + "aa";
-    for (const way w : ways()) {
+    for (const way w : {this_way()}) {
       if (w == way::PLAIN) continue;  // memchr stops at every 'a'
       trouve::internal::trace record;
       EXPECT_EQ(trouve::internal::find(text.view(), pattern, w, &record), npos) << name(w);
@@ -354,7 +351,7 @@ TEST(Search, PeriodicTextsPastTheFirstFilter) {
     // left to the linear search, and every place near the end.
     std::vector<std::size_t> places;
     for (std::size_t at = 300; at < 300 + 160; ++at) places.push_back(at);
-    for (const way w : ways()) {
+    for (const way w : {this_way()}) {
       trouve::internal::trace record;
       (void)trouve::internal::find(exact_text(background).view(), pattern, w, &record);
       if (record.fell_back_at == npos) continue;
@@ -364,17 +361,17 @@ TEST(Search, PeriodicTextsPastTheFirstFilter) {
     for (const std::size_t at : places) {
       std::string bytes = background;
       bytes.replace(at, pattern.size(), pattern);
-      every_way_agrees(bytes, pattern,
-                       [&, &p = pattern] { return p + " written at " + std::to_string(at); });
+      way_agrees(this_way(), bytes, pattern,
+                 [&, &p = pattern] { return p + " written at " + std::to_string(at); });
     }
   }
 }
 
 // The exact scans alone, from every position, on texts of two letters
 // whose sizes leave every count of positions for the last step.
-TEST(Search, TheExactScansFindTheFirstOccurrenceFromEveryPosition) {
+TEST_P(SearchByWay, TheExactScansFindTheFirstOccurrenceFromEveryPosition) {
   std::mt19937 random(11);
-  for (const way w : ways()) {
+  for (const way w : {this_way()}) {
     const trouve::internal::exact_function exact = trouve::internal::exact_of(w);
     if (exact == nullptr) continue;
     for (const std::size_t m : {2U, 3U, 8U, 16U}) {
@@ -401,9 +398,9 @@ TEST(Search, TheExactScansFindTheFirstOccurrenceFromEveryPosition) {
 // fails; the second (the last two bytes and the first) at the last 38
 // positions before the match, where it gives up in turn; the run's length is
 // chosen so that it does so one position before the match.
-TEST(Search, FallsBackAtTheLastPositionAndFindsTheMatchThere) {
+TEST_P(SearchByWay, FallsBackAtTheLastPositionAndFindsTheMatchThere) {
   const std::string pattern = "qqq" + std::string(40, 'a');
-  for (const way w : ways()) {
+  for (const way w : {this_way()}) {
     bool reached = false;
     for (std::size_t run = 1; run < 2000 && !reached; ++run) {
       const std::string bytes = std::string(4000, 'x') + std::string(run, 'q') + pattern;
@@ -420,11 +417,11 @@ TEST(Search, FallsBackAtTheLastPositionAndFindsTheMatchThere) {
 // Backwards, the filters giving up at position 0, where the pattern is not:
 // nothing is left, and the linear search must not run (it would search the
 // whole text again). The mirror of the text above, without the pattern.
-TEST(Search, NothingIsLeftWhereTheFilterGivesUpAtTheFirstPosition) {
+TEST_P(SearchByWay, NothingIsLeftWhereTheFilterGivesUpAtTheFirstPosition) {
   const std::string pattern(8, 'a');
   std::string periodic;
   while (periodic.size() < 3000) periodic += "baaaaaaa";
-  for (const way w : ways()) {
+  for (const way w : {this_way()}) {
     bool reached = false;
     for (std::size_t size = 72; size < 3000 && !reached; ++size) {
       const exact_text text(periodic.substr(periodic.size() - size));
@@ -442,7 +439,7 @@ TEST(Search, NothingIsLeftWhereTheFilterGivesUpAtTheFirstPosition) {
 // The forward scans alone, on ranges that end at every position: each hit
 // holds the candidates of its step from `at` to `last` and no other, and the
 // hits together are every position there that passes the filter.
-TEST(Search, TheScansStayInTheRangeTheyAreGiven) {
+TEST_P(SearchByWay, TheScansStayInTheRangeTheyAreGiven) {
   std::mt19937 random(3);
   const std::string pattern = "abcab";
   const trouve::internal::filter f = trouve::internal::ends(pattern);
@@ -451,7 +448,7 @@ TEST(Search, TheScansStayInTheRangeTheyAreGiven) {
   const exact_text text(bytes);
   const auto* t = reinterpret_cast<const unsigned char*>(text.view().data());
   const std::size_t n = bytes.size();
-  for (const way w : ways()) {
+  for (const way w : {this_way()}) {
     const trouve::internal::scan_function scan = trouve::internal::scan_of(w);
     if (scan == nullptr) continue;
     for (std::size_t last = 63; last <= n - pattern.size(); ++last) {
@@ -474,5 +471,45 @@ TEST(Search, TheScansStayInTheRangeTheyAreGiven) {
     }
   }
 }
+
+// Texts read from memory (scan.hpp's from_memory, 8 MiB), whose steps test
+// their three bytes without a branch: each way's step of that form, forwards
+// and backwards, exact and folded, must report the candidates it holds. The
+// pattern stands once near the far end of the search, and once more in
+// capitals for the folded search; a pattern of common letters also passes
+// the first two bytes of the filter in many steps without the third.
+TEST_P(SearchByWay, TextsReadFromMemory) {
+  const way w = this_way();
+  const std::size_t n = trouve::internal::from_memory + 4000;
+  std::string bytes = trouve::testing::prose(n);
+  for (const std::string_view pattern :
+       {std::string_view("Zurichoise"), std::string_view("ouiiiez")}) {
+    ASSERT_EQ(bytes.find(pattern), npos) << pattern;
+    std::string forwards = bytes;
+    forwards.replace(n - 3000, pattern.size(), pattern);
+    std::string backwards = bytes;
+    backwards.replace(2000, pattern.size(), pattern);
+    std::string capitals(pattern);
+    for (char& c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string folded = bytes;
+    folded.replace(n - 3000, pattern.size(), capitals);
+    folded.replace(2000, pattern.size(), capitals);
+    ASSERT_TRUE(trouve::internal::streams(n - 3000));
+    EXPECT_EQ(trouve::internal::find(forwards, pattern, w), n - 3000) << name(w) << ": " << pattern;
+    EXPECT_EQ(trouve::internal::rfind(backwards, pattern, w), 2000U) << name(w) << ": " << pattern;
+    EXPECT_EQ(trouve::internal::find(folded, pattern, w, nullptr, trouve::fold::ascii), 2000U)
+        << name(w) << ": " << pattern << ", folded";
+    EXPECT_EQ(trouve::internal::find(folded.substr(2100), pattern, w, nullptr, trouve::fold::ascii),
+              n - 3000 - 2100)
+        << name(w) << ": " << pattern << ", folded";
+    EXPECT_EQ(trouve::internal::rfind(folded, pattern, w, nullptr, trouve::fold::latin1), n - 3000)
+        << name(w) << ": " << pattern << ", folded backwards";
+    const trouve::internal::prepared ready(pattern);
+    EXPECT_EQ(trouve::internal::find(ready, forwards, w), n - 3000) << name(w) << ": " << pattern;
+    EXPECT_EQ(trouve::internal::rfind(ready, backwards, w), 2000U) << name(w) << ": " << pattern;
+  }
+}
+
+TROUVE_EVERY_WAY(SearchByWay);
 
 }  // namespace

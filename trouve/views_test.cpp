@@ -1,0 +1,146 @@
+// Views as callers hand them over: the null view (`std::string_view{}`,
+// data nullptr and size 0, what a default view, an empty vector's data()
+// and many C interfaces give) as the text, the pattern or the set of every
+// entry, which must be answered without a call that the C or C++ standard
+// leaves undefined (the undefined-behaviour sanitizer checks that in CI);
+// and the ranges, which refuse a temporary string they would outlive.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "trouve/internal/search.hpp"
+#include "trouve/internal/sets.hpp"
+#include "trouve/testing/ways.hpp"
+#include "trouve/trouve.hpp"
+
+namespace {
+
+using trouve::npos;
+using trouve::internal::name;
+
+constexpr std::string_view null{};
+static_assert(null.data() == nullptr && null.empty());
+
+// A text and a pattern, one of them null or both, with the answers of
+// std::string_view for every position.
+struct case_ {
+  const char* label;
+  std::string_view text;
+  std::string_view pattern;
+};
+
+const case_ cases[] = {
+    {"null text, null pattern", null, null},
+    {"null text, empty pattern", null, ""},
+    {"null text, one byte", null, "a"},
+    {"null text, a letter under a folding", null, "A"},
+    {"null text, two bytes", null, "ab"},
+    {"null text, a long pattern", null, "une aiguille dans une botte de foin"},
+    {"null pattern, a text", "une botte de foin", null},
+    {"null pattern, empty text", "", null},
+};
+
+constexpr std::size_t positions[] = {0, 1, 2, 17, npos - 1, npos};
+constexpr trouve::fold foldings[] = {trouve::fold::none, trouve::fold::ascii, trouve::fold::latin1};
+
+TEST(NullViews, EverySubstringEntry) {
+  for (const case_& c : cases) {
+    const std::string_view text = c.text;
+    const std::string_view pattern = c.pattern;
+    for (const trouve::fold f : foldings) {
+      const trouve::finder prepared(pattern, f);
+      for (const std::size_t at : positions) {
+        // Without a folding, these are std::string_view's answers; the
+        // pattern has no letter that a folding changes the answer for.
+        EXPECT_EQ(trouve::find(text, pattern, at, f), text.find(pattern, at)) << c.label;
+        EXPECT_EQ(trouve::rfind(text, pattern, at, f), text.rfind(pattern, at)) << c.label;
+        EXPECT_EQ(prepared.find(text, at), text.find(pattern, at)) << c.label;
+        EXPECT_EQ(prepared.rfind(text, at), text.rfind(pattern, at)) << c.label;
+      }
+      EXPECT_EQ(trouve::find(text, pattern, f), text.find(pattern)) << c.label;
+      EXPECT_EQ(trouve::rfind(text, pattern, f), text.rfind(pattern)) << c.label;
+      std::vector<std::size_t> every;
+      for (const std::size_t at : prepared.all(text)) every.push_back(at);
+      std::vector<std::size_t> expected;
+      if (pattern.empty()) {
+        for (std::size_t at = 0; at <= text.size(); ++at) expected.push_back(at);
+      } else {
+        for (std::size_t at = text.find(pattern); at != npos; at = text.find(pattern, at + 1)) {
+          expected.push_back(at);
+        }
+      }
+      EXPECT_EQ(every, expected) << c.label;
+      const char* begin = text.data();
+      const char* end = text.data() + text.size();
+      const auto [first, last] = prepared(begin, end);
+      const std::size_t found = text.find(pattern);
+      EXPECT_EQ(first, found == npos ? end : begin + found) << c.label;
+      static_cast<void>(last);
+    }
+    EXPECT_EQ(trouve::find(text, pattern), text.find(pattern)) << c.label;
+    EXPECT_EQ(trouve::rfind(text, pattern), text.rfind(pattern)) << c.label;
+    if (pattern.empty()) continue;
+    for (const auto w : trouve::testing::usable_ways()) {
+      for (const trouve::fold f : foldings) {
+        EXPECT_EQ(trouve::internal::find(text, pattern, w, nullptr, f), npos)
+            << c.label << ", " << name(w);
+        EXPECT_EQ(trouve::internal::rfind(text, pattern, w, nullptr, f), npos)
+            << c.label << ", " << name(w);
+      }
+    }
+  }
+}
+
+TEST(NullViews, EverySetEntry) {
+  const std::string_view sets[] = {null, ",", ",;", ",;:", "0123456789", "abcdefghijklmnopqrstu"};
+  const std::string_view texts[] = {null, "nom;ville"};
+  for (const std::string_view text : texts) {
+    for (const std::string_view set : sets) {
+      if (!text.empty() && !set.empty()) continue;  // one of them null
+      const trouve::byte_set prepared(set);
+      const std::string label = std::string(text) + " / " + std::string(set);
+      for (const std::size_t at : positions) {
+        EXPECT_EQ(trouve::find_first_of(text, set, at), text.find_first_of(set, at)) << label;
+        EXPECT_EQ(trouve::find_last_of(text, set, at), text.find_last_of(set, at)) << label;
+        EXPECT_EQ(trouve::find_first_not_of(text, set, at), text.find_first_not_of(set, at))
+            << label;
+        EXPECT_EQ(trouve::find_last_not_of(text, set, at), text.find_last_not_of(set, at)) << label;
+        EXPECT_EQ(prepared.find_first_of(text, at), text.find_first_of(set, at)) << label;
+        EXPECT_EQ(prepared.find_last_of(text, at), text.find_last_of(set, at)) << label;
+        EXPECT_EQ(prepared.find_first_not_of(text, at), text.find_first_not_of(set, at)) << label;
+        EXPECT_EQ(prepared.find_last_not_of(text, at), text.find_last_not_of(set, at)) << label;
+      }
+      std::vector<std::size_t> every;
+      for (const std::size_t at : prepared.all(text)) every.push_back(at);
+      std::vector<std::size_t> expected;
+      for (std::size_t at = text.find_first_of(set); at != npos;
+           at = text.find_first_of(set, at + 1)) {
+        expected.push_back(at);
+      }
+      EXPECT_EQ(every, expected) << label;
+    }
+  }
+}
+
+// A range must not outlive its text: an rvalue string, which would be freed
+// at the end of the full expression, is refused at compile time.
+template <class Searcher, class Text>
+concept ranges_over = requires(const Searcher& s, Text&& t) {
+  s.all(static_cast<Text&&>(t));
+};
+
+static_assert(ranges_over<trouve::finder, std::string_view>);
+static_assert(ranges_over<trouve::finder, const char (&)[4]>);
+static_assert(ranges_over<trouve::finder, std::string&>);
+static_assert(ranges_over<trouve::finder, const std::string&>);
+static_assert(!ranges_over<trouve::finder, std::string>);
+static_assert(!ranges_over<trouve::finder, const std::string>);
+static_assert(ranges_over<trouve::byte_set, std::string_view>);
+static_assert(ranges_over<trouve::byte_set, std::string&>);
+static_assert(!ranges_over<trouve::byte_set, std::string>);
+static_assert(!ranges_over<trouve::byte_set, const std::string>);
+
+}  // namespace
