@@ -7,7 +7,8 @@
 // find_first_of and its kin; and the folded searches (fold::ascii and
 // fold::latin1), every entry and way, against std::string_view on both texts
 // mapped to lower case. Texts are exact-size copies, so that the address
-// sanitizer sees a read past their end.
+// sanitizer sees a read past their end; an empty text, pattern or set is
+// the null view.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +40,8 @@ void sets_agree(std::string_view whole, std::string_view pattern, std::size_t po
   const std::size_t n = std::min<std::size_t>(whole.size(), 4096);
   const auto exact = std::make_unique<char[]>(n);
   if (n != 0) std::memcpy(exact.get(), whole.data(), n);
-  const std::string_view text(exact.get(), n);
+  // An empty text is the null view, as callers often pass it.
+  const std::string_view text = n == 0 ? std::string_view() : std::string_view(exact.get(), n);
   FUZZ_CHECK(trouve::find_first_of(text, set, pos) == text.find_first_of(set, pos),
              "find_first_of");
   FUZZ_CHECK(trouve::find_last_of(text, set, pos) == text.find_last_of(set, pos), "find_last_of");
@@ -137,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 4) return 0;
   std::string_view rest(reinterpret_cast<const char*>(data) + 4, size - 4);
   const std::size_t m = (std::size_t{data[0]} | std::size_t{data[1]} << 8U) % (rest.size() + 1);
-  std::string pattern(rest.substr(0, m));
+  std::string pattern_bytes(rest.substr(0, m));
   std::string block(rest.substr(m));
   const unsigned folding = (data[3] >> 4U) & 3U;
   if ((data[3] & 1U) != 0) {
@@ -145,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto letter = [&](char c) {
       return letters[static_cast<unsigned char>(c) % letters.size()];
     };
-    for (char& c : pattern) c = letter(c);
+    for (char& c : pattern_bytes) c = letter(c);
     for (char& c : block) c = letter(c);
   }
   std::string bytes;
@@ -156,7 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto exact = std::make_unique<char[]>(bytes.size());
   if (!bytes.empty()) std::memcpy(exact.get(), bytes.data(), bytes.size());
-  const std::string_view text(exact.get(), bytes.size());
+  // An empty text or pattern is the null view, as callers often pass it.
+  const std::string_view text =
+      bytes.empty() ? std::string_view() : std::string_view(exact.get(), bytes.size());
+  const std::string_view pattern =
+      pattern_bytes.empty() ? std::string_view() : std::string_view(pattern_bytes);
   const std::size_t pos = data[2] == 255 ? npos : text.size() * data[2] / 254;
 
   // The public entries.

@@ -7,10 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "trouve/internal/way.hpp"
+
+namespace trouve::internal {
+
+// A way by its name in GoogleTest's messages.
+inline void PrintTo(way w, std::ostream* out) { *out << name(w); }
+
+}  // namespace trouve::internal
 
 namespace trouve::testing {
 
