@@ -28,6 +28,17 @@ namespace trouve::internal {
 // A folding's loose bits, byte by byte: 0x20 for a letter, 0 for any other.
 using loose_table = std::array<unsigned char, 256>;
 
+// How a search compares bytes, chosen once a search: as they are, or with
+// the loose bits of a folding set first (the vector steps, the searcher and
+// the two-way searches take it as a type, so that the exact search compiles
+// to code that has no trace of folding).
+struct unfolded {
+  static constexpr bool folds = false;
+};
+struct folded {
+  static constexpr bool folds = true;
+};
+
 namespace fold_detail {
 
 constexpr loose_table table_of(fold f) {

@@ -104,37 +104,11 @@ way way_for(direction d, std::size_t n, const filter& f) noexcept {
   return w;
 }
 
-scan_function scan_of(way w, bool folded) noexcept {
-  switch (w) {
-#if TROUVE_INTERNAL_X86
-    case way::SSE2: return folded ? scan_sse2_folded : scan_sse2;
-    case way::AVX2: return folded ? scan_avx2_folded : scan_avx2;
-    case way::AVX512: return folded ? scan_avx512_folded : scan_avx512;
-#endif
-#if TROUVE_INTERNAL_NEON
-    case way::NEON: return folded ? scan_neon_folded : scan_neon;
-#endif
-    default: static_cast<void>(folded); return nullptr;
-  }
-}
-
-back_scan_function back_scan_of(way w, bool folded) noexcept {
-  switch (w) {
-#if TROUVE_INTERNAL_X86
-    case way::SSE2: return folded ? back_scan_sse2_folded : back_scan_sse2;
-    case way::AVX2: return folded ? back_scan_avx2_folded : back_scan_avx2;
-    case way::AVX512: return folded ? back_scan_avx512_folded : back_scan_avx512;
-#endif
-#if TROUVE_INTERNAL_NEON
-    case way::NEON: return folded ? back_scan_neon_folded : back_scan_neon;
-#endif
-    default: static_cast<void>(folded); return nullptr;
-  }
-}
-
 // Eight bytes a word: a byte of x ^ (b in every byte) is zero where the text
 // has b; adding 0x7F to each byte's low seven bits carries into its top bit
 // unless they are all zero, and no carry crosses into the next byte.
+namespace {
+
 std::uint64_t equal_plain(const unsigned char* p, unsigned char b, unsigned char bit) {
   constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7F;
   const std::uint64_t spread = 0x0101010101010101 * b;
@@ -155,73 +129,26 @@ std::uint64_t equal_plain(const unsigned char* p, unsigned char b, unsigned char
   return mask;
 }
 
-equal_function equal_of(way w) noexcept {
+// The plain way scans nothing: memchr and loops over the bytes (search.cpp,
+// sets.cpp) do its work, with the mask of equal bytes above.
+constexpr implementation plain_implementation = {nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr, equal_plain, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr};
+
+}  // namespace
+
+const implementation& implementation_of(way w) noexcept {
   switch (w) {
 #if TROUVE_INTERNAL_X86
-    case way::SSE2: return equal_sse2;
-    case way::AVX2: return equal_avx2;
-    case way::AVX512: return equal_avx512;
+    case way::SSE2: return processor().ssse3 ? ssse3_implementation : sse2_implementation;
+    case way::AVX2: return avx2_implementation;
+    case way::AVX512: return avx512_implementation;
 #endif
 #if TROUVE_INTERNAL_NEON
-    case way::NEON: return equal_neon;
+    case way::NEON: return neon_implementation;
 #endif
-    default: return equal_plain;
+    default: return plain_implementation;
   }
-}
-
-exact_function exact_of(way w) noexcept {
-  switch (w) {
-#if TROUVE_INTERNAL_X86
-    case way::SSE2: return exact_sse2;
-    case way::AVX2: return exact_avx2;
-    case way::AVX512: return exact_avx512;
-#endif
-#if TROUVE_INTERNAL_NEON
-    case way::NEON: return exact_neon;
-#endif
-    default: return nullptr;
-  }
-}
-
-class_scan_function class_scan_of(way w, [[maybe_unused]] const detail::byte_class& c) noexcept {
-  switch (w) {
-#if TROUVE_INTERNAL_X86
-    case way::SSE2:
-      return c.how == detail::byte_class::kind::TABLES && !processor().ssse3 ? nullptr
-                                                                             : class_scan_sse2;
-    case way::AVX2: return class_scan_avx2;
-    case way::AVX512: return class_scan_avx512;
-#endif
-#if TROUVE_INTERNAL_NEON
-    case way::NEON: return class_scan_neon;
-#endif
-    default: return nullptr;
-  }
-}
-
-class_back_scan_function class_back_scan_of(way w,
-                                            [[maybe_unused]] const detail::byte_class& c) noexcept {
-  switch (w) {
-#if TROUVE_INTERNAL_X86
-    case way::SSE2:
-      return c.how == detail::byte_class::kind::TABLES && !processor().ssse3 ? nullptr
-                                                                             : class_back_scan_sse2;
-    case way::AVX2: return class_back_scan_avx2;
-    case way::AVX512: return class_back_scan_avx512;
-#endif
-#if TROUVE_INTERNAL_NEON
-    case way::NEON: return class_back_scan_neon;
-#endif
-    default: return nullptr;
-  }
-}
-
-class_short_function class_short_of(way w) noexcept {
-#if TROUVE_INTERNAL_X86
-  if (w == way::AVX512) return class_short_avx512;
-#endif
-  static_cast<void>(w);
-  return nullptr;
 }
 
 way way_for(direction d, std::size_t n, const detail::byte_class& c) noexcept {

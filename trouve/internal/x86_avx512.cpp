@@ -1,39 +1,71 @@
-// x86-64 processors with AVX-512BW: 64-byte vectors, and masked loads for
-// the last step, so that short texts and the tail are scanned by vectors
-// too. A masked-out byte is never read, so no load leaves the text. Each step
-// tests the filter's two rarest bytes; the third is loaded only in the steps
-// where those two stand, and only at their positions, so that it costs
-// nothing where there is no candidate and turns down most of the others
-// before they reach the comparison. Compiled by a target attribute and
-// called only where the processor reports AVX-512BW (ways.cpp).
+// x86-64 processors with AVX-512BW: the vector type of steps.hpp as one
+// 64-byte register, its comparisons in mask registers; compiled in a target
+// region and run only where the processor reports AVX-512BW (ways.cpp).
+//
+// What AVX-512 does that the others cannot stands here: masked loads, which
+// never read a masked-out byte. So the forward scan of a filter is this
+// file's own: its first step runs up to a 64-byte boundary and its tail is
+// scanned by vectors too, neither reading past the text; its third byte is
+// loaded only at the positions where the first two stand, so that it costs
+// nothing where there is no candidate and turns down most of the others; and
+// where the first byte is rare it tests that byte alone, four aligned steps
+// a round, as a memchr would. The byte classes of texts under 64 bytes are
+// read by one masked load.
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+
 #include "trouve/internal/scan.hpp"
+#include "trouve/internal/target.hpp"
 
 #if TROUVE_INTERNAL_X86
 #include <immintrin.h>
 
-#include <algorithm>
-#include <cassert>
-#include <cstdint>
-
-namespace trouve::internal {
+TROUVE_TARGET_REGION("avx512f,avx512bw")
+namespace trouve::internal::avx512 {
 
 namespace {
 
-#define TROUVE_AVX512 __attribute__((target("avx512f,avx512bw")))
+struct simd {
+  using vec = __m512i;
+  using cmp = __mmask64;
+  static constexpr bool tables = true;
 
-// The filter's bytes as vectors over the text, and the tests of a step's
-// positions against them. `Folded`: the text's bytes have the filter's loose
-// bits set before they are compared (fold.hpp), one OR a load.
-template <bool Folded>
-class avx512_filter {
+  static vec load(const unsigned char* p) { return _mm512_loadu_si512(p); }
+  static vec splat(unsigned char b) { return _mm512_set1_epi8(static_cast<char>(b)); }
+  static vec table(const unsigned char* t) {
+    return _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+  }
+  static vec bor(vec a, vec b) { return _mm512_or_si512(a, b); }
+  static vec band(vec a, vec b) { return _mm512_and_si512(a, b); }
+  static vec lookup(vec t, vec i) { return _mm512_shuffle_epi8(t, i); }
+  static vec low_halves(vec x) { return band(x, splat(0x0F)); }
+  static vec high_halves(vec x) { return band(_mm512_srli_epi16(x, 4), splat(0x0F)); }
+  static cmp eq(vec a, vec b) { return _mm512_cmpeq_epi8_mask(a, b); }
+  static cmp both(cmp a, cmp b) { return a & b; }
+  static cmp either(cmp a, cmp b) { return a | b; }
+  static bool none(cmp m) { return m == 0; }
+  static bool all(cmp m) { return m == ~cmp{0}; }
+  static std::uint64_t bits(cmp m) { return m; }
+  static bool zero(vec x) { return _mm512_test_epi8_mask(x, x) == 0; }
+  static std::uint64_t nonzero_bits(vec x) { return _mm512_test_epi8_mask(x, x); }
+};
+
+#include "trouve/internal/steps.hpp"
+
+// The filter's bytes over the text, each test by masked loads.
+template <class Compare>
+class masked_filter {
  public:
-  TROUVE_AVX512 avx512_filter(const unsigned char* text, const filter& f)
-      : b0_(_mm512_set1_epi8(static_cast<char>(f.byte[0]))),
-        b1_(_mm512_set1_epi8(static_cast<char>(f.byte[1]))),
-        b2_(_mm512_set1_epi8(static_cast<char>(f.byte[2]))),
-        l0_(Folded ? _mm512_set1_epi8(static_cast<char>(f.loose[0])) : _mm512_setzero_si512()),
-        l1_(Folded ? _mm512_set1_epi8(static_cast<char>(f.loose[1])) : _mm512_setzero_si512()),
-        l2_(Folded ? _mm512_set1_epi8(static_cast<char>(f.loose[2])) : _mm512_setzero_si512()),
+  masked_filter(const unsigned char* text, const filter& f)
+      : b0_(simd::splat(f.byte[0])),
+        b1_(simd::splat(f.byte[1])),
+        b2_(simd::splat(f.byte[2])),
+        l0_(simd::splat(Compare::folds ? f.loose[0] : 0)),
+        l1_(simd::splat(Compare::folds ? f.loose[1] : 0)),
+        l2_(simd::splat(Compare::folds ? f.loose[2] : 0)),
         t0_(text + f.offset[0]),
         t1_(text + f.offset[1]),
         t2_(text + f.offset[2]) {}
@@ -41,28 +73,25 @@ class avx512_filter {
   [[nodiscard]] const unsigned char* first_bytes() const { return t0_; }
 
   // The positions of the 64 from `from` where the first byte stands, by one
-  // load, aligned when `Aligned` (`t0 + from` then on a 64-byte boundary, so
-  // that the load never spans two cache lines).
-  template <bool Aligned>
-  TROUVE_AVX512 __mmask64 first(std::size_t from) const {
-    const __m512i x = Aligned ? _mm512_load_si512(t0_ + from) : _mm512_loadu_si512(t0_ + from);
-    return _mm512_cmpeq_epi8_mask(loosened(x, l0_), b0_);
+  // load; `t0 + from` on a 64-byte boundary, so that it never spans two
+  // cache lines.
+  [[nodiscard]] __mmask64 first(std::size_t from) const {
+    return _mm512_cmpeq_epi8_mask(loosened(_mm512_load_si512(t0_ + from), l0_), b0_);
   }
 
   // `k` cut to the positions where the second byte stands too.
-  TROUVE_AVX512 __mmask64 with_second(__mmask64 k, std::size_t from) const {
+  [[nodiscard]] __mmask64 with_second(__mmask64 k, std::size_t from) const {
     return _mm512_mask_cmpeq_epi8_mask(k, loosened(_mm512_loadu_si512(t1_ + from), l1_), b1_);
   }
 
-  // The candidates among the 64 positions from `from`: both bytes in place.
-  template <bool Aligned>
-  TROUVE_AVX512 __mmask64 candidates(std::size_t from) const {
-    return with_second(first<Aligned>(from), from);
+  // The candidates among the 64 positions from `from`, on a boundary.
+  [[nodiscard]] __mmask64 candidates(std::size_t from) const {
+    return with_second(first(from), from);
   }
 
   // The candidates among the `count` positions from `from` (1 to 64), by
-  // loads of their bytes alone: a masked-out byte is never read.
-  TROUVE_AVX512 __mmask64 some_candidates(std::size_t from, std::size_t count) const {
+  // loads of their bytes alone.
+  [[nodiscard]] __mmask64 some_candidates(std::size_t from, std::size_t count) const {
     const __mmask64 live = count >= step_width ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
     const __mmask64 k = _mm512_mask_cmpeq_epi8_mask(
         live, loosened(_mm512_maskz_loadu_epi8(live, t0_ + from), l0_), b0_);
@@ -72,19 +101,15 @@ class avx512_filter {
 
   // `k` cut to the positions where the third byte stands too, loaded at the
   // positions of `k` alone.
-  TROUVE_AVX512 __mmask64 with_third(__mmask64 k, std::size_t from) const {
+  [[nodiscard]] __mmask64 with_third(__mmask64 k, std::size_t from) const {
     return _mm512_mask_cmpeq_epi8_mask(k, loosened(_mm512_maskz_loadu_epi8(k, t2_ + from), l2_),
                                        b2_);
   }
 
  private:
-  TROUVE_AVX512 static __m512i loosened(__m512i x, __m512i loose) {
-    if constexpr (Folded) {
-      return _mm512_or_si512(x, loose);
-    } else {
-      static_cast<void>(loose);
-      return x;
-    }
+  static __m512i loosened(__m512i x, __m512i loose) {
+    if constexpr (Compare::folds) x = _mm512_or_si512(x, loose);
+    return x;
   }
 
   __m512i b0_, b1_, b2_;
@@ -94,106 +119,10 @@ class avx512_filter {
   const unsigned char* t2_;
 };
 
-// The step of the backward scan, by unaligned loads: the third byte only in
-// the steps where the first two stand, whatever `Lazy` says.
-template <bool Lazy, bool Folded>
-class avx512_step {
- public:
-  TROUVE_AVX512 avx512_step(const unsigned char* text, const filter& f) : filter_(text, f) {}
-
-  // The candidates among the 64 positions from `at`.
-  TROUVE_AVX512 std::uint64_t operator()(std::size_t at) const {
-    const __mmask64 both = filter_.template candidates<false>(at);
-    return both == 0 ? 0 : filter_.with_third(both, at);
-  }
-
- private:
-  avx512_filter<Folded> filter_;
-};
-
-// A class of one to three bytes, `Count`, compared directly: the positions
-// of any of them, or, `Negated`, of any other byte.
-template <int Count, bool Negated>
-class avx512_bytes {
- public:
-  __attribute__((target("avx512f,avx512bw")))
-  avx512_bytes(const unsigned char* text, const detail::byte_class& c)
-      : b0_(_mm512_set1_epi8(static_cast<char>(c.bytes[0]))),
-        b1_(_mm512_set1_epi8(static_cast<char>(c.bytes[Count > 1 ? 1 : 0]))),
-        b2_(_mm512_set1_epi8(static_cast<char>(c.bytes[Count > 2 ? 2 : 0]))),
-        t_(text) {}
-
-  __attribute__((target("avx512f,avx512bw"))) std::uint64_t operator()(std::size_t at) const {
-    return classify(_mm512_loadu_si512(t_ + at));
-  }
-
-  // The candidates among the 64 bytes of `x`.
-  __attribute__((target("avx512f,avx512bw"))) std::uint64_t classify(__m512i x) const {
-    __mmask64 k = _mm512_cmpeq_epi8_mask(x, b0_);
-    if constexpr (Count > 1) k |= _mm512_cmpeq_epi8_mask(x, b1_);
-    if constexpr (Count > 2) k |= _mm512_cmpeq_epi8_mask(x, b2_);
-    return Negated ? ~static_cast<std::uint64_t>(k) : static_cast<std::uint64_t>(k);
-  }
-
- private:
-  __m512i b0_, b1_, b2_;
-  const unsigned char* t_;
-};
-
-// A class looked up in its tables: two byte shuffles a step, by the low and
-// the high half of each byte, and one test of their intersection.
-class avx512_tables {
- public:
-  __attribute__((target("avx512f,avx512bw")))
-  avx512_tables(const unsigned char* text, const detail::byte_class& c)
-      : low_(_mm512_maskz_broadcast_i32x4(
-            0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.low)))),
-        high_(_mm512_maskz_broadcast_i32x4(
-            0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.high)))),
-        t_(text) {}
-
-  __attribute__((target("avx512f,avx512bw"))) std::uint64_t operator()(std::size_t at) const {
-    return classify(_mm512_loadu_si512(t_ + at));
-  }
-
-  __attribute__((target("avx512f,avx512bw"))) std::uint64_t classify(__m512i x) const {
-    const __m512i halves = _mm512_set1_epi8(0x0F);
-    const __m512i low = _mm512_shuffle_epi8(low_, _mm512_and_si512(x, halves));
-    const __m512i high =
-        _mm512_shuffle_epi8(high_, _mm512_and_si512(_mm512_srli_epi16(x, 4), halves));
-    return static_cast<std::uint64_t>(_mm512_test_epi8_mask(low, high));
-  }
-
- private:
-  __m512i low_, high_;
-  const unsigned char* t_;
-};
-
-}  // namespace
-
-__attribute__((target("avx512f,avx512bw"))) hit back_scan_avx512(const unsigned char* text,
-                                                                 std::size_t n, std::size_t high,
-                                                                 std::size_t last,
-                                                                 const filter& f) {
-  return with_filter_step<avx512_step, false>(text, n, f, [&](const auto& step) TROUVE_AVX512 {
-    return backward(n, high, last, reach(f), step);
-  });
-}
-
-__attribute__((target("avx512f,avx512bw"))) hit back_scan_avx512_folded(
-    const unsigned char* text, std::size_t n, std::size_t high, std::size_t last, const filter& f) {
-  return with_filter_step<avx512_step, true>(text, n, f, [&](const auto& step) TROUVE_AVX512 {
-    return backward(n, high, last, reach(f), step);
-  });
-}
-
-namespace {
-
-template <bool Folded>
-TROUVE_INTERNAL_INLINE TROUVE_AVX512 hit forward_avx512(const unsigned char* text, std::size_t n,
-                                                        std::size_t at, std::size_t last,
-                                                        const filter& f) {
-  const avx512_filter<Folded> x(text, f);
+template <class Compare>
+hit masked_scan(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
+                const filter& f) {
+  const masked_filter<Compare> x(text, f);
   assert(scannable(n, last, f));
   if (at > last) return {at, 0, at};
   // A first step of the positions up to the next 64-byte boundary of t0.
@@ -208,15 +137,12 @@ TROUVE_INTERNAL_INLINE TROUVE_AVX512 hit forward_avx512(const unsigned char* tex
   }
   const std::size_t end = whole_steps_end(n, last, f);
   if (rare(f)) {
-    // The first byte alone, four steps a round, one aligned load a step, as
-    // a memchr would; the others only in the steps where the first stands.
+    // The first byte alone, four steps a round; the others only in the
+    // steps where the first stands.
     for (; at + 3 * step_width < end; at += 4 * step_width) {
-      const __mmask64 k0 = x.template first<true>(at);
-      const __mmask64 k1 = x.template first<true>(at + 64);
-      const __mmask64 k2 = x.template first<true>(at + 128);
-      const __mmask64 k3 = x.template first<true>(at + 192);
-      if ((k0 | k1 | k2 | k3) == 0) continue;
-      const __mmask64 firsts[] = {k0, k1, k2, k3};
+      const __mmask64 firsts[] = {x.first(at), x.first(at + 64), x.first(at + 128),
+                                  x.first(at + 192)};
+      if ((firsts[0] | firsts[1] | firsts[2] | firsts[3]) == 0) continue;
       for (std::size_t s = 0; s < 4; ++s) {
         const std::size_t from = at + s * step_width;
         const __mmask64 k = x.with_second(firsts[s], from);
@@ -229,8 +155,8 @@ TROUVE_INTERNAL_INLINE TROUVE_AVX512 hit forward_avx512(const unsigned char* tex
   }
   // Two steps a round, so that the loop costs less than the loads.
   for (; at + step_width < end; at += 2 * step_width) {
-    const __mmask64 first = x.template candidates<true>(at);
-    const __mmask64 second = x.template candidates<true>(at + step_width);
+    const __mmask64 first = x.candidates(at);
+    const __mmask64 second = x.candidates(at + step_width);
     if ((first | second) == 0) continue;
     if (const __mmask64 all = x.with_third(first, at); all != 0) {
       return whole_step(at, all, last);
@@ -239,7 +165,7 @@ TROUVE_INTERNAL_INLINE TROUVE_AVX512 hit forward_avx512(const unsigned char* tex
     if (all != 0) return whole_step(at + step_width, all, last);
   }
   for (; at < end; at += step_width) {
-    if (const __mmask64 k = x.template candidates<true>(at); k != 0) {
+    if (const __mmask64 k = x.candidates(at); k != 0) {
       if (const __mmask64 all = x.with_third(k, at); all != 0) return whole_step(at, all, last);
     }
   }
@@ -253,70 +179,42 @@ TROUVE_INTERNAL_INLINE TROUVE_AVX512 hit forward_avx512(const unsigned char* tex
   return {at, 0, at};
 }
 
-}  // namespace
-
-__attribute__((target("avx512f,avx512bw"))) hit scan_avx512(const unsigned char* text,
-                                                            std::size_t n, std::size_t at,
-                                                            std::size_t last, const filter& f) {
-  return forward_avx512<false>(text, n, at, last, f);
+// Backwards, the steps of steps.hpp, the third byte always where the first
+// two stand: the AVX-512 way is not taken from memory (ways.cpp).
+template <class Compare>
+hit masked_back_scan(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
+                     const filter& f) {
+  return backward(n, high, last, reach(f), filter_step<Compare, third_when_paired>(text, f));
 }
 
-__attribute__((target("avx512f,avx512bw"))) hit scan_avx512_folded(const unsigned char* text,
-                                                                   std::size_t n, std::size_t at,
-                                                                   std::size_t last,
-                                                                   const filter& f) {
-  return forward_avx512<true>(text, n, at, last, f);
-}
+struct classify {
+  __m512i x;
+  template <class Step>
+  std::uint64_t operator()(const Step& step) const {
+    return step.classify(x);
+  }
+};
 
-__attribute__((target("avx512f,avx512bw"))) std::uint64_t equal_avx512(const unsigned char* p,
-                                                                       unsigned char b,
-                                                                       unsigned char bit) {
-  const __m512i x =
-      _mm512_or_si512(_mm512_loadu_si512(p), _mm512_set1_epi8(static_cast<char>(bit)));
-  return static_cast<std::uint64_t>(
-      _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(b))));
-}
-
-__attribute__((target("avx512f,avx512bw"))) std::size_t exact_avx512(const unsigned char* text,
-                                                                     std::size_t n, std::size_t at,
-                                                                     const unsigned char* pattern,
-                                                                     std::size_t m,
-                                                                     const loose_table& t) {
-  return exact(text, n, at, pattern, m, t,
-               [](const unsigned char* p, unsigned char b, unsigned char bit)
-                   TROUVE_AVX512 { return equal_avx512(p, b, bit); });
-}
-
-__attribute__((target("avx512f,avx512bw"))) hit class_scan_avx512(const unsigned char* text,
-                                                                  std::size_t n, std::size_t at,
-                                                                  const detail::byte_class& c) {
-  return with_class_step<avx512_bytes, avx512_tables>(
-      text, c, [&](const auto& step) __attribute__((target("avx512f,avx512bw"))) {
-        return class_forward(text, n, at, step);
-      });
-}
-
-__attribute__((target("avx512f,avx512bw"))) std::uint64_t class_short_avx512(
-    const unsigned char* text, std::size_t n, const detail::byte_class& c) {
+std::uint64_t class_short(const unsigned char* text, std::size_t n, const detail::byte_class& c) {
   assert(n < step_width);
   const __mmask64 live = (__mmask64{1} << n) - 1;
-  const __m512i x = _mm512_maskz_loadu_epi8(live, text);
-  hit h{};
-  with_class_step<avx512_bytes, avx512_tables>(
-      text, c, [&](const auto& step) __attribute__((target("avx512f,avx512bw"))) {
-        h.mask = step.classify(x) & live;
-        return h;
-      });
-  return h.mask;
+  return with_class_step(text, c, classify{_mm512_maskz_loadu_epi8(live, text)}) & live;
 }
 
-__attribute__((target("avx512f,avx512bw"))) hit class_back_scan_avx512(
-    const unsigned char* text, std::size_t n, std::size_t high, const detail::byte_class& c) {
-  return with_class_step<avx512_bytes, avx512_tables>(
-      text, c, [&](const auto& step) __attribute__((target("avx512f,avx512bw"))) {
-        return class_backward(text, n, high, step);
-      });
-}
+}  // namespace
+
+}  // namespace trouve::internal::avx512
+TROUVE_END_TARGET_REGION
+
+namespace trouve::internal {
+
+const implementation avx512_implementation = {
+    avx512::masked_scan<unfolded>,      avx512::masked_scan<folded>,
+    avx512::masked_back_scan<unfolded>, avx512::masked_back_scan<folded>,
+    avx512::exact_scan,                 avx512::equal_mask,
+    avx512::class_scan,                 avx512::class_back_scan,
+    avx512::class_scan,                 avx512::class_back_scan,
+    avx512::class_short};
 
 }  // namespace trouve::internal
 

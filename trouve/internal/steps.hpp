@@ -1,0 +1,323 @@
+// The vector algorithms of the search, written once over a vector type:
+// the steps (the substring filter's, the set's bytes and tables), the step
+// loops that drive them over a text, the mask of equal bytes and the exact
+// scan. Each way's file (x86_sse2.cpp, x86_avx2.cpp, x86_avx512.cpp,
+// arm_neon.cpp) defines its type `simd` and includes this file inside its
+// own namespace and target region, so that it is compiled once for each
+// instruction set under names of its own; the file then gives its entries
+// to ways.cpp. No include guard, for that reason.
+//
+// `simd` holds 64 bytes of text as `vec` and the 64 results of a comparison
+// as `cmp` (a vector of 0xFF or 0x00 bytes, or a mask register), with:
+//   vec load(const unsigned char*)      the 64 bytes there, unaligned
+//   vec splat(unsigned char)            a byte in every lane
+//   vec bor(vec, vec), band(vec, vec)
+//   vec table(const unsigned char*)     16 bytes in every 16 lanes
+//   vec lookup(vec table, vec index)    table[index] a lane, index 0 to 15
+//   vec low_halves(vec), high_halves(vec)   x & 15 and x >> 4 a lane
+//   cmp eq(vec, vec)
+//   cmp both(cmp, cmp), either(cmp, cmp)
+//   bool none(cmp), all(cmp)
+//   std::uint64_t bits(cmp)             bit j for lane j
+//   bool zero(vec); std::uint64_t nonzero_bits(vec)
+// and `tables`, whether it has lookup() (SSE2 has it only with SSSE3).
+// This file's includes and the definitions it uses (scan.hpp, fold.hpp,
+// filter.hpp) come before the region: only what is below is compiled for it.
+
+// The candidates of a filter among the 64 positions from `at`: the two
+// rarest bytes, then the third, in the steps where those two stand alone
+// (Third = third_when_paired) or in every step, without a branch
+// (third_always, for texts read from memory: see from_memory in scan.hpp).
+// Under `Compare` = folded, each byte of the text has the filter's loose bit
+// for it set before it is compared (fold.hpp), one operation a load.
+template <class Compare, class Third>
+class filter_step {
+ public:
+  filter_step(const unsigned char* text, const filter& f)
+      : b0_(simd::splat(f.byte[0])),
+        b1_(simd::splat(f.byte[1])),
+        b2_(simd::splat(f.byte[2])),
+        l0_(simd::splat(Compare::folds ? f.loose[0] : 0)),
+        l1_(simd::splat(Compare::folds ? f.loose[1] : 0)),
+        l2_(simd::splat(Compare::folds ? f.loose[2] : 0)),
+        t0_(text + f.offset[0]),
+        t1_(text + f.offset[1]),
+        t2_(text + f.offset[2]) {}
+
+  std::uint64_t operator()(std::size_t at) const {
+    typename simd::cmp m = simd::both(equal(t0_ + at, b0_, l0_), equal(t1_ + at, b1_, l1_));
+    if constexpr (Third::lazy) {
+      if (simd::none(m)) return 0;
+    }
+    m = simd::both(m, equal(t2_ + at, b2_, l2_));
+    if constexpr (!Third::lazy) {
+      if (simd::none(m)) return 0;
+    }
+    return simd::bits(m);
+  }
+
+ private:
+  static typename simd::cmp equal(const unsigned char* p, typename simd::vec b,
+                                  typename simd::vec loose) {
+    typename simd::vec x = simd::load(p);
+    if constexpr (Compare::folds) x = simd::bor(x, loose);
+    return simd::eq(x, b);
+  }
+
+  typename simd::vec b0_, b1_, b2_;
+  typename simd::vec l0_, l1_, l2_;
+  const unsigned char* t0_;
+  const unsigned char* t1_;
+  const unsigned char* t2_;
+};
+
+// A class of one to three bytes, `Count`, compared directly: the positions
+// of any of them, or, `Negated`, of any other byte.
+template <int Count, bool Negated>
+class bytes_step {
+ public:
+  bytes_step(const unsigned char* text, const detail::byte_class& c)
+      : b0_(simd::splat(c.bytes[0])),
+        b1_(simd::splat(c.bytes[Count > 1 ? 1 : 0])),
+        b2_(simd::splat(c.bytes[Count > 2 ? 2 : 0])),
+        t_(text) {}
+
+  std::uint64_t operator()(std::size_t at) const { return classify(simd::load(t_ + at)); }
+
+  // The candidates among the 64 bytes of `x`. The usual step, with none,
+  // ends at the test, before the bits are gathered.
+  std::uint64_t classify(typename simd::vec x) const {
+    typename simd::cmp m = simd::eq(x, b0_);
+    if constexpr (Count > 1) m = simd::either(m, simd::eq(x, b1_));
+    if constexpr (Count > 2) m = simd::either(m, simd::eq(x, b2_));
+    if constexpr (Negated) {
+      return simd::all(m) ? 0 : ~simd::bits(m);
+    } else {
+      return simd::none(m) ? 0 : simd::bits(m);
+    }
+  }
+
+ private:
+  typename simd::vec b0_, b1_, b2_;
+  const unsigned char* t_;
+};
+
+// A class looked up in its tables: a byte passes where the entries of its
+// low and its high half share a bucket bit (trouve.hpp's byte_class).
+class tables_step {
+ public:
+  tables_step(const unsigned char* text, const detail::byte_class& c)
+      : low_(simd::table(c.low)), high_(simd::table(c.high)), t_(text) {}
+
+  std::uint64_t operator()(std::size_t at) const { return classify(simd::load(t_ + at)); }
+
+  std::uint64_t classify(typename simd::vec x) const {
+    const typename simd::vec passed = simd::band(simd::lookup(low_, simd::low_halves(x)),
+                                                 simd::lookup(high_, simd::high_halves(x)));
+    return simd::zero(passed) ? 0 : simd::nonzero_bits(passed);
+  }
+
+ private:
+  typename simd::vec low_, high_;
+  const unsigned char* t_;
+};
+
+// The mask of the 64 bytes from `p` that equal `b` once their bit `bit` is
+// set (0, or a loose bit): bit j for p[j].
+TROUVE_INTERNAL_INLINE std::uint64_t equal_bytes(const unsigned char* p, unsigned char b,
+                                                 unsigned char bit) {
+  return simd::bits(simd::eq(simd::bor(simd::load(p), simd::splat(bit)), simd::splat(b)));
+}
+
+// The step loops, for the filters and the byte sets alike. `step(at)` is the
+// mask of the candidates among the 64 positions from `at`, for any `at` at
+// which a whole step fits; a step reads up to `ahead` + 63 bytes past `at`.
+template <class Step>
+TROUVE_INTERNAL_INLINE hit forward(std::size_t n, std::size_t at, std::size_t last,
+                                   std::size_t ahead, const Step& step) {
+  assert(scannable(n, last, ahead));
+  const std::size_t end = whole_steps_end(n, last, ahead);
+  for (; at < end; at += step_width) {
+    // Cut to `last`, a mask of 0 means that every position left is past it.
+    if (const std::uint64_t mask = step(at); mask != 0) return whole_step(at, mask, last);
+  }
+  if (at > last) return {at, 0, at};
+  const std::size_t back = last + 1 - step_width;  // the last step whole, up to `last`
+  return tail_step(at, back, step(back), last);
+}
+
+template <class Step>
+TROUVE_INTERNAL_INLINE hit backward([[maybe_unused]] std::size_t n, std::size_t high,
+                                    [[maybe_unused]] std::size_t last,
+                                    [[maybe_unused]] std::size_t ahead, const Step& step) {
+  assert(scannable(n, last, ahead) && high <= last);
+  // Positions below `top` are left. Two steps a round, so that the loop
+  // costs less than the loads.
+  std::size_t top = high + 1;
+  for (; top >= 2 * step_width; top -= 2 * step_width) {
+    const std::uint64_t upper = step(top - step_width);
+    const std::uint64_t lower = step(top - 2 * step_width);
+    if ((upper | lower) == 0) continue;
+    if (upper != 0) return {top - step_width, upper, top - step_width};
+    return {top - 2 * step_width, lower, top - 2 * step_width};
+  }
+  for (; top >= step_width; top -= step_width) {
+    const std::size_t at = top - step_width;
+    if (const std::uint64_t mask = step(at); mask != 0) return {at, mask, at};
+  }
+  if (top == 0) return {0, 0, 0};
+  // The lowest step again, cut to the positions below `top`.
+  return {0, step(0) & ((std::uint64_t{1} << top) - 1), 0};
+}
+
+// The scans for classes of bytes, whose steps read no byte ahead: after a
+// first step from `at` (or below `high` + 1), the steps start at 64-byte
+// boundaries of memory, so that no load spans two cache lines (a step across
+// two costs about twice as much once the text streams from memory). The
+// positions between were in the first step.
+template <class Step>
+TROUVE_INTERNAL_INLINE hit class_forward(const unsigned char* text, std::size_t n, std::size_t at,
+                                         const Step& step) {
+  if (at + step_width <= n) {
+    if (const std::uint64_t mask = step(at); mask != 0) return whole_step(at, mask, n - 1);
+    at += step_width - (reinterpret_cast<std::uintptr_t>(text + at) & (step_width - 1));
+  }
+  // Four steps a round, so that the loop costs less than the comparisons
+  // (a step of one to three bytes is a load and a comparison a byte).
+  for (; at + 4 * step_width <= n; at += 4 * step_width) {
+    const std::uint64_t m0 = step(at);
+    const std::uint64_t m1 = step(at + step_width);
+    const std::uint64_t m2 = step(at + 2 * step_width);
+    const std::uint64_t m3 = step(at + 3 * step_width);
+    if ((m0 | m1 | m2 | m3) == 0) continue;
+    if (m0 != 0) return whole_step(at, m0, n - 1);
+    if (m1 != 0) return whole_step(at + step_width, m1, n - 1);
+    if (m2 != 0) return whole_step(at + 2 * step_width, m2, n - 1);
+    return whole_step(at + 3 * step_width, m3, n - 1);
+  }
+  return forward(n, at, n - 1, 0, step);
+}
+
+template <class Step>
+TROUVE_INTERNAL_INLINE hit class_backward(const unsigned char* text, std::size_t n,
+                                          std::size_t high, const Step& step) {
+  std::size_t top = high + 1;  // positions below `top` are left
+  if (top >= step_width) {
+    if (const std::uint64_t mask = step(top - step_width); mask != 0) {
+      return {top - step_width, mask, top - step_width};
+    }
+    top -= reinterpret_cast<std::uintptr_t>(text + top) & (step_width - 1);
+    if (top == 0) return {0, 0, 0};
+  }
+  return backward(n, top - 1, n - 1, 0, step);
+}
+
+// `run(step)` with the step of the class `c`, of the kind BYTES (one to
+// three bytes, or every byte but them) or TABLES, made as `(text, c)`.
+// (Function objects rather than lambdas, here and below: a region's target
+// reaches every function defined in it, which a lambda is not with every
+// compiler.)
+template <class Run>
+TROUVE_INTERNAL_INLINE auto with_class_step(const unsigned char* text, const detail::byte_class& c,
+                                            const Run& run) {
+  if constexpr (simd::tables) {
+    if (c.how == detail::byte_class::kind::TABLES) return run(tables_step(text, c));
+  }
+  assert(c.how == detail::byte_class::kind::BYTES);
+  switch (c.count + (c.negated ? 3 : 0)) {
+    case 1: return run(bytes_step<1, false>(text, c));
+    case 2: return run(bytes_step<2, false>(text, c));
+    case 3: return run(bytes_step<3, false>(text, c));
+    case 4: return run(bytes_step<1, true>(text, c));
+    case 5: return run(bytes_step<2, true>(text, c));
+    default: return run(bytes_step<3, true>(text, c));
+  }
+}
+
+struct forwards_from {
+  const unsigned char* text;
+  std::size_t n;
+  std::size_t at;
+  template <class Step>
+  TROUVE_INTERNAL_INLINE hit operator()(const Step& step) const {
+    return class_forward(text, n, at, step);
+  }
+};
+
+struct backwards_from {
+  const unsigned char* text;
+  std::size_t n;
+  std::size_t high;
+  template <class Step>
+  TROUVE_INTERNAL_INLINE hit operator()(const Step& step) const {
+    return class_backward(text, n, high, step);
+  }
+};
+
+// The mask of the positions of `mask` in the step from `from` where every
+// one of the m bytes of `bytes` stands, each under its loose bit in `t`.
+TROUVE_INTERNAL_INLINE std::uint64_t standing(const unsigned char* text, std::size_t from,
+                                              std::uint64_t mask, const unsigned char* bytes,
+                                              std::size_t m, const loose_table& t) {
+  for (std::size_t i = 0; i < m && mask != 0; ++i) {
+    mask &= equal_bytes(text + from + i, bytes[i], t[bytes[i]]);
+  }
+  return mask;
+}
+
+// The way's entries, as scan.hpp declares their types.
+
+// A filter's forward and backward scans: the third byte always tested from
+// memory, in the caches only where the first two stand (scan.hpp).
+template <class Compare>
+hit scan(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
+         const filter& f) {
+  if (streams(n)) return forward(n, at, last, reach(f), filter_step<Compare, third_always>(text, f));
+  return forward(n, at, last, reach(f), filter_step<Compare, third_when_paired>(text, f));
+}
+
+template <class Compare>
+hit back_scan(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
+              const filter& f) {
+  if (streams(n)) {
+    return backward(n, high, last, reach(f), filter_step<Compare, third_always>(text, f));
+  }
+  return backward(n, high, last, reach(f), filter_step<Compare, third_when_paired>(text, f));
+}
+
+inline std::uint64_t equal_mask(const unsigned char* p, unsigned char b, unsigned char bit) {
+  return equal_bytes(p, b, bit);
+}
+
+// The exact scan (scan.hpp): every byte of the pattern compared with 64
+// positions at once, each step ending at the first byte that none of them
+// has. Under a folding, each byte is compared in lower case, under the loose
+// bits `t` (loose_none for the exact search).
+inline std::size_t exact_scan(const unsigned char* text, std::size_t n, std::size_t at,
+                              const unsigned char* pattern, std::size_t m, const loose_table& t) {
+  assert(m >= 2 && m <= exact_longest && m <= n && n - m + 1 >= step_width);
+  const std::size_t last = n - m;
+  unsigned char bytes[exact_longest];
+  for (std::size_t i = 0; i < m; ++i) bytes[i] = lower(pattern[i], t);
+  for (; at + step_width <= last + 1; at += step_width) {
+    if (const std::uint64_t mask = standing(text, at, ~std::uint64_t{0}, bytes, m, t); mask != 0) {
+      return at + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+  }
+  if (at > last) return npos;
+  // The positions left, fewer than 64: the last whole step again, cut to them.
+  const std::size_t back = last + 1 - step_width;
+  const std::uint64_t mask = standing(text, back, ~std::uint64_t{0} << (at - back), bytes, m, t);
+  return mask == 0 ? npos : back + static_cast<std::size_t>(std::countr_zero(mask));
+}
+
+// A class's scans, for the kinds BYTES and TABLES.
+inline hit class_scan(const unsigned char* text, std::size_t n, std::size_t at,
+                      const detail::byte_class& c) {
+  return with_class_step(text, c, forwards_from{text, n, at});
+}
+
+inline hit class_back_scan(const unsigned char* text, std::size_t n, std::size_t high,
+                           const detail::byte_class& c) {
+  return with_class_step(text, c, backwards_from{text, n, high});
+}
