@@ -15,67 +15,62 @@ namespace trouve::internal::neon {
 
 namespace {
 
+// Four registers. (Named, not an array: a compiler keeps named registers in
+// registers at every optimisation level, an array in a loop not always.)
 struct simd {
   struct vec {
-    uint8x16_t v[4];
+    uint8x16_t a, b, c, d;
   };
   using cmp = vec;
   static constexpr bool tables = true;
 
   static vec load(const unsigned char* p) {
-    return {{vld1q_u8(p), vld1q_u8(p + 16), vld1q_u8(p + 32), vld1q_u8(p + 48)}};
+    return {vld1q_u8(p), vld1q_u8(p + 16), vld1q_u8(p + 32), vld1q_u8(p + 48)};
   }
-  static vec splat(unsigned char b) {
-    const uint8x16_t x = vdupq_n_u8(b);
-    return {{x, x, x, x}};
+  static vec splat(unsigned char byte) {
+    const uint8x16_t x = vdupq_n_u8(byte);
+    return {x, x, x, x};
   }
   static vec table(const unsigned char* t) {
     const uint8x16_t x = vld1q_u8(t);
-    return {{x, x, x, x}};
+    return {x, x, x, x};
   }
-  static vec bor(vec a, vec b) {
-    for (int k = 0; k < 4; ++k) a.v[k] = vorrq_u8(a.v[k], b.v[k]);
-    return a;
+  static vec bor(vec x, vec y) {
+    return {vorrq_u8(x.a, y.a), vorrq_u8(x.b, y.b), vorrq_u8(x.c, y.c), vorrq_u8(x.d, y.d)};
   }
-  static vec band(vec a, vec b) {
-    for (int k = 0; k < 4; ++k) a.v[k] = vandq_u8(a.v[k], b.v[k]);
-    return a;
+  static vec band(vec x, vec y) {
+    return {vandq_u8(x.a, y.a), vandq_u8(x.b, y.b), vandq_u8(x.c, y.c), vandq_u8(x.d, y.d)};
   }
   static vec lookup(vec t, vec i) {
-    for (int k = 0; k < 4; ++k) t.v[k] = vqtbl1q_u8(t.v[k], i.v[k]);
-    return t;
+    return {vqtbl1q_u8(t.a, i.a), vqtbl1q_u8(t.b, i.b), vqtbl1q_u8(t.c, i.c),
+            vqtbl1q_u8(t.d, i.d)};
   }
   static vec low_halves(vec x) { return band(x, splat(0x0F)); }
   static vec high_halves(vec x) {
-    for (uint8x16_t& v : x.v) v = vshrq_n_u8(v, 4);
-    return x;
+    return {vshrq_n_u8(x.a, 4), vshrq_n_u8(x.b, 4), vshrq_n_u8(x.c, 4), vshrq_n_u8(x.d, 4)};
   }
-  static cmp eq(vec a, vec b) {
-    for (int k = 0; k < 4; ++k) a.v[k] = vceqq_u8(a.v[k], b.v[k]);
-    return a;
+  static cmp eq(vec x, vec y) {
+    return {vceqq_u8(x.a, y.a), vceqq_u8(x.b, y.b), vceqq_u8(x.c, y.c), vceqq_u8(x.d, y.d)};
   }
-  static cmp both(cmp a, cmp b) { return band(a, b); }
-  static cmp either(cmp a, cmp b) { return bor(a, b); }
-  static bool none(cmp m) {
-    return vmaxvq_u8(vorrq_u8(vorrq_u8(m.v[0], m.v[1]), vorrq_u8(m.v[2], m.v[3]))) == 0;
-  }
+  static cmp both(cmp x, cmp y) { return band(x, y); }
+  static cmp either(cmp x, cmp y) { return bor(x, y); }
+  static bool none(cmp m) { return vmaxvq_u8(vorrq_u8(vorrq_u8(m.a, m.b), vorrq_u8(m.c, m.d))) == 0; }
   static bool all(cmp m) {
-    return vminvq_u8(vandq_u8(vandq_u8(m.v[0], m.v[1]), vandq_u8(m.v[2], m.v[3]))) == 0xFF;
+    return vminvq_u8(vandq_u8(vandq_u8(m.a, m.b), vandq_u8(m.c, m.d))) == 0xFF;
   }
   // One bit a lane: weigh each lane by its bit and add neighbours until each
   // 16-lane register is two bytes.
   static std::uint64_t bits(cmp m) {
     const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-    const uint8x16_t s01 = vpaddq_u8(vandq_u8(m.v[0], weights), vandq_u8(m.v[1], weights));
-    const uint8x16_t s23 = vpaddq_u8(vandq_u8(m.v[2], weights), vandq_u8(m.v[3], weights));
-    uint8x16_t sum = vpaddq_u8(s01, s23);
+    const uint8x16_t ab = vpaddq_u8(vandq_u8(m.a, weights), vandq_u8(m.b, weights));
+    const uint8x16_t cd = vpaddq_u8(vandq_u8(m.c, weights), vandq_u8(m.d, weights));
+    uint8x16_t sum = vpaddq_u8(ab, cd);
     sum = vpaddq_u8(sum, sum);
     return vgetq_lane_u64(vreinterpretq_u64_u8(sum), 0);
   }
   static bool zero(vec x) { return none(x); }
   static std::uint64_t nonzero_bits(vec x) {
-    for (uint8x16_t& v : x.v) v = vtstq_u8(v, v);
-    return bits(x);
+    return bits({vtstq_u8(x.a, x.a), vtstq_u8(x.b, x.b), vtstq_u8(x.c, x.c), vtstq_u8(x.d, x.d)});
   }
 };
 

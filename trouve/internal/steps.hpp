@@ -20,7 +20,8 @@
 //   bool none(cmp), all(cmp)
 //   std::uint64_t bits(cmp)             bit j for lane j
 //   bool zero(vec); std::uint64_t nonzero_bits(vec)
-// and `tables`, whether it has lookup() (SSE2 has it only with SSSE3).
+// and `tables`, whether it has table() and lookup() (SSE2 has them only with
+// SSSE3).
 // This file's includes and the definitions it uses (scan.hpp, fold.hpp,
 // filter.hpp) come before the region: only what is below is compiled for it.
 
@@ -103,22 +104,24 @@ class bytes_step {
 };
 
 // A class looked up in its tables: a byte passes where the entries of its
-// low and its high half share a bucket bit (trouve.hpp's byte_class).
+// low and its high half share a bucket bit (trouve.hpp's byte_class). A
+// template, so that a type without lookup() (SSE2 alone) compiles none.
+template <class Simd = simd>
 class tables_step {
  public:
   tables_step(const unsigned char* text, const detail::byte_class& c)
-      : low_(simd::table(c.low)), high_(simd::table(c.high)), t_(text) {}
+      : low_(Simd::table(c.low)), high_(Simd::table(c.high)), t_(text) {}
 
-  std::uint64_t operator()(std::size_t at) const { return classify(simd::load(t_ + at)); }
+  std::uint64_t operator()(std::size_t at) const { return classify(Simd::load(t_ + at)); }
 
-  std::uint64_t classify(typename simd::vec x) const {
-    const typename simd::vec passed = simd::band(simd::lookup(low_, simd::low_halves(x)),
-                                                 simd::lookup(high_, simd::high_halves(x)));
-    return simd::zero(passed) ? 0 : simd::nonzero_bits(passed);
+  std::uint64_t classify(typename Simd::vec x) const {
+    const typename Simd::vec passed = Simd::band(Simd::lookup(low_, Simd::low_halves(x)),
+                                                 Simd::lookup(high_, Simd::high_halves(x)));
+    return Simd::zero(passed) ? 0 : Simd::nonzero_bits(passed);
   }
 
  private:
-  typename simd::vec low_, high_;
+  typename Simd::vec low_, high_;
   const unsigned char* t_;
 };
 
@@ -221,7 +224,7 @@ template <class Run>
 TROUVE_INTERNAL_INLINE auto with_class_step(const unsigned char* text, const detail::byte_class& c,
                                             const Run& run) {
   if constexpr (simd::tables) {
-    if (c.how == detail::byte_class::kind::TABLES) return run(tables_step(text, c));
+    if (c.how == detail::byte_class::kind::TABLES) return run(tables_step<>(text, c));
   }
   assert(c.how == detail::byte_class::kind::BYTES);
   switch (c.count + (c.negated ? 3 : 0)) {

@@ -36,7 +36,10 @@ struct simd {
   static vec load(const unsigned char* p) { return _mm512_loadu_si512(p); }
   static vec splat(unsigned char b) { return _mm512_set1_epi8(static_cast<char>(b)); }
   static vec table(const unsigned char* t) {
-    return _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+    // (Masked: the unmasked broadcast starts from an undefined register,
+    // which GCC 12 warns of.)
+    return _mm512_maskz_broadcast_i32x4(0xFFFF,
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
   }
   static vec bor(vec a, vec b) { return _mm512_or_si512(a, b); }
   static vec band(vec a, vec b) { return _mm512_and_si512(a, b); }

@@ -20,65 +20,61 @@ namespace trouve::internal {
 
 namespace {
 
-// Four registers, and what SSE2 does with them.
+// Four registers, and what SSE2 does with them. (Named, not an array: a
+// compiler keeps named registers in registers at every optimisation level,
+// an array in a loop not always.)
 struct sse2_simd {
   struct vec {
-    __m128i v[4];
+    __m128i a, b, c, d;
   };
   using cmp = vec;
   static constexpr bool tables = false;
 
   static vec load(const unsigned char* p) {
     const auto* q = reinterpret_cast<const __m128i*>(p);
-    return {{_mm_loadu_si128(q), _mm_loadu_si128(q + 1), _mm_loadu_si128(q + 2),
-             _mm_loadu_si128(q + 3)}};
+    return {_mm_loadu_si128(q), _mm_loadu_si128(q + 1), _mm_loadu_si128(q + 2),
+            _mm_loadu_si128(q + 3)};
   }
-  static vec splat(unsigned char b) {
-    const __m128i x = _mm_set1_epi8(static_cast<char>(b));
-    return {{x, x, x, x}};
+  static vec splat(unsigned char byte) {
+    const __m128i x = _mm_set1_epi8(static_cast<char>(byte));
+    return {x, x, x, x};
   }
-  static vec table(const unsigned char* t) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
-    return {{x, x, x, x}};
+  static vec bor(vec x, vec y) {
+    return {_mm_or_si128(x.a, y.a), _mm_or_si128(x.b, y.b), _mm_or_si128(x.c, y.c),
+            _mm_or_si128(x.d, y.d)};
   }
-  static vec bor(vec a, vec b) {
-    for (int k = 0; k < 4; ++k) a.v[k] = _mm_or_si128(a.v[k], b.v[k]);
-    return a;
+  static vec band(vec x, vec y) {
+    return {_mm_and_si128(x.a, y.a), _mm_and_si128(x.b, y.b), _mm_and_si128(x.c, y.c),
+            _mm_and_si128(x.d, y.d)};
   }
-  static vec band(vec a, vec b) {
-    for (int k = 0; k < 4; ++k) a.v[k] = _mm_and_si128(a.v[k], b.v[k]);
-    return a;
-  }
-  static vec lookup(vec t, vec i);  // SSSE3's: ssse3_simd below
   static vec low_halves(vec x) { return band(x, splat(0x0F)); }
   static vec high_halves(vec x) {
-    for (__m128i& v : x.v) v = _mm_srli_epi16(v, 4);
-    return band(x, splat(0x0F));
+    return band({_mm_srli_epi16(x.a, 4), _mm_srli_epi16(x.b, 4), _mm_srli_epi16(x.c, 4),
+                 _mm_srli_epi16(x.d, 4)},
+                splat(0x0F));
   }
-  static cmp eq(vec a, vec b) {
-    for (int k = 0; k < 4; ++k) a.v[k] = _mm_cmpeq_epi8(a.v[k], b.v[k]);
-    return a;
+  static cmp eq(vec x, vec y) {
+    return {_mm_cmpeq_epi8(x.a, y.a), _mm_cmpeq_epi8(x.b, y.b), _mm_cmpeq_epi8(x.c, y.c),
+            _mm_cmpeq_epi8(x.d, y.d)};
   }
-  static cmp both(cmp a, cmp b) { return band(a, b); }
-  static cmp either(cmp a, cmp b) { return bor(a, b); }
+  static cmp both(cmp x, cmp y) { return band(x, y); }
+  static cmp either(cmp x, cmp y) { return bor(x, y); }
   static bool none(cmp m) {
-    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(m.v[0], m.v[1]),
-                                          _mm_or_si128(m.v[2], m.v[3]))) == 0;
+    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(m.a, m.b), _mm_or_si128(m.c, m.d))) == 0;
   }
   static bool all(cmp m) {
-    return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(m.v[0], m.v[1]),
-                                           _mm_and_si128(m.v[2], m.v[3]))) == 0xFFFF;
+    return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(m.a, m.b), _mm_and_si128(m.c, m.d))) ==
+           0xFFFF;
   }
   static std::uint64_t bits(cmp m) {
-    std::uint64_t mask = 0;
-    for (int k = 0; k < 4; ++k) {
-      mask |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(m.v[k]))} << (16 * k);
-    }
-    return mask;
+    const auto bits16 = [](__m128i x) {
+      return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(x))};
+    };
+    return bits16(m.a) | bits16(m.b) << 16 | bits16(m.c) << 32 | bits16(m.d) << 48;
   }
   // (Not none(): a movemask reads the top bit of each byte alone.)
   static bool zero(vec x) {
-    const __m128i any = _mm_or_si128(_mm_or_si128(x.v[0], x.v[1]), _mm_or_si128(x.v[2], x.v[3]));
+    const __m128i any = _mm_or_si128(_mm_or_si128(x.a, x.b), _mm_or_si128(x.c, x.d));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
   }
   static std::uint64_t nonzero_bits(vec x) { return ~bits(eq(x, splat(0))); }
@@ -99,9 +95,13 @@ namespace {
 
 struct simd : sse2_simd {
   static constexpr bool tables = true;
+  static vec table(const unsigned char* t) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+    return {x, x, x, x};
+  }
   static vec lookup(vec t, vec i) {
-    for (int k = 0; k < 4; ++k) t.v[k] = _mm_shuffle_epi8(t.v[k], i.v[k]);
-    return t;
+    return {_mm_shuffle_epi8(t.a, i.a), _mm_shuffle_epi8(t.b, i.b), _mm_shuffle_epi8(t.c, i.c),
+            _mm_shuffle_epi8(t.d, i.d)};
   }
 };
 
