@@ -5,6 +5,7 @@
 #include "trouve/trouve.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "trouve/internal/bytes.hpp"
 #include "trouve/internal/filter.hpp"
@@ -52,15 +53,6 @@ TROUVE_INTERNAL_INLINE std::size_t prepared_find(const internal::prepared& state
 
 }  // namespace
 
-// The bytes that detail::rare() calls rare are those the search ranks so.
-static_assert([] {
-  for (unsigned b = 0; b < 256; ++b) {
-    const bool rare = internal::commonness(static_cast<unsigned char>(b)) < internal::rare_below;
-    if (detail::rare(static_cast<char>(b)) != rare) return false;
-  }
-  return true;
-}());
-
 std::size_t detail::find(std::string_view text, std::string_view pattern,
                          std::size_t from) noexcept {
   if (pattern.empty()) return from <= text.size() ? from : npos;
@@ -91,31 +83,56 @@ std::size_t rfind(std::string_view text, std::string_view pattern, std::size_t p
                [&](std::string_view head) { return internal::rfind(head, pattern, f); });
 }
 
+namespace {
+
+// The prepared pattern of `pattern`, counted, or none for the empty one.
+detail::shared_pattern prepare(std::string_view pattern, fold f) {
+  if (pattern.empty()) return {};
+  return detail::shared_pattern(new internal::prepared(pattern, f));
+}
+
+}  // namespace
+
+const internal::prepared* detail::shared_pattern::retain(const internal::prepared* p) noexcept {
+  if (p != nullptr) p->references.fetch_add(1, std::memory_order_relaxed);
+  return p;
+}
+
+void detail::shared_pattern::release(const internal::prepared* p) noexcept {
+  // The last reference frees it, after every other holder's reads (acquire
+  // and release, as for any counted object shared by threads).
+  if (p != nullptr && p->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p;
+}
+
 finder::finder(std::string_view pattern, fold f)
-    : state_(pattern.empty() ? nullptr : std::make_shared<const internal::prepared>(pattern, f)),
-      pattern_(state_ == nullptr ? std::string_view() : std::string_view(state_->pattern)),
-      seek_(state_ == nullptr ? 0 : state_->chosen.offset[0]),
+    : state_(prepare(pattern, f)),
+      pattern_(state_.get() == nullptr ? std::string_view()
+                                       : std::string_view(state_.get()->pattern)),
+      seek_(state_.get() == nullptr ? 0 : state_.get()->chosen.offset[0]),
       fold_(f),
-      loose_(state_ != nullptr && state_->loose != nullptr) {}
+      loose_(state_.get() != nullptr && state_.get()->loose != nullptr) {}
 
 std::size_t finder::find_from(std::string_view text, std::size_t from) const noexcept {
-  if (state_ == nullptr) return from <= text.size() ? from : npos;
+  const internal::prepared* state = state_.get();
+  if (state == nullptr) return from <= text.size() ? from : npos;
   return from_offset(text, from,
-                     [&](std::string_view rest) { return prepared_find(*state_, rest); });
+                     [&](std::string_view rest) { return prepared_find(*state, rest); });
 }
 
 std::size_t finder::rfind(std::string_view text, std::size_t pos) const noexcept {
-  if (state_ == nullptr) return std::min(pos, text.size());
-  return up_to(text, state_->pattern.size(), pos,
-               [&](std::string_view head) { return internal::rfind(*state_, head); });
+  const internal::prepared* state = state_.get();
+  if (state == nullptr) return std::min(pos, text.size());
+  return up_to(text, state->pattern.size(), pos,
+               [&](std::string_view head) { return internal::rfind(*state, head); });
 }
 
 matches finder::all(std::string_view text) const noexcept { return {state_, text}; }
 
-matches::matches(std::shared_ptr<const internal::prepared> state, std::string_view text) noexcept
+matches::matches(detail::shared_pattern state, std::string_view text) noexcept
     : state_(std::move(state)), text_(text) {
-  first_ = state_ == nullptr ? 0 : from_offset(text_, 0, [&](std::string_view rest) {
-    return prepared_find(*state_, rest);
+  const internal::prepared* ready = state_.get();
+  first_ = ready == nullptr ? 0 : from_offset(text_, 0, [&](std::string_view rest) {
+    return prepared_find(*ready, rest);
   });
 }
 

@@ -42,8 +42,7 @@ struct simd {
     return {vandq_u8(x.a, y.a), vandq_u8(x.b, y.b), vandq_u8(x.c, y.c), vandq_u8(x.d, y.d)};
   }
   static vec lookup(vec t, vec i) {
-    return {vqtbl1q_u8(t.a, i.a), vqtbl1q_u8(t.b, i.b), vqtbl1q_u8(t.c, i.c),
-            vqtbl1q_u8(t.d, i.d)};
+    return {vqtbl1q_u8(t.a, i.a), vqtbl1q_u8(t.b, i.b), vqtbl1q_u8(t.c, i.c), vqtbl1q_u8(t.d, i.d)};
   }
   static vec low_halves(vec x) { return band(x, splat(0x0F)); }
   static vec high_halves(vec x) {
@@ -54,7 +53,9 @@ struct simd {
   }
   static cmp both(cmp x, cmp y) { return band(x, y); }
   static cmp either(cmp x, cmp y) { return bor(x, y); }
-  static bool none(cmp m) { return vmaxvq_u8(vorrq_u8(vorrq_u8(m.a, m.b), vorrq_u8(m.c, m.d))) == 0; }
+  static bool none(cmp m) {
+    return vmaxvq_u8(vorrq_u8(vorrq_u8(m.a, m.b), vorrq_u8(m.c, m.d))) == 0;
+  }
   static bool all(cmp m) {
     return vminvq_u8(vandq_u8(vandq_u8(m.a, m.b), vandq_u8(m.c, m.d))) == 0xFF;
   }
@@ -82,11 +83,17 @@ struct simd {
 
 namespace trouve::internal {
 
-const implementation neon_implementation = {
-    neon::scan<unfolded>,    neon::scan<folded>,    neon::back_scan<unfolded>,
-    neon::back_scan<folded>, neon::exact_scan,      neon::equal_mask,
-    neon::class_scan,        neon::class_back_scan, neon::class_scan,
-    neon::class_back_scan,   nullptr};
+const implementation neon_implementation = {neon::scan<unfolded>,
+                                            neon::scan<folded>,
+                                            neon::back_scan<unfolded>,
+                                            neon::back_scan<folded>,
+                                            neon::exact_scan,
+                                            neon::equal_mask,
+                                            neon::class_scan,
+                                            neon::class_back_scan,
+                                            neon::class_scan,
+                                            neon::class_back_scan,
+                                            nullptr};
 
 }  // namespace trouve::internal
 

@@ -10,21 +10,15 @@
 #include <string_view>
 
 #include "trouve/internal/fold.hpp"
+#include "trouve/trouve.hpp"
 
 namespace trouve::internal {
 
-// The ranks of commonness() below, from the most common byte down.
+// The ranks of commonness() below: the public header's table (the one
+// table of rarity), as an array.
 inline constexpr std::array<std::uint8_t, 256> commonness_ranks = [] {
-  constexpr std::string_view most_common_first =
-      " easitnroludcmph\ngfbv,.ywkqxjz\xE9'-ESATINROLUDCMPHGFBVYWKQXJZ0123456789"
-      "\xE8\xE0\xEA\xE7\xC3()\":;!?/"
-      "_=\t\r\xF4\xEE\xFB\xF9\xE2\xEB\xEF\xFC\xA9\xA8\xC9<>[]{}*+#%&@|\\~^$`";
-  static_assert(most_common_first.size() < 256);
   std::array<std::uint8_t, 256> rank{};
-  for (std::size_t i = 0; i < most_common_first.size(); ++i) {
-    auto& slot = rank[static_cast<unsigned char>(most_common_first[i])];
-    if (slot == 0) slot = static_cast<std::uint8_t>(most_common_first.size() - i);
-  }
+  for (unsigned b = 0; b < 256; ++b) rank[b] = detail::commonness_ranks.of[b];
   return rank;
 }();
 
@@ -56,7 +50,7 @@ inline constexpr std::array<std::uint8_t, 256> latin1_ranks = folded_ranks(loose
 // Bytes less common than this are rare: a capital, a digit, most accented
 // letters and punctuation. Where the filter's first byte is rare, a scan can
 // test it alone and look at the others only where it stands.
-inline constexpr unsigned rare_below = commonness_ranks['E'];
+using detail::rare_below;
 
 // Three offsets into a pattern and the bytes found there, rarest first. A
 // pattern of two bytes repeats one of its two, and its filter is exact.

@@ -6,6 +6,7 @@
 // part of the library's interface.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -79,6 +80,8 @@ struct prepared {
   ~prepared() = default;
 
   std::string pattern;
+  // The finders and ranges that hold it (trouve.hpp's shared_pattern).
+  mutable std::atomic<std::size_t> references{1};
   // Under a folding, where the pattern has a letter: its loose bits, and the
   // pattern in lower case with each byte's loose bit (for the comparison of
   // candidates, eight bytes a word); the linear searches run on `lowered`.

@@ -275,7 +275,8 @@ TROUVE_INTERNAL_INLINE std::uint64_t standing(const unsigned char* text, std::si
 template <class Compare>
 hit scan(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
          const filter& f) {
-  if (streams(n)) return forward(n, at, last, reach(f), filter_step<Compare, third_always>(text, f));
+  if (streams(n))
+    return forward(n, at, last, reach(f), filter_step<Compare, third_always>(text, f));
   return forward(n, at, last, reach(f), filter_step<Compare, third_when_paired>(text, f));
 }
 

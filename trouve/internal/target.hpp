@@ -12,9 +12,9 @@
 #define TROUVE_INTERNAL_STRING(x) #x
 
 #if defined(__clang__)
-#define TROUVE_TARGET_REGION(isa)                                                \
-  _Pragma(TROUVE_INTERNAL_STRING(clang attribute push(__attribute__((target(isa))), \
-                                                      apply_to = function)))
+#define TROUVE_TARGET_REGION(isa) \
+  _Pragma(TROUVE_INTERNAL_STRING( \
+      clang attribute push(__attribute__((target(isa))), apply_to = function)))
 #define TROUVE_END_TARGET_REGION _Pragma("clang attribute pop")
 #elif defined(__GNUC__)
 #define TROUVE_TARGET_REGION(isa) \

@@ -33,10 +33,13 @@ struct simd {
     return {x, x};
   }
   static vec table(const unsigned char* t) {
-    const __m256i x = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+    const __m256i x =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
     return {x, x};
   }
-  static vec bor(vec a, vec b) { return {_mm256_or_si256(a.lo, b.lo), _mm256_or_si256(a.hi, b.hi)}; }
+  static vec bor(vec a, vec b) {
+    return {_mm256_or_si256(a.lo, b.lo), _mm256_or_si256(a.hi, b.hi)};
+  }
   static vec band(vec a, vec b) {
     return {_mm256_and_si256(a.lo, b.lo), _mm256_and_si256(a.hi, b.hi)};
   }
@@ -79,11 +82,17 @@ TROUVE_END_TARGET_REGION
 
 namespace trouve::internal {
 
-const implementation avx2_implementation = {
-    avx2::scan<unfolded>,      avx2::scan<folded>,      avx2::back_scan<unfolded>,
-    avx2::back_scan<folded>,   avx2::exact_scan,        avx2::equal_mask,
-    avx2::class_scan,          avx2::class_back_scan,   avx2::class_scan,
-    avx2::class_back_scan,     nullptr};
+const implementation avx2_implementation = {avx2::scan<unfolded>,
+                                            avx2::scan<folded>,
+                                            avx2::back_scan<unfolded>,
+                                            avx2::back_scan<folded>,
+                                            avx2::exact_scan,
+                                            avx2::equal_mask,
+                                            avx2::class_scan,
+                                            avx2::class_back_scan,
+                                            avx2::class_scan,
+                                            avx2::class_back_scan,
+                                            nullptr};
 
 }  // namespace trouve::internal
 

@@ -211,13 +211,17 @@ TROUVE_END_TARGET_REGION
 
 namespace trouve::internal {
 
-const implementation avx512_implementation = {
-    avx512::masked_scan<unfolded>,      avx512::masked_scan<folded>,
-    avx512::masked_back_scan<unfolded>, avx512::masked_back_scan<folded>,
-    avx512::exact_scan,                 avx512::equal_mask,
-    avx512::class_scan,                 avx512::class_back_scan,
-    avx512::class_scan,                 avx512::class_back_scan,
-    avx512::class_short};
+const implementation avx512_implementation = {avx512::masked_scan<unfolded>,
+                                              avx512::masked_scan<folded>,
+                                              avx512::masked_back_scan<unfolded>,
+                                              avx512::masked_back_scan<folded>,
+                                              avx512::exact_scan,
+                                              avx512::equal_mask,
+                                              avx512::class_scan,
+                                              avx512::class_back_scan,
+                                              avx512::class_scan,
+                                              avx512::class_back_scan,
+                                              avx512::class_short};
 
 }  // namespace trouve::internal
 
