@@ -50,10 +50,19 @@ case $mode in
     ;;
   library)
     [ -f "$where/include/trouve/trouve.hpp" ] || fail "no include/trouve/trouve.hpp"
-    headers=$(cd "$where" && find include -type f)
-    [ "$headers" = include/trouve/trouve.hpp ] || fail "headers besides the public one: $headers"
-    # The public header needs the standard library alone.
-    ! grep -E '^#include "' "$where/include/trouve/trouve.hpp" || fail "the header includes more"
+    headers=$(cd "$where" && find include -type f | sort | tr '\n' ' ')
+    expected="include/trouve/detail/config.hpp include/trouve/detail/search.hpp include/trouve/detail/sets.hpp include/trouve/trouve.hpp "
+    [ "$headers" = "$expected" ] ||
+      fail "headers besides the public one and its detail/: $headers"
+    # The public header needs the standard library alone, and its detail/.
+    ! grep -h -E '^#include "' "$where"/include/trouve/trouve.hpp "$where"/include/trouve/detail/*.hpp |
+      grep -v -E '^#include "trouve/detail/[a-z]+\.hpp"$' || fail "the header includes more"
+    # Below C++20 a build stops at one clear message.
+    echo '#include <trouve/trouve.hpp>' >"$work/old.cpp"
+    ! "$cxx" -std=c++17 -fsyntax-only -I"$where/include" "$work/old.cpp" 2>"$work/old.log" ||
+      fail "a C++17 build of the header compiles"
+    grep -q 'trouve needs C++20' "$work/old.log" || { cat "$work/old.log"; fail "no clear message below C++20"; }
+    [ "$(grep -c 'error' "$work/old.log")" -le 3 ] || { cat "$work/old.log"; fail "more errors than the message below C++20"; }
     shared=$(find "$where" -name 'libtrouve.so.*' -type f -print -quit)
     if [ -n "$shared" ]; then
       readelf -d "$shared" | grep -q 'SONAME.*\[libtrouve\.so\.1\]' || fail "SONAME is not libtrouve.so.1"
