@@ -83,17 +83,7 @@ struct simd {
 
 namespace trouve::internal {
 
-const implementation neon_implementation = {neon::scan<unfolded>,
-                                            neon::scan<folded>,
-                                            neon::back_scan<unfolded>,
-                                            neon::back_scan<folded>,
-                                            neon::exact_scan,
-                                            neon::equal_mask,
-                                            neon::class_scan,
-                                            neon::class_back_scan,
-                                            neon::class_scan,
-                                            neon::class_back_scan,
-                                            nullptr};
+constinit const implementation neon_implementation = neon::entries();
 
 }  // namespace trouve::internal
 

@@ -172,17 +172,18 @@ using class_short_function = std::uint64_t (*)(const unsigned char* text, std::s
 
 // A way's entries, as its file gives them; null where it has none.
 struct implementation {
-  scan_function scan;  // a filter's, under each comparison
-  scan_function scan_folded;
-  back_scan_function back_scan;
-  back_scan_function back_scan_folded;
-  exact_function exact;
-  equal_function equal;
-  class_scan_function class_scan;  // a class of bytes
-  class_back_scan_function class_back_scan;
-  class_scan_function tables_scan;            // a class of tables, where those
-  class_back_scan_function tables_back_scan;  // differ (SSE2: SSSE3's shuffle)
-  class_short_function class_short;           // texts under 64 bytes
+  scan_function scan = nullptr;  // a filter's, under each comparison
+  scan_function scan_folded = nullptr;
+  back_scan_function back_scan = nullptr;
+  back_scan_function back_scan_folded = nullptr;
+  exact_function exact = nullptr;
+  equal_function equal = nullptr;
+  class_scan_function class_scan = nullptr;  // a class of bytes
+  class_back_scan_function class_back_scan = nullptr;
+  // A class of the kind TABLES (SSE2: only with SSSE3's shuffle).
+  class_scan_function tables_scan = nullptr;
+  class_back_scan_function tables_back_scan = nullptr;
+  class_short_function class_short = nullptr;  // texts under 64 bytes
 };
 
 // Each way's entries (x86_sse2.cpp and the others).

@@ -325,3 +325,23 @@ inline hit class_back_scan(const unsigned char* text, std::size_t n, std::size_t
                            const detail::byte_class& c) {
   return with_class_step(text, c, backwards_from{text, n, high});
 }
+
+// The way's entries, as ways.cpp takes them: those above (tables where the
+// vector type has them). A file whose instruction set does some better
+// changes those in the copy it gives.
+constexpr implementation entries() {
+  implementation i;
+  i.scan = scan<unfolded>;
+  i.scan_folded = scan<folded>;
+  i.back_scan = back_scan<unfolded>;
+  i.back_scan_folded = back_scan<folded>;
+  i.exact = exact_scan;
+  i.equal = equal_mask;
+  i.class_scan = class_scan;
+  i.class_back_scan = class_back_scan;
+  if constexpr (simd::tables) {
+    i.tables_scan = class_scan;
+    i.tables_back_scan = class_back_scan;
+  }
+  return i;
+}

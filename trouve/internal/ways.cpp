@@ -131,9 +131,11 @@ std::uint64_t equal_plain(const unsigned char* p, unsigned char b, unsigned char
 
 // The plain way scans nothing: memchr and loops over the bytes (search.cpp,
 // sets.cpp) do its work, with the mask of equal bytes above.
-constexpr implementation plain_implementation = {nullptr, nullptr,     nullptr, nullptr,
-                                                 nullptr, equal_plain, nullptr, nullptr,
-                                                 nullptr, nullptr,     nullptr};
+constexpr implementation plain_implementation = [] {
+  implementation i;
+  i.equal = equal_plain;
+  return i;
+}();
 
 }  // namespace
 

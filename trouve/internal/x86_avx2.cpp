@@ -82,17 +82,7 @@ TROUVE_END_TARGET_REGION
 
 namespace trouve::internal {
 
-const implementation avx2_implementation = {avx2::scan<unfolded>,
-                                            avx2::scan<folded>,
-                                            avx2::back_scan<unfolded>,
-                                            avx2::back_scan<folded>,
-                                            avx2::exact_scan,
-                                            avx2::equal_mask,
-                                            avx2::class_scan,
-                                            avx2::class_back_scan,
-                                            avx2::class_scan,
-                                            avx2::class_back_scan,
-                                            nullptr};
+constinit const implementation avx2_implementation = avx2::entries();
 
 }  // namespace trouve::internal
 

@@ -58,68 +58,50 @@ struct simd {
 
 #include "trouve/internal/steps.hpp"
 
-// The filter's bytes over the text, each test by masked loads.
+// The filter's bytes over the text, each test by masked loads: the byte at
+// `t` for each position of `k` (all of them: ~0) that equals `b` once `l` is
+// set.
 template <class Compare>
-class masked_filter {
- public:
+struct masked_filter {
   masked_filter(const unsigned char* text, const filter& f)
-      : b0_(simd::splat(f.byte[0])),
-        b1_(simd::splat(f.byte[1])),
-        b2_(simd::splat(f.byte[2])),
-        l0_(simd::splat(Compare::folds ? f.loose[0] : 0)),
-        l1_(simd::splat(Compare::folds ? f.loose[1] : 0)),
-        l2_(simd::splat(Compare::folds ? f.loose[2] : 0)),
-        t0_(text + f.offset[0]),
-        t1_(text + f.offset[1]),
-        t2_(text + f.offset[2]) {}
+      : b{simd::splat(f.byte[0]), simd::splat(f.byte[1]), simd::splat(f.byte[2])},
+        l{simd::splat(Compare::folds ? f.loose[0] : 0), simd::splat(Compare::folds ? f.loose[1] : 0),
+          simd::splat(Compare::folds ? f.loose[2] : 0)},
+        t{text + f.offset[0], text + f.offset[1], text + f.offset[2]} {}
 
-  [[nodiscard]] const unsigned char* first_bytes() const { return t0_; }
-
+  [[nodiscard]] __mmask64 test(int i, __mmask64 k, __m512i x) const {
+    if constexpr (Compare::folds) x = _mm512_or_si512(x, l[i]);
+    return _mm512_mask_cmpeq_epi8_mask(k, x, b[i]);
+  }
   // The positions of the 64 from `from` where the first byte stands, by one
-  // load; `t0 + from` on a 64-byte boundary, so that it never spans two
+  // load; `t[0] + from` on a 64-byte boundary, so that it never spans two
   // cache lines.
   [[nodiscard]] __mmask64 first(std::size_t from) const {
-    return _mm512_cmpeq_epi8_mask(loosened(_mm512_load_si512(t0_ + from), l0_), b0_);
+    return test(0, ~__mmask64{0}, _mm512_load_si512(t[0] + from));
   }
-
   // `k` cut to the positions where the second byte stands too.
   [[nodiscard]] __mmask64 with_second(__mmask64 k, std::size_t from) const {
-    return _mm512_mask_cmpeq_epi8_mask(k, loosened(_mm512_loadu_si512(t1_ + from), l1_), b1_);
+    return test(1, k, _mm512_loadu_si512(t[1] + from));
   }
-
   // The candidates among the 64 positions from `from`, on a boundary.
   [[nodiscard]] __mmask64 candidates(std::size_t from) const {
     return with_second(first(from), from);
   }
-
   // The candidates among the `count` positions from `from` (1 to 64), by
   // loads of their bytes alone.
   [[nodiscard]] __mmask64 some_candidates(std::size_t from, std::size_t count) const {
     const __mmask64 live = count >= step_width ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
-    const __mmask64 k = _mm512_mask_cmpeq_epi8_mask(
-        live, loosened(_mm512_maskz_loadu_epi8(live, t0_ + from), l0_), b0_);
-    return _mm512_mask_cmpeq_epi8_mask(k, loosened(_mm512_maskz_loadu_epi8(live, t1_ + from), l1_),
-                                       b1_);
+    const __mmask64 k = test(0, live, _mm512_maskz_loadu_epi8(live, t[0] + from));
+    return test(1, k, _mm512_maskz_loadu_epi8(live, t[1] + from));
   }
-
   // `k` cut to the positions where the third byte stands too, loaded at the
   // positions of `k` alone.
   [[nodiscard]] __mmask64 with_third(__mmask64 k, std::size_t from) const {
-    return _mm512_mask_cmpeq_epi8_mask(k, loosened(_mm512_maskz_loadu_epi8(k, t2_ + from), l2_),
-                                       b2_);
+    return test(2, k, _mm512_maskz_loadu_epi8(k, t[2] + from));
   }
 
- private:
-  static __m512i loosened(__m512i x, __m512i loose) {
-    if constexpr (Compare::folds) x = _mm512_or_si512(x, loose);
-    return x;
-  }
-
-  __m512i b0_, b1_, b2_;
-  __m512i l0_, l1_, l2_;
-  const unsigned char* t0_;
-  const unsigned char* t1_;
-  const unsigned char* t2_;
+  __m512i b[3], l[3];
+  const unsigned char* t[3];
 };
 
 template <class Compare>
@@ -130,7 +112,7 @@ hit masked_scan(const unsigned char* text, std::size_t n, std::size_t at, std::s
   if (at > last) return {at, 0, at};
   // A first step of the positions up to the next 64-byte boundary of t0.
   const std::size_t to_boundary =
-      step_width - (reinterpret_cast<std::uintptr_t>(x.first_bytes() + at) & (step_width - 1));
+      step_width - (reinterpret_cast<std::uintptr_t>(x.t[0] + at) & (step_width - 1));
   if (to_boundary != step_width) {
     const std::size_t count = std::min(to_boundary, last - at + 1);
     if (const __mmask64 k = x.some_candidates(at, count); k != 0) {
@@ -193,9 +175,7 @@ hit masked_back_scan(const unsigned char* text, std::size_t n, std::size_t high,
 struct classify {
   __m512i x;
   template <class Step>
-  std::uint64_t operator()(const Step& step) const {
-    return step.classify(x);
-  }
+  std::uint64_t operator()(const Step& step) const { return step.classify(x); }
 };
 
 std::uint64_t class_short(const unsigned char* text, std::size_t n, const detail::byte_class& c) {
@@ -211,17 +191,15 @@ TROUVE_END_TARGET_REGION
 
 namespace trouve::internal {
 
-const implementation avx512_implementation = {avx512::masked_scan<unfolded>,
-                                              avx512::masked_scan<folded>,
-                                              avx512::masked_back_scan<unfolded>,
-                                              avx512::masked_back_scan<folded>,
-                                              avx512::exact_scan,
-                                              avx512::equal_mask,
-                                              avx512::class_scan,
-                                              avx512::class_back_scan,
-                                              avx512::class_scan,
-                                              avx512::class_back_scan,
-                                              avx512::class_short};
+constinit const implementation avx512_implementation = [] {
+  implementation i = avx512::entries();
+  i.scan = avx512::masked_scan<unfolded>;
+  i.scan_folded = avx512::masked_scan<folded>;
+  i.back_scan = avx512::masked_back_scan<unfolded>;
+  i.back_scan_folded = avx512::masked_back_scan<folded>;
+  i.class_short = avx512::class_short;
+  return i;
+}();
 
 }  // namespace trouve::internal
 

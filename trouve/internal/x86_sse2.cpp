@@ -111,29 +111,14 @@ struct simd : sse2_simd {
 }  // namespace ssse3
 TROUVE_END_TARGET_REGION
 
-const implementation sse2_implementation = {sse2::scan<unfolded>,
-                                            sse2::scan<folded>,
-                                            sse2::back_scan<unfolded>,
-                                            sse2::back_scan<folded>,
-                                            sse2::exact_scan,
-                                            sse2::equal_mask,
-                                            sse2::class_scan,
-                                            sse2::class_back_scan,
-                                            nullptr,
-                                            nullptr,
-                                            nullptr};
+constinit const implementation sse2_implementation = sse2::entries();
 
-const implementation ssse3_implementation = {sse2::scan<unfolded>,
-                                             sse2::scan<folded>,
-                                             sse2::back_scan<unfolded>,
-                                             sse2::back_scan<folded>,
-                                             sse2::exact_scan,
-                                             sse2::equal_mask,
-                                             sse2::class_scan,
-                                             sse2::class_back_scan,
-                                             ssse3::class_scan,
-                                             ssse3::class_back_scan,
-                                             nullptr};
+constinit const implementation ssse3_implementation = [] {
+  implementation i = sse2::entries();
+  i.tables_scan = ssse3::class_scan;
+  i.tables_back_scan = ssse3::class_back_scan;
+  return i;
+}();
 
 }  // namespace trouve::internal
 
