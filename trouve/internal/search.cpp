@@ -89,8 +89,9 @@ verdict ends_at(std::size_t found) {
 
 // One search: the text, the plan, and the account of the work. Forwards,
 // positions are passed from 0 up to last(); backwards, from last() down to 0.
-// `Folded`: under the plan's folding (the exact search's has no branch on it).
-template <direction Direction, bool Folded>
+// `Compare`: unfolded, or folded under the plan's folding (fold.hpp); the
+// exact search's code has no branch on it.
+template <direction Direction, class Compare>
 class searcher {
  public:
   static constexpr bool backward = Direction == direction::BACKWARD;
@@ -167,7 +168,7 @@ class searcher {
   // lower case.
   [[nodiscard]] bool same_at(std::size_t at) const {
     const std::string_view pattern = plan_.pattern;
-    if constexpr (Folded) {
+    if constexpr (Compare::folds) {
       const folding* fold = plan_.fold;
       if (fold->lowered != nullptr) {
         return same_loosened(text_ + at, fold->lowered, fold->bits, pattern.size());
@@ -189,7 +190,7 @@ class searcher {
     const std::string_view pattern = plan_.pattern;
     if (refiltered_ || pattern.size() < 3 || !any_past(at)) return false;
     refiltered_ = true;
-    second_ = last_pair(pattern, Folded ? *plan_.fold->loose : loose_none);
+    second_ = last_pair(pattern, Compare::folds ? *plan_.fold->loose : loose_none);
     if (same_offsets(second_, *filter_)) return false;
     filter_ = &second_;
     start_ = backward ? at - 1 : at + 1;
@@ -221,7 +222,7 @@ class searcher {
     };
     if (record_ != nullptr) record_->fell_back_at = backward ? at : at + 1;
     if (!any_past(at)) return npos;
-    const loose_table* loose = Folded ? plan_.fold->loose : nullptr;
+    const loose_table* loose = Compare::folds ? plan_.fold->loose : nullptr;
     if constexpr (backward) {
       return plan_.backward != nullptr ? run(*plan_.backward, at - 1)
                                        : run(two_way_backward(pattern, loose), at - 1);
@@ -282,8 +283,8 @@ std::size_t with_vectors(Searcher& s, Scan scan) {
 
 // Forwards without vectors: memchr on the filter's rarest byte (or, where
 // that is a letter under a folding, a word loop on either case of it).
-template <bool Folded>
-std::size_t with_memchr(searcher<direction::FORWARD, Folded>& s) {
+template <class Compare>
+std::size_t with_memchr(searcher<direction::FORWARD, Compare>& s) {
   const unsigned char* text = s.text();
   for (std::size_t at = 0; at <= s.last();) {
     const filter& f = s.current_filter();
@@ -307,8 +308,8 @@ std::size_t with_memchr(searcher<direction::FORWARD, Folded>& s) {
 
 // Backwards without vectors: the C library has no portable memrchr, and a
 // loop on the filter's bytes does the same work.
-template <bool Folded>
-std::size_t with_loop(searcher<direction::BACKWARD, Folded>& s) {
+template <class Compare>
+std::size_t with_loop(searcher<direction::BACKWARD, Compare>& s) {
   const unsigned char* text = s.text();
   for (std::size_t at = s.last() + 1; at-- > 0;) {
     if (!passes(text, at, s.current_filter())) continue;
@@ -424,17 +425,17 @@ namespace {
 
 // The searches that need no scan, with the filter `f` of the pattern (not
 // empty): no room for it, one byte, or a text too short for a step; true
-// when `found` holds the answer. `Folded`: under the loose bits `*loose`.
-template <direction Direction, bool Folded>
+// when `found` holds the answer. Compare: under the loose bits `*loose`.
+template <direction Direction, class Compare>
 TROUVE_INTERNAL_INLINE bool settled(std::string_view text, std::string_view pattern,
                                     const filter& f, const loose_table* loose, std::size_t& found) {
   if (pattern.size() > text.size()) {
     found = npos;
   } else if (Direction == direction::FORWARD && pattern.size() == 1) {
-    found = Folded ? first_loose(bytes_of(text), 0, text.size(), f.byte[0], f.loose[0])
+    found = Compare::folds ? first_loose(bytes_of(text), 0, text.size(), f.byte[0], f.loose[0])
                    : first_byte(text, pattern[0]);
   } else if (short_text(text, pattern)) {
-    if constexpr (Folded) {
+    if constexpr (Compare::folds) {
       found = Direction == direction::FORWARD ? in_short_text(text, pattern, f, *loose)
                                               : in_short_text_backwards(text, pattern, f, *loose);
     } else {
@@ -449,44 +450,44 @@ TROUVE_INTERNAL_INLINE bool settled(std::string_view text, std::string_view patt
 }
 
 // The search over the plan where a scan runs: what settled() leaves.
-template <direction Direction, bool Folded>
+template <direction Direction, class Compare>
 std::size_t scanned(const plan& p, std::string_view text, trace* record) {
-  assert(!p.pattern.empty() && available(p.by) && (p.fold != nullptr) == Folded);
-  searcher<Direction, Folded> s(text, p, record);
+  assert(!p.pattern.empty() && available(p.by) && (p.fold != nullptr) == Compare::folds);
+  searcher<Direction, Compare> s(text, p, record);
   if constexpr (Direction == direction::FORWARD) {
-    return p.by == way::PLAIN ? with_memchr(s) : with_vectors(s, scan_of(p.by, Folded));
+    return p.by == way::PLAIN ? with_memchr(s) : with_vectors(s, scan_of(p.by, Compare::folds));
   } else {
-    return p.by == way::PLAIN ? with_loop(s) : with_vectors(s, back_scan_of(p.by, Folded));
+    return p.by == way::PLAIN ? with_loop(s) : with_vectors(s, back_scan_of(p.by, Compare::folds));
   }
 }
 
 // The search over a plan, folded or not as the plan says.
-template <direction Direction, bool Folded>
+template <direction Direction, class Compare>
 std::size_t over_plan(const plan& p, std::string_view text, trace* record) {
   if (std::size_t found = npos;
-      settled<Direction, Folded>(text, p.pattern, p.first, loose_of(p), found)) {
+      settled<Direction, Compare>(text, p.pattern, p.first, loose_of(p), found)) {
     return found;
   }
-  return scanned<Direction, Folded>(p, text, record);
+  return scanned<Direction, Compare>(p, text, record);
 }
 
 // The library's entries: what needs no scan settled without a plan (with
 // the filter `f`), the rest over the plan that `make_plan()` makes. The
 // exact search and the folded one are apart, so that the exact search pays
 // nothing for folding.
-template <direction Direction, bool Folded, class MakePlan>
+template <direction Direction, class Compare, class MakePlan>
 std::size_t library_search(std::string_view text, std::string_view pattern, const filter& f,
                            const loose_table* loose, const MakePlan& make_plan) {
-  if (std::size_t found = npos; settled<Direction, Folded>(text, pattern, f, loose, found)) {
+  if (std::size_t found = npos; settled<Direction, Compare>(text, pattern, f, loose, found)) {
     return found;
   }
-  return scanned<Direction, Folded>(make_plan(), text, nullptr);
+  return scanned<Direction, Compare>(make_plan(), text, nullptr);
 }
 
 // A prepared pattern, folded or not.
-template <direction Direction, bool Folded>
+template <direction Direction, class Compare>
 std::size_t prepared_search(const prepared& ready, std::string_view text) {
-  return library_search<Direction, Folded>(text, ready.pattern, ready.chosen, ready.loose,
+  return library_search<Direction, Compare>(text, ready.pattern, ready.chosen, ready.loose,
                                            [&] { return plan_for(Direction, ready, text); });
 }
 
@@ -494,50 +495,50 @@ std::size_t prepared_search(const prepared& ready, std::string_view text) {
 
 std::size_t find(const plan& p, std::string_view text, trace* record) noexcept {
   assert(!p.pattern.empty());
-  return p.fold != nullptr ? over_plan<direction::FORWARD, true>(p, text, record)
-                           : over_plan<direction::FORWARD, false>(p, text, record);
+  return p.fold != nullptr ? over_plan<direction::FORWARD, folded>(p, text, record)
+                           : over_plan<direction::FORWARD, unfolded>(p, text, record);
 }
 
 std::size_t rfind(const plan& p, std::string_view text, trace* record) noexcept {
   assert(!p.pattern.empty());
-  return p.fold != nullptr ? over_plan<direction::BACKWARD, true>(p, text, record)
-                           : over_plan<direction::BACKWARD, false>(p, text, record);
+  return p.fold != nullptr ? over_plan<direction::BACKWARD, folded>(p, text, record)
+                           : over_plan<direction::BACKWARD, unfolded>(p, text, record);
 }
 
 std::size_t find(std::string_view text, std::string_view pattern) noexcept {
-  return library_search<direction::FORWARD, false>(text, pattern, ends(pattern), nullptr, [&] {
+  return library_search<direction::FORWARD, unfolded>(text, pattern, ends(pattern), nullptr, [&] {
     return exact_plan(direction::FORWARD, text, pattern);
   });
 }
 
 std::size_t rfind(std::string_view text, std::string_view pattern) noexcept {
-  return library_search<direction::BACKWARD, false>(text, pattern, ends(pattern), nullptr, [&] {
+  return library_search<direction::BACKWARD, unfolded>(text, pattern, ends(pattern), nullptr, [&] {
     return exact_plan(direction::BACKWARD, text, pattern);
   });
 }
 
 std::size_t find(std::string_view text, std::string_view pattern, fold f) noexcept {
   const loose_table& t = loose_of(f);
-  return library_search<direction::FORWARD, true>(text, pattern, ends(pattern, t), &t, [&] {
+  return library_search<direction::FORWARD, folded>(text, pattern, ends(pattern, t), &t, [&] {
     return folded_plan(direction::FORWARD, text, pattern, f);
   });
 }
 
 std::size_t rfind(std::string_view text, std::string_view pattern, fold f) noexcept {
   const loose_table& t = loose_of(f);
-  return library_search<direction::BACKWARD, true>(text, pattern, ends(pattern, t), &t, [&] {
+  return library_search<direction::BACKWARD, folded>(text, pattern, ends(pattern, t), &t, [&] {
     return folded_plan(direction::BACKWARD, text, pattern, f);
   });
 }
 
 std::size_t find(const prepared& ready, std::string_view text) noexcept {
-  return ready.loose != nullptr ? prepared_search<direction::FORWARD, true>(ready, text)
-                                : prepared_search<direction::FORWARD, false>(ready, text);
+  return ready.loose != nullptr ? prepared_search<direction::FORWARD, folded>(ready, text)
+                                : prepared_search<direction::FORWARD, unfolded>(ready, text);
 }
 
 std::size_t rfind(const prepared& ready, std::string_view text) noexcept {
-  return ready.loose != nullptr ? prepared_search<direction::BACKWARD, true>(ready, text)
-                                : prepared_search<direction::BACKWARD, false>(ready, text);
+  return ready.loose != nullptr ? prepared_search<direction::BACKWARD, folded>(ready, text)
+                                : prepared_search<direction::BACKWARD, unfolded>(ready, text);
 }
 
 }  // namespace trouve::internal

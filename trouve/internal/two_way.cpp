@@ -154,7 +154,7 @@ two_way::two_way(std::string_view pattern, const loose_table* loose) noexcept
   }
 }
 
-template <bool Counting, bool Folded>
+template <class Count, class Compare>
 std::size_t two_way::run(std::string_view text, std::size_t from,
                          std::size_t* comparisons) const noexcept {
   const auto* y = reinterpret_cast<const unsigned char*>(text.data());
@@ -166,19 +166,19 @@ std::size_t two_way::run(std::string_view text, std::size_t from,
   std::size_t count = 0;
   // Bytes as compared: in lower case when folded.
   const auto as = [&](unsigned char b) {
-    if constexpr (Folded) {
+    if constexpr (Compare::folds) {
       return lower(b, *loose_);
     } else {
       return b;
     }
   };
   const auto same = [&](std::size_t i, std::size_t j) {
-    if constexpr (Counting) ++count;
+    if constexpr (Count::counts) ++count;
     return as(x[i]) == as(y[j + i]);
   };
   // The first place in [begin, to) of the text where pattern byte i can stand.
   const auto next_of = [&](std::size_t i, std::size_t begin, std::size_t to) {
-    if constexpr (Folded) {
+    if constexpr (Compare::folds) {
       const unsigned char b = as(x[i]);
       return first_loose(y, begin, to, b, (*loose_)[b]);
     } else {
@@ -189,7 +189,7 @@ std::size_t two_way::run(std::string_view text, std::size_t from,
     }
   };
   const auto done = [&](std::size_t result) {
-    if constexpr (Counting) *comparisons += count;
+    if constexpr (Count::counts) *comparisons += count;
     return result;
   };
 
@@ -263,14 +263,14 @@ std::size_t two_way::run(std::string_view text, std::size_t from,
 }
 
 std::size_t two_way::find(std::string_view text, std::size_t from) const noexcept {
-  return loose_ == nullptr ? run<false, false>(text, from, nullptr)
-                           : run<false, true>(text, from, nullptr);
+  return loose_ == nullptr ? run<uncounted, unfolded>(text, from, nullptr)
+                           : run<uncounted, folded>(text, from, nullptr);
 }
 
 std::size_t two_way::find(std::string_view text, std::size_t from,
                           std::size_t& comparisons) const noexcept {
-  return loose_ == nullptr ? run<true, false>(text, from, &comparisons)
-                           : run<true, true>(text, from, &comparisons);
+  return loose_ == nullptr ? run<counted, unfolded>(text, from, &comparisons)
+                           : run<counted, folded>(text, from, &comparisons);
 }
 
 two_way_backward::two_way_backward(std::string_view pattern, const loose_table* loose) noexcept
@@ -285,7 +285,7 @@ two_way_backward::two_way_backward(std::string_view pattern, const loose_table* 
 
 // The forward two-way search of the mirrored pattern in the mirrored text: a
 // window at j of the mirror is the text's window at n - m - j.
-template <bool Counting, bool Folded>
+template <class Count, class Compare>
 std::size_t two_way_backward::run(std::string_view text, std::size_t to,
                                   std::size_t* comparisons) const noexcept {
   const auto* y = reinterpret_cast<const unsigned char*>(text.data());
@@ -297,15 +297,15 @@ std::size_t two_way_backward::run(std::string_view text, std::size_t to,
   std::size_t count = 0;
   // Byte i of the mirrored pattern against the mirrored window at j.
   const auto same = [&](std::size_t i, std::size_t j) {
-    if constexpr (Counting) ++count;
-    if constexpr (Folded) {
+    if constexpr (Count::counts) ++count;
+    if constexpr (Compare::folds) {
       return lower(x[m - 1 - i], *loose_) == lower(y[n - 1 - j - i], *loose_);
     } else {
       return x[m - 1 - i] == y[n - 1 - j - i];
     }
   };
   const auto done = [&](std::size_t result) {
-    if constexpr (Counting) *comparisons += count;
+    if constexpr (Count::counts) *comparisons += count;
     return result;
   };
   const std::size_t s = split_;
@@ -328,14 +328,14 @@ std::size_t two_way_backward::run(std::string_view text, std::size_t to,
 }
 
 std::size_t two_way_backward::rfind(std::string_view text, std::size_t to) const noexcept {
-  return loose_ == nullptr ? run<false, false>(text, to, nullptr)
-                           : run<false, true>(text, to, nullptr);
+  return loose_ == nullptr ? run<uncounted, unfolded>(text, to, nullptr)
+                           : run<uncounted, folded>(text, to, nullptr);
 }
 
 std::size_t two_way_backward::rfind(std::string_view text, std::size_t to,
                                     std::size_t& comparisons) const noexcept {
-  return loose_ == nullptr ? run<true, false>(text, to, &comparisons)
-                           : run<true, true>(text, to, &comparisons);
+  return loose_ == nullptr ? run<counted, unfolded>(text, to, &comparisons)
+                           : run<counted, folded>(text, to, &comparisons);
 }
 
 }  // namespace trouve::internal

@@ -49,6 +49,15 @@
 
 namespace trouve::internal {
 
+// Whether a two-way search counts the text bytes it compares, for the tests
+// of its bound: not at all in the library's searches.
+struct counted {
+  static constexpr bool counts = true;
+};
+struct uncounted {
+  static constexpr bool counts = false;
+};
+
 class two_way {
  public:
   // Prepares the search for `pattern`, which must not be empty and must
@@ -72,7 +81,7 @@ class two_way {
   [[nodiscard]] bool periodic() const noexcept { return periodic_; }
 
  private:
-  template <bool Counting, bool Folded>
+  template <class Count, class Compare>
   std::size_t run(std::string_view text, std::size_t from, std::size_t* comparisons) const noexcept;
 
   std::string_view pattern_;
@@ -112,7 +121,7 @@ class two_way_backward {
                                   std::size_t& comparisons) const noexcept;
 
  private:
-  template <bool Counting, bool Folded>
+  template <class Count, class Compare>
   std::size_t run(std::string_view text, std::size_t to, std::size_t* comparisons) const noexcept;
 
   std::string_view pattern_;
