@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "harness.hpp"
-#include "trouve/internal/search.hpp"
-#include "trouve/internal/way.hpp"
+#include "trouve/internal/strategy/search.hpp"
+#include "trouve/internal/strategy/way.hpp"
 #include "trouve/testing/folding.hpp"
 #include "trouve/trouve.hpp"
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "harness.hpp"
-#include "trouve/internal/sets.hpp"
-#include "trouve/internal/way.hpp"
+#include "trouve/internal/strategy/sets.hpp"
+#include "trouve/internal/strategy/way.hpp"
 #include "trouve/trouve.hpp"
 
 #if __has_include(<boost/algorithm/string/classification.hpp>)

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "fuzz/check.hpp"
-#include "trouve/internal/search.hpp"
-#include "trouve/internal/sets.hpp"
-#include "trouve/internal/two_way.hpp"
+#include "trouve/internal/strategy/search.hpp"
+#include "trouve/internal/strategy/sets.hpp"
+#include "trouve/internal/algorithms/two_way.hpp"
 #include "trouve/testing/exact_text.hpp"
 #include "trouve/testing/folding.hpp"
 #include "trouve/trouve.hpp"

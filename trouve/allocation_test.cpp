@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "trouve/internal/search.hpp"
+#include "trouve/internal/strategy/search.hpp"
 #include "trouve/testing/prose.hpp"
 #include "trouve/testing/ways.hpp"
 #include "trouve/trouve.hpp"

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "trouve/internal/fold.hpp"
-#include "trouve/internal/scan.hpp"
-#include "trouve/internal/search.hpp"
-#include "trouve/internal/two_way.hpp"
+#include "trouve/internal/algorithms/fold.hpp"
+#include "trouve/internal/algorithms/scan.hpp"
+#include "trouve/internal/strategy/search.hpp"
+#include "trouve/internal/algorithms/two_way.hpp"
 #include "trouve/testing/exact_text.hpp"
 #include "trouve/testing/folding.hpp"
 #include "trouve/testing/prose.hpp"

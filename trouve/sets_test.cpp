@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "trouve/internal/sets.hpp"
-#include "trouve/internal/way.hpp"
+#include "trouve/internal/strategy/sets.hpp"
+#include "trouve/internal/strategy/way.hpp"
 #include "trouve/testing/exact_text.hpp"
 #include "trouve/testing/prose.hpp"
 #include "trouve/testing/ways.hpp"

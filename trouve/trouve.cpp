@@ -1,16 +1,16 @@
 // The public entries: the edges that std::string_view defines (empty
 // patterns, positions past the end) settled here, the search itself in
-// internal/search.cpp, over a plan made for the call or from a finder's
+// internal/strategy/search.cpp, over a plan made for the call or from a finder's
 // prepared pattern.
 #include "trouve/trouve.hpp"
 
 #include <algorithm>
 #include <atomic>
 
-#include "trouve/internal/bytes.hpp"
-#include "trouve/internal/filter.hpp"
-#include "trouve/internal/scan.hpp"
-#include "trouve/internal/search.hpp"
+#include "trouve/internal/algorithms/bytes.hpp"
+#include "trouve/internal/algorithms/filter.hpp"
+#include "trouve/internal/algorithms/scan.hpp"
+#include "trouve/internal/strategy/search.hpp"
 
 namespace trouve {
 

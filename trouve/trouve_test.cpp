@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "trouve/internal/search.hpp"
+#include "trouve/internal/strategy/search.hpp"
 #include "trouve/testing/exact_text.hpp"
 #include "trouve/testing/ways.hpp"
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "trouve/internal/search.hpp"
-#include "trouve/internal/sets.hpp"
+#include "trouve/internal/strategy/search.hpp"
+#include "trouve/internal/strategy/sets.hpp"
 #include "trouve/testing/ways.hpp"
 #include "trouve/trouve.hpp"
 

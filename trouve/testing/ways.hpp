@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "trouve/internal/way.hpp"
+#include "trouve/internal/strategy/way.hpp"
 
 namespace trouve::internal {
 

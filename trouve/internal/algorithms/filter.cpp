@@ -2,14 +2,14 @@
 // candidates few on text: 'e' or ' ' would stop the filter every few bytes.
 // The third byte helps where two rare ones often stand together, as "qu"
 // does in French.
-#include "trouve/internal/filter.hpp"
+#include "trouve/internal/algorithms/filter.hpp"
 
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <utility>
 
-#include "trouve/internal/bytes.hpp"
+#include "trouve/internal/algorithms/bytes.hpp"
 
 namespace trouve::internal {
 

@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "trouve/internal/bytes.hpp"
-#include "trouve/internal/filter.hpp"
-#include "trouve/internal/fold.hpp"
-#include "trouve/internal/way.hpp"
+#include "trouve/internal/algorithms/bytes.hpp"
+#include "trouve/internal/algorithms/filter.hpp"
+#include "trouve/internal/algorithms/fold.hpp"
+#include "trouve/internal/strategy/way.hpp"
 #include "trouve/trouve.hpp"
 
 // The processors this build has vector scans for. The scans use the GNU

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "trouve/internal/scan.hpp"
-#include "trouve/internal/target.hpp"
+#include "trouve/internal/algorithms/scan.hpp"
+#include "trouve/internal/vectors/target.hpp"
 
 #if TROUVE_INTERNAL_X86
 #include <immintrin.h>
@@ -73,7 +73,7 @@ struct simd {
   }
 };
 
-#include "trouve/internal/steps.hpp"
+#include "trouve/internal/algorithms/steps.hpp"
 
 }  // namespace
 

@@ -17,8 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "trouve/internal/scan.hpp"
-#include "trouve/internal/target.hpp"
+#include "trouve/internal/algorithms/scan.hpp"
+#include "trouve/internal/vectors/target.hpp"
 
 #if TROUVE_INTERNAL_X86
 #include <immintrin.h>
@@ -56,7 +56,7 @@ struct simd {
   static std::uint64_t nonzero_bits(vec x) { return _mm512_test_epi8_mask(x, x); }
 };
 
-#include "trouve/internal/steps.hpp"
+#include "trouve/internal/algorithms/steps.hpp"
 
 // The filter's bytes over the text, each test by masked loads: the byte at
 // `t` for each position of `k` (all of them: ~0) that equals `b` once `l` is

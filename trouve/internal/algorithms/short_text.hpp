@@ -11,10 +11,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "trouve/internal/bytes.hpp"
-#include "trouve/internal/filter.hpp"
-#include "trouve/internal/fold.hpp"
-#include "trouve/internal/scan.hpp"
+#include "trouve/internal/algorithms/bytes.hpp"
+#include "trouve/internal/algorithms/filter.hpp"
+#include "trouve/internal/algorithms/fold.hpp"
+#include "trouve/internal/algorithms/scan.hpp"
 #include "trouve/trouve.hpp"
 
 namespace trouve::internal {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "trouve/internal/scan.hpp"
+#include "trouve/internal/algorithms/scan.hpp"
 
 #if TROUVE_INTERNAL_NEON
 #include <arm_neon.h>
@@ -75,7 +75,7 @@ struct simd {
   }
 };
 
-#include "trouve/internal/steps.hpp"
+#include "trouve/internal/algorithms/steps.hpp"
 
 }  // namespace
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "trouve/internal/fold.hpp"
+#include "trouve/internal/algorithms/fold.hpp"
 #include "trouve/trouve.hpp"
 
 namespace trouve::internal {

@@ -1,4 +1,4 @@
-#include "trouve/internal/two_way.hpp"
+#include "trouve/internal/algorithms/two_way.hpp"
 
 #include <gtest/gtest.h>
 

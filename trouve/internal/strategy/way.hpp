@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "trouve/internal/filter.hpp"
+#include "trouve/internal/algorithms/filter.hpp"
 #include "trouve/trouve.hpp"
 
 namespace trouve::internal {

@@ -1,13 +1,13 @@
 // The searches for a class of bytes, and the library's entries for them:
 // the members of the class as one pass of a way's scan over the text.
-#include "trouve/internal/sets.hpp"
+#include "trouve/internal/strategy/sets.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cassert>
 
-#include "trouve/internal/bytes.hpp"
-#include "trouve/internal/scan.hpp"
+#include "trouve/internal/algorithms/bytes.hpp"
+#include "trouve/internal/algorithms/scan.hpp"
 
 namespace trouve::internal {
 

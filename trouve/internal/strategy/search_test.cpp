@@ -1,4 +1,4 @@
-#include "trouve/internal/search.hpp"
+#include "trouve/internal/strategy/search.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "trouve/internal/filter.hpp"
-#include "trouve/internal/scan.hpp"
-#include "trouve/internal/short_text.hpp"
+#include "trouve/internal/algorithms/filter.hpp"
+#include "trouve/internal/algorithms/scan.hpp"
+#include "trouve/internal/algorithms/short_text.hpp"
 #include "trouve/testing/exact_text.hpp"
 #include "trouve/testing/prose.hpp"
 #include "trouve/testing/ways.hpp"

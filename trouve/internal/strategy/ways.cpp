@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "trouve/internal/scan.hpp"
-#include "trouve/internal/way.hpp"
+#include "trouve/internal/algorithms/scan.hpp"
+#include "trouve/internal/strategy/way.hpp"
 
 namespace trouve::internal {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "trouve/internal/bytes.hpp"
-#include "trouve/internal/filter.hpp"
-#include "trouve/internal/fold.hpp"
-#include "trouve/internal/scan.hpp"
-#include "trouve/internal/two_way.hpp"
-#include "trouve/internal/way.hpp"
+#include "trouve/internal/algorithms/bytes.hpp"
+#include "trouve/internal/algorithms/filter.hpp"
+#include "trouve/internal/algorithms/fold.hpp"
+#include "trouve/internal/algorithms/scan.hpp"
+#include "trouve/internal/algorithms/two_way.hpp"
+#include "trouve/internal/strategy/way.hpp"
 
 namespace trouve::internal {
 

@@ -45,7 +45,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "trouve/internal/fold.hpp"
+#include "trouve/internal/algorithms/fold.hpp"
 
 namespace trouve::internal {
 

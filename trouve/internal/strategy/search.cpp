@@ -48,19 +48,19 @@
 // the highest, the same charges are made for the positions passed from the
 // end, and the two-way search run backwards (two_way_backward) takes over
 // where the filter stops paying.
-#include "trouve/internal/search.hpp"
+#include "trouve/internal/strategy/search.hpp"
 
 #include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
 
-#include "trouve/internal/bytes.hpp"
-#include "trouve/internal/filter.hpp"
-#include "trouve/internal/scan.hpp"
-#include "trouve/internal/short_text.hpp"
-#include "trouve/internal/two_way.hpp"
-#include "trouve/internal/way.hpp"
+#include "trouve/internal/algorithms/bytes.hpp"
+#include "trouve/internal/algorithms/filter.hpp"
+#include "trouve/internal/algorithms/scan.hpp"
+#include "trouve/internal/algorithms/short_text.hpp"
+#include "trouve/internal/algorithms/two_way.hpp"
+#include "trouve/internal/strategy/way.hpp"
 
 namespace trouve::internal {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "trouve/internal/way.hpp"
+#include "trouve/internal/strategy/way.hpp"
 #include "trouve/trouve.hpp"
 
 namespace trouve::internal {

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "trouve/internal/scan.hpp"
-#include "trouve/internal/target.hpp"
+#include "trouve/internal/algorithms/scan.hpp"
+#include "trouve/internal/vectors/target.hpp"
 
 #if TROUVE_INTERNAL_X86
 #include <immintrin.h>
@@ -85,7 +85,7 @@ struct sse2_simd {
 namespace sse2 {
 namespace {
 using simd = sse2_simd;
-#include "trouve/internal/steps.hpp"
+#include "trouve/internal/algorithms/steps.hpp"
 }  // namespace
 }  // namespace sse2
 
@@ -105,7 +105,7 @@ struct simd : sse2_simd {
   }
 };
 
-#include "trouve/internal/steps.hpp"
+#include "trouve/internal/algorithms/steps.hpp"
 
 }  // namespace
 }  // namespace ssse3
