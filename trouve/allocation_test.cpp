@@ -86,7 +86,7 @@ enum class path {
   INLINE,         // the header's inline look, by memchr on a rare first byte
   FIRST_FILTER,   // the first filter alone, with candidates
   SECOND_FILTER,  // the second filter after the first gave up (vector ways)
-  LINEAR,         // both filters gave up: the exact scan or the two-way search
+  LINEAR,         // both filters gave up: the direct scan or the two-way search
 };
 
 struct row {
@@ -110,7 +110,7 @@ const std::vector<row>& rows() {
          times(std::string(299, 'e') + 'x', 300), std::string(300, 'e'), path::LINEAR},
         {"the second filter alone", times("ab", 4096), times("ab", 100) + "aa",
          path::SECOND_FILTER},
-        {"both filters give up, then the exact scan (the two-way search on the plain way)",
+        {"both filters give up, then the direct scan (the two-way search on the plain way)",
          times("aaaaaaab", 8192), std::string(8, 'a'), path::LINEAR},
         {"the two-way searches, a pattern of 4 KiB", runs, std::string(4096, 'a'), path::LINEAR},
     };
@@ -156,10 +156,10 @@ void reaches_its_path(const row& r, std::string_view pattern, trouve::fold f,
     case path::LINEAR:
       EXPECT_EQ(record.refilters, 1U) << where;
       EXPECT_NE(record.fell_back_at, npos) << where;
-      // The exact scan compares nothing linearly; the two-way search does.
-      const bool exact_scan =
-          w != trouve::internal::way::PLAIN && pattern.size() <= trouve::internal::exact_longest;
-      EXPECT_EQ(record.compared_linearly > 0, !exact_scan) << where;
+      // the direct scan compares nothing linearly; the two-way search does.
+      const bool direct_scan =
+          w != trouve::internal::way::PLAIN && pattern.size() <= trouve::internal::direct_longest;
+      EXPECT_EQ(record.compared_linearly > 0, !direct_scan) << where;
       break;
   }
 }

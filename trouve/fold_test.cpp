@@ -17,7 +17,7 @@
 #include "trouve/internal/algorithms/scan.hpp"
 #include "trouve/internal/strategy/search.hpp"
 #include "trouve/internal/algorithms/two_way.hpp"
-#include "trouve/testing/exact_text.hpp"
+#include "trouve/testing/fenced_text.hpp"
 #include "trouve/testing/folding.hpp"
 #include "trouve/testing/prose.hpp"
 #include "trouve/testing/ways.hpp"
@@ -28,7 +28,7 @@ namespace {
 using trouve::fold;
 using trouve::npos;
 using trouve::internal::way;
-using trouve::testing::exact_text;
+using trouve::testing::fenced_text;
 
 constexpr fold foldings[] = {fold::ascii, fold::latin1};
 
@@ -55,7 +55,7 @@ using trouve::testing::usable_ways;
 // Every entry, every way both directions, on an exact-size copy of `bytes`,
 // under `f`, against the oracle.
 void agrees(std::string_view bytes, std::string_view pattern, fold f, const std::string& label) {
-  const exact_text copy(bytes);
+  const fenced_text copy(bytes);
   const std::string_view text = copy.view();
   const oracle o(text, pattern, f);
   const std::string where = label + " (" + name(f) + ")";
@@ -256,7 +256,7 @@ TEST(Fold, ProseWithCapitals) {
 }
 
 // The linear searches stay linear folded: the two-way searches compare at
-// most twice the text, the exact scans agree from every position, and a
+// most twice the text, the direct scans agree from every position, and a
 // whole folded search charges its filters within the allowance of the
 // exact search.
 TEST(Fold, TheFallbacksStayLinear) {
@@ -296,13 +296,13 @@ TEST(Fold, TheFallbacksStayLinear) {
   }
   std::mt19937 random(5);
   for (const way w : usable_ways()) {
-    const trouve::internal::exact_function exact = trouve::internal::exact_of(w);
+    const trouve::internal::direct_function exact = trouve::internal::direct_of(w);
     if (exact == nullptr) continue;
     for (const std::size_t m : {2U, 7U, 16U}) {
       std::string bytes(m + 150, ' ');
       for (char& c : bytes) c = "aAbB"[random() % 4];
       const std::string pattern = lowered(bytes.substr(bytes.size() - m), fold::ascii);
-      const exact_text copy(bytes);
+      const fenced_text copy(bytes);
       const oracle o(copy.view(), pattern, fold::ascii);
       const auto* x = reinterpret_cast<const unsigned char*>(copy.view().data());
       const auto* p = reinterpret_cast<const unsigned char*>(pattern.data());

@@ -14,7 +14,7 @@
 
 #include "trouve/internal/strategy/sets.hpp"
 #include "trouve/internal/strategy/way.hpp"
-#include "trouve/testing/exact_text.hpp"
+#include "trouve/testing/fenced_text.hpp"
 #include "trouve/testing/prose.hpp"
 #include "trouve/testing/ways.hpp"
 #include "trouve/trouve.hpp"
@@ -23,7 +23,7 @@ namespace {
 
 using trouve::npos;
 using trouve::internal::way;
-using trouve::testing::exact_text;
+using trouve::testing::fenced_text;
 using trouve::testing::guarded;
 using kind = trouve::detail::byte_class::kind;
 
@@ -120,7 +120,7 @@ void agrees_near_the_ends(const std::string& bytes, const std::string& set, std:
   const auto in = class_for(set);
   const auto out = class_for(set, true);
   for (const guarded edge : {guarded::END, guarded::START}) {
-    const exact_text copy(bytes, edge);
+    const fenced_text copy(bytes, edge);
     const std::string_view text = copy.view();
     const std::size_t n = text.size();
     std::vector<std::size_t> offsets = {n / 2, n + 1, npos};
@@ -210,20 +210,20 @@ TEST(ByteSet, TheTablesPassEveryMemberAndOnlyMembersWhereExact) {
     }
     const auto c = trouve::detail::class_of(member);
     if (c.how != kind::TABLES) continue;
-    inexact += c.exact ? 0 : 1;
+    inexact += c.precise ? 0 : 1;
     for (unsigned b = 0; b < 256; ++b) {
       const bool in = ((member[b >> 6] >> (b & 63)) & 1) != 0;
       const bool passes = (c.low[b & 15] & c.high[b >> 4]) != 0;
       ASSERT_TRUE(passes || !in) << "member " << b << " missed, round " << round;
-      ASSERT_TRUE(!c.exact || passes == in) << "byte " << b << " passed, round " << round;
+      ASSERT_TRUE(!c.precise || passes == in) << "byte " << b << " passed, round " << round;
     }
   }
   EXPECT_GT(inexact, 0U);
   // Eight patterns of low halves or fewer: exact; letters and digits are.
-  EXPECT_TRUE(class_for("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789").exact);
+  EXPECT_TRUE(class_for("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789").precise);
   std::string diagonal;
   for (int h = 0; h < 16; ++h) diagonal.push_back(static_cast<char>(h * 17));
-  EXPECT_FALSE(class_for(diagonal).exact);
+  EXPECT_FALSE(class_for(diagonal).precise);
 }
 
 // The bytes that the tables of `c`, the class of `set`, pass but the set
@@ -243,7 +243,7 @@ std::string passed_wrongly(const std::string& set, const trouve::detail::byte_cl
 TEST(ByteSet, BytesTheTablesPassWronglyAreNoMatches) {
   const std::string set = bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99});
   const auto c = class_for(set);
-  ASSERT_FALSE(c.exact);
+  ASSERT_FALSE(c.precise);
   const std::string wrongly = passed_wrongly(set, c);
   ASSERT_FALSE(wrongly.empty());
   std::string text;
@@ -258,11 +258,11 @@ TEST(ByteSet, BytesTheTablesPassWronglyAreNoMatches) {
 TEST(ByteSet, CandidatesTheTablesPassWronglyAreCheckedOnce) {
   const std::string set = bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99});
   const auto c = class_for(set);
-  ASSERT_FALSE(c.exact);
+  ASSERT_FALSE(c.precise);
   const std::string wrongly = passed_wrongly(set, c);
   std::string bytes_of_text;
   while (bytes_of_text.size() < (1U << 16)) bytes_of_text += wrongly;
-  const exact_text text(bytes_of_text);
+  const fenced_text text(bytes_of_text);
   const std::size_t n = text.view().size();
   for (const way w : usable_ways()) {
     if (w == way::PLAIN) continue;  // a loop over the bytes, no scan
@@ -282,7 +282,7 @@ TEST(ByteSet, AllGivesEveryMemberLeftToRight) {
   for (const std::string& set : hard_sets()) {
     for (const std::size_t n : std::initializer_list<std::size_t>{0, 1, 17, 64, 65, 300, 5000}) {
       for (const unsigned one_in : {1U, 3U, 200U}) {
-        const exact_text text(mixed_text(set, n, one_in, random));
+        const fenced_text text(mixed_text(set, n, one_in, random));
         std::vector<std::size_t> expected;
         for (std::size_t at = text.view().find_first_of(set); at != npos;
              at = text.view().find_first_of(set, at + 1)) {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "trouve/testing/exact_text.hpp"
+#include "trouve/testing/fenced_text.hpp"
 #include "trouve/testing/prose.hpp"
 #include "trouve/trouve.hpp"
 

@@ -19,14 +19,14 @@
 #include <vector>
 
 #include "trouve/internal/strategy/search.hpp"
-#include "trouve/testing/exact_text.hpp"
+#include "trouve/testing/fenced_text.hpp"
 #include "trouve/testing/ways.hpp"
 
 namespace {
 
 using trouve::npos;
 using trouve::testing::every_occurrence;
-using trouve::testing::exact_text;
+using trouve::testing::fenced_text;
 
 static_assert(trouve::npos == std::string_view::npos);
 static_assert(std::is_nothrow_move_constructible_v<trouve::finder>);
@@ -50,7 +50,7 @@ std::vector<std::size_t> positions(std::size_t n, std::size_t m) {
 // Every public entry on one text and pattern, against the standard; the text
 // is an exact-size copy, so that a read past its end faults.
 void agrees(std::string_view bytes, std::string_view pattern, const std::string& label) {
-  const exact_text copy(bytes);
+  const fenced_text copy(bytes);
   const std::string_view text = copy.view();
   const trouve::finder prepared{pattern};
   ASSERT_EQ(prepared.pattern(), pattern) << label;
@@ -257,7 +257,7 @@ TEST(Trouve, RfindGivesUpWithinItsAllowance) {
   std::string bytes;
   while (bytes.size() < (std::size_t{1} << 18)) bytes += 'x' + std::string(m - 1, 'a');
   const std::string pattern(m, 'a');
-  const exact_text text(bytes);
+  const fenced_text text(bytes);
   for (const auto w : trouve::testing::usable_ways()) {
     trouve::internal::trace record;
     EXPECT_EQ(trouve::internal::rfind(text.view(), pattern, w, &record), npos);
@@ -287,7 +287,7 @@ TEST(Finder, AWholeIterationCostsTheTextOnce) {
                       {"aaaaaaaa", std::string(1 << 16, 'a'), false},
                       {"qaaaaqb", decoyed, true}};
   for (const row& r : rows) {
-    const exact_text text(r.text);
+    const fenced_text text(r.text);
     const trouve::internal::prepared ready(r.pattern);
     const std::size_t expected = every_occurrence(text.view(), r.pattern).size();
     for (const auto w : trouve::testing::usable_ways()) {

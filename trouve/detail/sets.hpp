@@ -29,7 +29,7 @@ struct byte_class {
   std::uint64_t member[4] = {};
   kind how = kind::NONE;
   bool negated = false;     // bytes: the class is every byte but `bytes`
-  bool exact = true;        // tables: whether every byte they pass is a member
+  bool precise = true;      // tables: whether every byte they pass is a member
   unsigned char count = 0;  // bytes: how many, 1 to 3
   unsigned char bytes[3] = {};
   // Tables: byte b passes when low[b & 15] & high[b >> 4] is not zero. Each
@@ -133,7 +133,7 @@ static_assert([] {
   }
   c.how = byte_class::kind::TABLES;
   // The set's rows by high halves, or else by low halves: eight buckets or
-  // fewer make the tables exact.
+  // fewer make the tables precise.
   std::uint16_t by_high[16] = {};
   for (unsigned w = 0; w < 4; ++w) {
     for (unsigned q = 0; q < 4; ++q) {
@@ -155,8 +155,8 @@ static_assert([] {
       rows_are_high = false;
     }
   }
-  c.exact = g.count <= 8;
-  if (!c.exact) {
+  c.precise = g.count <= 8;
+  if (!c.precise) {
     // Merged, a bucket passes each of its rows with each of its columns.
     // The buckets whose rows hold common bytes (the text is likely to hold
     // those) stay as they are; the others share the slots left, so that

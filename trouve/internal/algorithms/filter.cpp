@@ -89,8 +89,9 @@ filter last_pair(std::string_view pattern, const loose_table& t) noexcept {
   assert(pattern.size() >= 3);
   const std::size_t m = pattern.size();
   std::array<std::size_t, 3> at = {m - 1, m - 2, 0};
-  // Rarest first, equally rare ones in this order: three elements sorted in
-  // place (a library sort may ask the heap for a buffer).
+  // Rarest first, equally rare ones in this order: a stable sort of three,
+  // by insertion (std::sort is not stable, and std::stable_sort may ask the
+  // heap for a buffer, which a search must not).
   for (std::size_t i = 1; i < at.size(); ++i) {
     for (std::size_t j = i; j > 0 && rank_at(pattern, at[j], t) < rank_at(pattern, at[j - 1], t);
          --j) {

@@ -50,7 +50,7 @@ inline constexpr std::size_t step_width = 64;
 // the text's size.
 inline constexpr std::size_t from_memory = std::size_t{8} << 20;
 
-[[nodiscard]] inline bool streams(std::size_t n) noexcept { return n >= from_memory; }
+[[nodiscard]] inline bool read_from_memory(std::size_t n) noexcept { return n >= from_memory; }
 
 // When a filter's step tests its third byte: only in the steps where the
 // first two stand (in the caches), or in every step, without a branch (from
@@ -131,21 +131,21 @@ using back_scan_function = hit (*)(const unsigned char* text, std::size_t n, std
   return mask != 0 ? whole_step(back, mask, last) : hit{at, 0, at};
 }
 
-// The exact scan, written once for every way (steps.hpp): from position
+// the direct scan, written once for every way (steps.hpp): from position
 // `at`, the first position where the m bytes of `pattern` stand, or npos, in
 // a text of `n` bytes with at least 64 positions for it (n - m >= 63). Each
 // step compares every byte of the pattern with 64 positions at once, and
 // stops at the first byte that none of them has. For the texts where the
 // filter gives up (nearly every position has its bytes, so candidates are
 // everywhere): at most m vector comparisons a step, so linear for patterns
-// of at most exact_longest bytes. Up to 16 bytes it beats the two-way search
+// of at most direct_longest bytes. Up to 16 bytes it beats the two-way search
 // even where the pattern matches deep at every position (a periodic pattern
 // in a text of its period, where the two-way search moves by the period); at
 // 64 it was 0.3 of its speed there. Under a folding, each byte is compared
 // in lower case, under the loose bits `t` (loose_none for the exact search).
-inline constexpr std::size_t exact_longest = 16;
+inline constexpr std::size_t direct_longest = 16;
 
-using exact_function = std::size_t (*)(const unsigned char* text, std::size_t n, std::size_t at,
+using direct_function = std::size_t (*)(const unsigned char* text, std::size_t n, std::size_t at,
                                        const unsigned char* pattern, std::size_t m,
                                        const loose_table& t);
 
@@ -159,7 +159,7 @@ using equal_function = std::uint64_t (*)(const unsigned char* p, unsigned char b
 // kinds bytes and tables, in a text of at least 64 bytes: forwards, the
 // first step with a candidate among the positions from `at` to the end;
 // backwards, the highest among those from `high` down. Where the class's
-// tables are not exact, a candidate may be no member.
+// tables are not precise, a candidate may be no member.
 using class_scan_function = hit (*)(const unsigned char* text, std::size_t n, std::size_t at,
                                     const detail::byte_class& c);
 using class_back_scan_function = hit (*)(const unsigned char* text, std::size_t n, std::size_t high,
@@ -176,7 +176,7 @@ struct implementation {
   scan_function scan_folded = nullptr;
   back_scan_function back_scan = nullptr;
   back_scan_function back_scan_folded = nullptr;
-  exact_function exact = nullptr;
+  direct_function direct = nullptr;
   equal_function equal = nullptr;
   class_scan_function class_scan = nullptr;  // a class of bytes
   class_back_scan_function class_back_scan = nullptr;
@@ -224,7 +224,7 @@ extern const implementation neon_implementation;
   const implementation& i = implementation_of(w);
   return folded ? i.back_scan_folded : i.back_scan;
 }
-[[nodiscard]] inline exact_function exact_of(way w) noexcept { return implementation_of(w).exact; }
+[[nodiscard]] inline direct_function direct_of(way w) noexcept { return implementation_of(w).direct; }
 // The mask of equal bytes of `w`, which must be available (any way).
 [[nodiscard]] inline equal_function equal_of(way w) noexcept { return implementation_of(w).equal; }
 

@@ -275,7 +275,7 @@ TROUVE_INTERNAL_INLINE std::uint64_t standing(const unsigned char* text, std::si
 template <class Compare>
 hit scan(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
          const filter& f) {
-  if (streams(n))
+  if (read_from_memory(n))
     return forward(n, at, last, reach(f), filter_step<Compare, third_always>(text, f));
   return forward(n, at, last, reach(f), filter_step<Compare, third_when_paired>(text, f));
 }
@@ -283,7 +283,7 @@ hit scan(const unsigned char* text, std::size_t n, std::size_t at, std::size_t l
 template <class Compare>
 hit back_scan(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
               const filter& f) {
-  if (streams(n)) {
+  if (read_from_memory(n)) {
     return backward(n, high, last, reach(f), filter_step<Compare, third_always>(text, f));
   }
   return backward(n, high, last, reach(f), filter_step<Compare, third_when_paired>(text, f));
@@ -293,15 +293,15 @@ inline std::uint64_t equal_mask(const unsigned char* p, unsigned char b, unsigne
   return equal_bytes(p, b, bit);
 }
 
-// The exact scan (scan.hpp): every byte of the pattern compared with 64
+// the direct scan (scan.hpp): every byte of the pattern compared with 64
 // positions at once, each step ending at the first byte that none of them
 // has. Under a folding, each byte is compared in lower case, under the loose
 // bits `t` (loose_none for the exact search).
-inline std::size_t exact_scan(const unsigned char* text, std::size_t n, std::size_t at,
+inline std::size_t direct_scan(const unsigned char* text, std::size_t n, std::size_t at,
                               const unsigned char* pattern, std::size_t m, const loose_table& t) {
-  assert(m >= 2 && m <= exact_longest && m <= n && n - m + 1 >= step_width);
+  assert(m >= 2 && m <= direct_longest && m <= n && n - m + 1 >= step_width);
   const std::size_t last = n - m;
-  unsigned char bytes[exact_longest];
+  unsigned char bytes[direct_longest];
   for (std::size_t i = 0; i < m; ++i) bytes[i] = lower(pattern[i], t);
   for (; at + step_width <= last + 1; at += step_width) {
     if (const std::uint64_t mask = standing(text, at, ~std::uint64_t{0}, bytes, m, t); mask != 0) {
@@ -335,7 +335,7 @@ constexpr implementation entries() {
   i.scan_folded = scan<folded>;
   i.back_scan = back_scan<unfolded>;
   i.back_scan_folded = back_scan<folded>;
-  i.exact = exact_scan;
+  i.direct = direct_scan;
   i.equal = equal_mask;
   i.class_scan = class_scan;
   i.class_back_scan = class_back_scan;

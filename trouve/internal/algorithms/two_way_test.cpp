@@ -10,13 +10,13 @@
 #include <tuple>
 #include <vector>
 
-#include "trouve/testing/exact_text.hpp"
+#include "trouve/testing/fenced_text.hpp"
 
 namespace {
 
 using trouve::internal::two_way;
 using trouve::internal::two_way_backward;
-using trouve::testing::exact_text;
+using trouve::testing::fenced_text;
 using trouve::testing::plain_scan;
 constexpr std::size_t npos = std::string_view::npos;
 
@@ -33,9 +33,9 @@ std::vector<std::string> binary_words(std::size_t length) {
 // Every pattern of 1 to 7 bytes over {a, b} in every text of up to 11: each
 // cut, each period and each way a window can fail, periodic or not.
 TEST(TwoWay, AgreesWithThePlainScanOnEveryBinaryText) {
-  std::vector<std::unique_ptr<exact_text>> texts;
+  std::vector<std::unique_ptr<fenced_text>> texts;
   for (const std::string& bytes : binary_words(11))
-    texts.push_back(std::make_unique<exact_text>(bytes));
+    texts.push_back(std::make_unique<fenced_text>(bytes));
   for (const std::string& pattern : binary_words(7)) {
     if (pattern.empty()) continue;
     const two_way search(pattern);
@@ -56,7 +56,7 @@ TEST(TwoWay, AgreesWithThePlainScanOnEveryBinaryText) {
 }
 
 TEST(TwoWay, StartsAtTheGivenOffset) {
-  const exact_text text("abcabcab");
+  const fenced_text text("abcabcab");
   const two_way search("abc");
   EXPECT_EQ(search.find(text.view(), 0), 0U);
   EXPECT_EQ(search.find(text.view(), 1), 3U);
@@ -113,7 +113,7 @@ TEST(TwoWay, PeriodicPatternsBrokenAtEveryOffset) {
         std::string with_pattern = period.substr(0, 150);
         with_pattern.append(pattern).append(period);
         for (const std::string& bytes : {period, with_pattern}) {
-          const exact_text text(bytes);
+          const fenced_text text(bytes);
           ASSERT_EQ(search.find(text.view()), text.view().find(pattern))
               << block << "^, " << m << " bytes broken at " << broken << ", in " << bytes.size();
           ASSERT_EQ(backwards.rfind(text.view()), text.view().rfind(pattern))
@@ -174,7 +174,7 @@ TEST(TwoWay, ComparesAtMostTwiceTheText) {
       {"a mostly a, (a^7 b)^3 a", binary, "aaaaaaabaaaaaaabaaaaaaaba"},
   };
   for (const row& r : rows) {
-    const exact_text text(r.text);
+    const fenced_text text(r.text);
     const two_way search(r.pattern);
     std::size_t comparisons = 0;
     EXPECT_EQ(search.find(text.view(), 0, comparisons), plain_scan(text.view(), r.pattern))
@@ -184,7 +184,7 @@ TEST(TwoWay, ComparesAtMostTwiceTheText) {
     // backward search meets what the forward one met.
     const std::string mirror_text(r.text.rbegin(), r.text.rend());
     const std::string mirror_pattern(r.pattern.rbegin(), r.pattern.rend());
-    const exact_text mirrored(mirror_text);
+    const fenced_text mirrored(mirror_text);
     for (const auto& [label, bytes, pattern] :
          {std::tuple{"", text.view(), std::string_view(r.pattern)},
           std::tuple{", mirrored", mirrored.view(), std::string_view(mirror_pattern)}}) {

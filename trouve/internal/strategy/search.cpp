@@ -26,7 +26,7 @@
 // letters rarely hold together, as "abab..." never holds the "aa" that ends
 // "abab...abaa". It starts on an allowance of its own; when it gives up too
 // (or tests the same offsets), the rest of the text goes to a linear search:
-// the exact scan of the way for patterns of at most 16 bytes (scan.hpp: m
+// the direct scan of the way for patterns of at most 16 bytes (scan.hpp: m
 // vector comparisons for 64 positions at most, stopping at the first byte
 // that none of them has), the two-way search otherwise, which is worst-case
 // linear. The filters' own work is thus at most twice work_factor times the
@@ -41,7 +41,8 @@
 // below the text's size; the positions left, fewer than 64, are covered by
 // the last full step again with its mask cut to them, or by masked loads
 // where the processor has them. A text with fewer than 64 positions for the
-// pattern is searched without vectors.
+// pattern takes no scan (short_text.hpp): memchr and a loop exactly, and,
+// folded, one mask of equal bytes where the text has 64 bytes.
 //
 // Backwards. The last occurrence is found the same way from the other end:
 // the same scans step down the text, the candidates of a step are taken from
@@ -205,7 +206,7 @@ class searcher {
   }
 
   // The occurrence nearest to `at` beyond it, in the search's direction, by
-  // the linear search: forwards the way's exact scan for short patterns,
+  // the linear search: forwards the way's direct scan for short patterns,
   // otherwise the two-way search, the plan's own or one made here.
   std::size_t linear_past(std::size_t at) const {
     const std::string_view pattern = plan_.pattern;
@@ -227,8 +228,8 @@ class searcher {
       return plan_.backward != nullptr ? run(*plan_.backward, at - 1)
                                        : run(two_way_backward(pattern, loose), at - 1);
     } else {
-      if (plan_.by != way::PLAIN && pattern.size() <= exact_longest) {
-        return exact_of(plan_.by)(text_, n_, at + 1, bytes_of(pattern), pattern.size(),
+      if (plan_.by != way::PLAIN && pattern.size() <= direct_longest) {
+        return direct_of(plan_.by)(text_, n_, at + 1, bytes_of(pattern), pattern.size(),
                                   loose != nullptr ? *loose : loose_none);
       }
       return plan_.forward != nullptr ? run(*plan_.forward, at + 1)
@@ -340,7 +341,7 @@ constexpr folding ascii_folding{&loose_ascii};
 constexpr folding latin1_folding{&loose_latin1};
 
 // The loose bits of a plan, or null.
-const loose_table* loose_of(const plan& p) { return p.fold != nullptr ? p.fold->loose : nullptr; }
+const loose_table* loose_bits(const plan& p) { return p.fold != nullptr ? p.fold->loose : nullptr; }
 
 }  // namespace
 
@@ -465,7 +466,7 @@ std::size_t scanned(const plan& p, std::string_view text, trace* record) {
 template <direction Direction, class Compare>
 std::size_t over_plan(const plan& p, std::string_view text, trace* record) {
   if (std::size_t found = npos;
-      settled<Direction, Compare>(text, p.pattern, p.first, loose_of(p), found)) {
+      settled<Direction, Compare>(text, p.pattern, p.first, loose_bits(p), found)) {
     return found;
   }
   return scanned<Direction, Compare>(p, text, record);

@@ -17,7 +17,7 @@
 #include "trouve/internal/algorithms/filter.hpp"
 #include "trouve/internal/algorithms/scan.hpp"
 #include "trouve/internal/algorithms/short_text.hpp"
-#include "trouve/testing/exact_text.hpp"
+#include "trouve/testing/fenced_text.hpp"
 #include "trouve/testing/prose.hpp"
 #include "trouve/testing/ways.hpp"
 
@@ -25,7 +25,7 @@ namespace {
 
 using trouve::internal::npos;
 using trouve::internal::way;
-using trouve::testing::exact_text;
+using trouve::testing::fenced_text;
 using trouve::testing::plain_scan;
 
 using SearchByWay = trouve::testing::each_way;
@@ -36,7 +36,7 @@ using trouve::internal::name;
 // the oracle; `label()` names the input in a failure.
 template <class Label>
 void way_agrees(way w, const std::string& bytes, const std::string& pattern, const Label& label) {
-  const exact_text text(bytes);
+  const fenced_text text(bytes);
   const std::size_t expected = plain_scan(text.view(), pattern);
   const std::size_t last = text.view().rfind(pattern);
   ASSERT_EQ(trouve::internal::find(text.view(), pattern, w), expected)
@@ -79,7 +79,7 @@ TEST_P(SearchByWay, FindsTheFirstOccurrenceInTextsOfEverySize) {
         std::string bytes = dense ? over_pattern_bytes(n, random) : std::string(n, 'b');
         for (const bool at_end : {false, true}) {
           if (at_end) bytes.replace(n - m, m, pattern);
-          const exact_text text(bytes);
+          const fenced_text text(bytes);
           const std::size_t expected = plain_scan(text.view(), pattern);
           for (const way w : {this_way()}) {
             trouve::internal::trace record;
@@ -111,7 +111,7 @@ TEST_P(SearchByWay, FindsTheFirstOccurrenceAtEveryPlace) {
       for (std::size_t at = 0; at + m <= n; ++at) {
         std::string bytes = background;
         bytes.replace(at, m, pattern);
-        const exact_text text(bytes);
+        const fenced_text text(bytes);
         const std::size_t expected = plain_scan(text.view(), pattern);
         for (const way w : {this_way()}) {
           ASSERT_EQ(trouve::internal::find(text.view(), pattern, w), expected)
@@ -159,7 +159,7 @@ TEST_P(SearchByWay, FindsThePatternWhereTheRarestPairIsCommon) {
   for (std::size_t at = 0; at < 1200; ++at) {
     std::string bytes = background;
     bytes.replace(at, pattern.size(), pattern);
-    const exact_text text(bytes);
+    const fenced_text text(bytes);
     for (const way w : {this_way()}) {
       trouve::internal::trace record;
       ASSERT_EQ(trouve::internal::find(text.view(), pattern, w, &record), at)
@@ -172,7 +172,7 @@ TEST_P(SearchByWay, FindsThePatternWhereTheRarestPairIsCommon) {
 }
 
 TEST_P(SearchByWay, ShortTextsAndPatterns) {
-  const exact_text voiture("voiture");
+  const fenced_text voiture("voiture");
   for (const way w : {this_way()}) {
     EXPECT_EQ(trouve::internal::find(voiture.view(), "tu", w), 3U) << name(w);
     EXPECT_EQ(trouve::internal::find(voiture.view(), "e", w), 6U) << name(w);
@@ -191,8 +191,8 @@ TEST_P(SearchByWay, GivesUpOnAFilterThatDoesNotPay) {
   while (bytes.size() < (std::size_t{1} << 20)) bytes += std::string(m - 1, 'a') + 'x';
   const std::string pattern(m, 'a');
   const std::string with_match = bytes + pattern;
-  const exact_text absent(bytes);
-  const exact_text present(with_match);
+  const fenced_text absent(bytes);
+  const fenced_text present(with_match);
   for (const way w : {this_way()}) {
     trouve::internal::trace record;
     EXPECT_EQ(trouve::internal::find(absent.view(), pattern, w, &record), npos) << name(w);
@@ -209,7 +209,7 @@ TEST_P(SearchByWay, GivesUpOnAFilterThatDoesNotPay) {
 // 1536 per MiB (measured at most 1021). A filter that ignored the ranking,
 // taking the first bytes, has up to 4727.
 TEST_P(SearchByWay, ProseKeepsCandidatesFew) {
-  const exact_text text(trouve::testing::prose(std::size_t{1} << 20));
+  const fenced_text text(trouve::testing::prose(std::size_t{1} << 20));
   for (const std::string_view pattern :
        {"jardins", "voisine", "maisons", "quelques", "la vie est", "gouvernements", "qu'elle",
         "nous sommes", "toujours triste", "premier"}) {
@@ -253,7 +253,7 @@ TEST_P(SearchByWay, GivesUpWhereItsBoundSays) {
   constexpr std::size_t m = 8;
   std::string bytes;
   while (bytes.size() < 65536) bytes += "aaaaaaax";
-  const exact_text text(bytes);
+  const fenced_text text(bytes);
   const std::string pattern(m, 'a');
   for (const way w : {this_way()}) {
     trouve::internal::trace record;
@@ -298,7 +298,7 @@ TEST_P(SearchByWay, GivesUpEarlyOnPeriodicTexts) {
       {"(abaabaa)^*, (abaabaa)^9 b", times("abaabaa", 9362), times("abaabaa", 9) + "b"},
   };
   for (const row& r : rows) {
-    const exact_text text(r.text);
+    const fenced_text text(r.text);
     for (const way w : {this_way()}) {
       trouve::internal::trace record;
       EXPECT_EQ(trouve::internal::find(text.view(), r.pattern, w, &record), npos) << r.label;
@@ -323,7 +323,7 @@ TEST_P(SearchByWay, GivesUpEarlyOnPeriodicTexts) {
 // Periodic texts of the pattern's letters, past where the first filter gives
 // up: on "abab..." the second filter, on the pattern's ends ("aa"), has no
 // candidate at all; on "aaaaaaab..." it gives up too, and a short pattern
-// goes to the exact scan. The pattern written at every place there is found.
+// goes to the direct scan. The pattern written at every place there is found.
 TEST_P(SearchByWay, PeriodicTextsPastTheFirstFilter) {
   const auto times = [](std::string_view block, std::size_t count) {
     std::string out;
@@ -331,7 +331,7 @@ TEST_P(SearchByWay, PeriodicTextsPastTheFirstFilter) {
     return out;
   };
   {
-    const exact_text text(times("ab", 4096));
+    const fenced_text text(times("ab", 4096));
     const std::string pattern = times("ab", 100) + "aa";
     for (const way w : {this_way()}) {
       if (w == way::PLAIN) continue;  // memchr stops at every 'a'
@@ -353,7 +353,7 @@ TEST_P(SearchByWay, PeriodicTextsPastTheFirstFilter) {
     for (std::size_t at = 300; at < 300 + 160; ++at) places.push_back(at);
     for (const way w : {this_way()}) {
       trouve::internal::trace record;
-      (void)trouve::internal::find(exact_text(background).view(), pattern, w, &record);
+      (void)trouve::internal::find(fenced_text(background).view(), pattern, w, &record);
       if (record.fell_back_at == npos) continue;
       for (std::size_t d = 0; d < 3; ++d) places.push_back(record.fell_back_at + d);
     }
@@ -367,19 +367,19 @@ TEST_P(SearchByWay, PeriodicTextsPastTheFirstFilter) {
   }
 }
 
-// The exact scans alone, from every position, on texts of two letters
+// the direct scans alone, from every position, on texts of two letters
 // whose sizes leave every count of positions for the last step.
 TEST_P(SearchByWay, TheExactScansFindTheFirstOccurrenceFromEveryPosition) {
   std::mt19937 random(11);
   for (const way w : {this_way()}) {
-    const trouve::internal::exact_function exact = trouve::internal::exact_of(w);
+    const trouve::internal::direct_function exact = trouve::internal::direct_of(w);
     if (exact == nullptr) continue;
     for (const std::size_t m : {2U, 3U, 8U, 16U}) {
       for (std::size_t n = m + 63; n < m + 200; n += 5) {
         std::string bytes(n, 'a');
         for (char& c : bytes) c = "ab"[random() % 2];
         const std::string pattern = bytes.substr(n - m);  // at least one occurrence
-        const exact_text text(bytes);
+        const fenced_text text(bytes);
         const auto* t = reinterpret_cast<const unsigned char*>(text.view().data());
         const auto* p = reinterpret_cast<const unsigned char*>(pattern.data());
         for (std::size_t at = 0; at <= n - m; ++at) {
@@ -404,7 +404,7 @@ TEST_P(SearchByWay, FallsBackAtTheLastPositionAndFindsTheMatchThere) {
     bool reached = false;
     for (std::size_t run = 1; run < 2000 && !reached; ++run) {
       const std::string bytes = std::string(4000, 'x') + std::string(run, 'q') + pattern;
-      const exact_text text(bytes);
+      const fenced_text text(bytes);
       trouve::internal::trace record;
       const std::size_t found = trouve::internal::find(text.view(), pattern, w, &record);
       ASSERT_EQ(found, bytes.size() - pattern.size()) << name(w) << ", run " << run;
@@ -424,7 +424,7 @@ TEST_P(SearchByWay, NothingIsLeftWhereTheFilterGivesUpAtTheFirstPosition) {
   for (const way w : {this_way()}) {
     bool reached = false;
     for (std::size_t size = 72; size < 3000 && !reached; ++size) {
-      const exact_text text(periodic.substr(periodic.size() - size));
+      const fenced_text text(periodic.substr(periodic.size() - size));
       trouve::internal::trace record;
       ASSERT_EQ(trouve::internal::rfind(text.view(), pattern, w, &record), npos)
           << name(w) << ", size " << size;
@@ -445,7 +445,7 @@ TEST_P(SearchByWay, TheScansStayInTheRangeTheyAreGiven) {
   const trouve::internal::filter f = trouve::internal::ends(pattern);
   std::string bytes(400, 'a');
   for (char& c : bytes) c = "abc"[random() % 3];
-  const exact_text text(bytes);
+  const fenced_text text(bytes);
   const auto* t = reinterpret_cast<const unsigned char*>(text.view().data());
   const std::size_t n = bytes.size();
   for (const way w : {this_way()}) {
@@ -494,7 +494,7 @@ TEST_P(SearchByWay, TextsReadFromMemory) {
     std::string folded = bytes;
     folded.replace(n - 3000, pattern.size(), capitals);
     folded.replace(2000, pattern.size(), capitals);
-    ASSERT_TRUE(trouve::internal::streams(n - 3000));
+    ASSERT_TRUE(trouve::internal::read_from_memory(n - 3000));
     EXPECT_EQ(trouve::internal::find(forwards, pattern, w), n - 3000) << name(w) << ": " << pattern;
     EXPECT_EQ(trouve::internal::rfind(backwards, pattern, w), 2000U) << name(w) << ": " << pattern;
     EXPECT_EQ(trouve::internal::find(folded, pattern, w, nullptr, trouve::fold::ascii), 2000U)

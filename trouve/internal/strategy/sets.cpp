@@ -14,10 +14,10 @@ namespace trouve::internal {
 namespace {
 
 // The members of `c` among the candidates `mask` of the step at `at`: all of
-// them where the class's test is exact, else those its bits confirm.
+// them where the class's tables are precise, else those its bits confirm.
 std::uint64_t members(const unsigned char* t, std::size_t at, std::uint64_t mask,
                       const detail::byte_class& c, set_work* work) noexcept {
-  if (c.exact) return mask;
+  if (c.precise) return mask;
   if (work != nullptr) work->checked += static_cast<std::size_t>(std::popcount(mask));
   std::uint64_t kept = 0;
   for (std::uint64_t left = mask; left != 0; left &= left - 1) {

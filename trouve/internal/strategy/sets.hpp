@@ -1,6 +1,6 @@
 // The searches for a class of bytes (trouve.hpp's detail::byte_class): the
 // scan of a way driven over the text, and each step's candidates checked
-// against the class where its tables are not exact.
+// against the class where its tables are not precise.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,7 @@ namespace trouve::internal {
 
 // The work of a search, for the tests: the calls of the way's scan, and the
 // candidates checked against the class's bits (where its tables are not
-// exact). Each scan returns the first step with a candidate, so a search
+// precise). Each scan returns the first step with a candidate, so a search
 // that goes on past each step once makes at most n / 64 + 2 calls and
 // checks each position at most once.
 struct set_work {

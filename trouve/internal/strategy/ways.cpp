@@ -100,7 +100,7 @@ way way_for(direction d, std::size_t n, const filter& f) noexcept {
   // of its offsets always span two cache lines, runs behind the AVX2 way
   // (measured on 16 and 64 MiB of prose on an AVX-512 processor; in the
   // caches it is the fastest by far).
-  if (w == way::AVX512 && streams(n)) return way::AVX2;
+  if (w == way::AVX512 && read_from_memory(n)) return way::AVX2;
   return w;
 }
 
@@ -163,7 +163,7 @@ way way_for(direction d, std::size_t n, const detail::byte_class& c) noexcept {
   // speed for two bytes on 64 MiB of prose against 0.85 for the AVX-512 way
   // (whose loads are aligned here, so the lines split are not the cause).
   const way w = fastest();
-  if (w == way::AVX512 && streams(n)) return way::AVX2;
+  if (w == way::AVX512 && read_from_memory(n)) return way::AVX2;
   return w;
 }
 

@@ -21,7 +21,7 @@
 
 namespace trouve::testing {
 
-// Which end of an exact_text is guarded.
+// Which end of an fenced_text is guarded.
 enum class guarded { END, START };
 
 // A copy of a text that ends where readable memory ends (or, `start`,
@@ -30,9 +30,9 @@ enum class guarded { END, START };
 // read even one byte past that edge faults, with or without a sanitizer;
 // elsewhere it is a heap block of exactly its size, which the address
 // sanitizer guards.
-class exact_text {
+class fenced_text {
  public:
-  explicit exact_text(std::string_view bytes, guarded edge = guarded::END) : size_(bytes.size()) {
+  explicit fenced_text(std::string_view bytes, guarded edge = guarded::END) : size_(bytes.size()) {
 #if TROUVE_TESTING_GUARD_PAGE
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t used = (bytes.size() + page - 1) / page * page;
@@ -55,9 +55,9 @@ class exact_text {
 #endif
     if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
   }
-  exact_text(const exact_text&) = delete;
-  exact_text& operator=(const exact_text&) = delete;
-  ~exact_text() {
+  fenced_text(const fenced_text&) = delete;
+  fenced_text& operator=(const fenced_text&) = delete;
+  ~fenced_text() {
 #if TROUVE_TESTING_GUARD_PAGE
     ::munmap(base_, mapped_);
 #endif
