@@ -15,8 +15,8 @@
 
 #include "trouve/internal/algorithms/fold.hpp"
 #include "trouve/internal/algorithms/scan.hpp"
-#include "trouve/internal/strategy/search.hpp"
 #include "trouve/internal/algorithms/two_way.hpp"
+#include "trouve/internal/strategy/search.hpp"
 #include "trouve/testing/fenced_text.hpp"
 #include "trouve/testing/folding.hpp"
 #include "trouve/testing/prose.hpp"

@@ -146,8 +146,8 @@ using back_scan_function = hit (*)(const unsigned char* text, std::size_t n, std
 inline constexpr std::size_t direct_longest = 16;
 
 using direct_function = std::size_t (*)(const unsigned char* text, std::size_t n, std::size_t at,
-                                       const unsigned char* pattern, std::size_t m,
-                                       const loose_table& t);
+                                        const unsigned char* pattern, std::size_t m,
+                                        const loose_table& t);
 
 // The mask of the 64 bytes from `p` that equal `b` once their bit `bit` is
 // set (0, or a loose bit: fold.hpp): bit j for p[j]. All 64 must lie inside
@@ -224,7 +224,9 @@ extern const implementation neon_implementation;
   const implementation& i = implementation_of(w);
   return folded ? i.back_scan_folded : i.back_scan;
 }
-[[nodiscard]] inline direct_function direct_of(way w) noexcept { return implementation_of(w).direct; }
+[[nodiscard]] inline direct_function direct_of(way w) noexcept {
+  return implementation_of(w).direct;
+}
 // The mask of equal bytes of `w`, which must be available (any way).
 [[nodiscard]] inline equal_function equal_of(way w) noexcept { return implementation_of(w).equal; }
 

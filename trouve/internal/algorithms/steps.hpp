@@ -237,23 +237,19 @@ TROUVE_INTERNAL_INLINE auto with_class_step(const unsigned char* text, const det
   }
 }
 
-struct forwards_from {
+// The class scan in direction `D` from `at` (backwards: from `at` down).
+template <direction D>
+struct class_scan_from {
   const unsigned char* text;
   std::size_t n;
   std::size_t at;
   template <class Step>
   TROUVE_INTERNAL_INLINE hit operator()(const Step& step) const {
-    return class_forward(text, n, at, step);
-  }
-};
-
-struct backwards_from {
-  const unsigned char* text;
-  std::size_t n;
-  std::size_t high;
-  template <class Step>
-  TROUVE_INTERNAL_INLINE hit operator()(const Step& step) const {
-    return class_backward(text, n, high, step);
+    if constexpr (D == direction::FORWARD) {
+      return class_forward(text, n, at, step);
+    } else {
+      return class_backward(text, n, at, step);
+    }
   }
 };
 
@@ -298,7 +294,7 @@ inline std::uint64_t equal_mask(const unsigned char* p, unsigned char b, unsigne
 // has. Under a folding, each byte is compared in lower case, under the loose
 // bits `t` (loose_none for the exact search).
 inline std::size_t direct_scan(const unsigned char* text, std::size_t n, std::size_t at,
-                              const unsigned char* pattern, std::size_t m, const loose_table& t) {
+                               const unsigned char* pattern, std::size_t m, const loose_table& t) {
   assert(m >= 2 && m <= direct_longest && m <= n && n - m + 1 >= step_width);
   const std::size_t last = n - m;
   unsigned char bytes[direct_longest];
@@ -318,12 +314,12 @@ inline std::size_t direct_scan(const unsigned char* text, std::size_t n, std::si
 // A class's scans, for the kinds BYTES and TABLES.
 inline hit class_scan(const unsigned char* text, std::size_t n, std::size_t at,
                       const detail::byte_class& c) {
-  return with_class_step(text, c, forwards_from{text, n, at});
+  return with_class_step(text, c, class_scan_from<direction::FORWARD>{text, n, at});
 }
 
 inline hit class_back_scan(const unsigned char* text, std::size_t n, std::size_t high,
                            const detail::byte_class& c) {
-  return with_class_step(text, c, backwards_from{text, n, high});
+  return with_class_step(text, c, class_scan_from<direction::BACKWARD>{text, n, high});
 }
 
 // The way's entries, as ways.cpp takes them: those above (tables where the

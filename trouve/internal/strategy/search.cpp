@@ -230,7 +230,7 @@ class searcher {
     } else {
       if (plan_.by != way::PLAIN && pattern.size() <= direct_longest) {
         return direct_of(plan_.by)(text_, n_, at + 1, bytes_of(pattern), pattern.size(),
-                                  loose != nullptr ? *loose : loose_none);
+                                   loose != nullptr ? *loose : loose_none);
       }
       return plan_.forward != nullptr ? run(*plan_.forward, at + 1)
                                       : run(two_way(pattern, loose), at + 1);
@@ -434,7 +434,7 @@ TROUVE_INTERNAL_INLINE bool settled(std::string_view text, std::string_view patt
     found = npos;
   } else if (Direction == direction::FORWARD && pattern.size() == 1) {
     found = Compare::folds ? first_loose(bytes_of(text), 0, text.size(), f.byte[0], f.loose[0])
-                   : first_byte(text, pattern[0]);
+                           : first_byte(text, pattern[0]);
   } else if (short_text(text, pattern)) {
     if constexpr (Compare::folds) {
       found = Direction == direction::FORWARD ? in_short_text(text, pattern, f, *loose)
@@ -489,7 +489,7 @@ std::size_t library_search(std::string_view text, std::string_view pattern, cons
 template <direction Direction, class Compare>
 std::size_t prepared_search(const prepared& ready, std::string_view text) {
   return library_search<Direction, Compare>(text, ready.pattern, ready.chosen, ready.loose,
-                                           [&] { return plan_for(Direction, ready, text); });
+                                            [&] { return plan_for(Direction, ready, text); });
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ template <class Compare>
 struct masked_filter {
   masked_filter(const unsigned char* text, const filter& f)
       : b{simd::splat(f.byte[0]), simd::splat(f.byte[1]), simd::splat(f.byte[2])},
-        l{simd::splat(Compare::folds ? f.loose[0] : 0), simd::splat(Compare::folds ? f.loose[1] : 0),
+        l{simd::splat(Compare::folds ? f.loose[0] : 0),
+          simd::splat(Compare::folds ? f.loose[1] : 0),
           simd::splat(Compare::folds ? f.loose[2] : 0)},
         t{text + f.offset[0], text + f.offset[1], text + f.offset[2]} {}
 
@@ -175,7 +176,9 @@ hit masked_back_scan(const unsigned char* text, std::size_t n, std::size_t high,
 struct classify {
   __m512i x;
   template <class Step>
-  std::uint64_t operator()(const Step& step) const { return step.classify(x); }
+  std::uint64_t operator()(const Step& step) const {
+    return step.classify(x);
+  }
 };
 
 std::uint64_t class_short(const unsigned char* text, std::size_t n, const detail::byte_class& c) {
