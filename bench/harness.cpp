@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "common/text.hpp"
-#include "trouve/internal/strategy/search.hpp"
 #include "trouve/internal/algorithms/two_way.hpp"
+#include "trouve/internal/strategy/search.hpp"
 #include "trouve/testing/prose.hpp"
 #include "trouve/trouve.hpp"
 

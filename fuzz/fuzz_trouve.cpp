@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "fuzz/check.hpp"
+#include "trouve/internal/algorithms/two_way.hpp"
 #include "trouve/internal/strategy/search.hpp"
 #include "trouve/internal/strategy/sets.hpp"
-#include "trouve/internal/algorithms/two_way.hpp"
 #include "trouve/testing/fenced_text.hpp"
 #include "trouve/testing/folding.hpp"
 #include "trouve/trouve.hpp"

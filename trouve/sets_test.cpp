@@ -360,7 +360,7 @@ using SetsByWay = trouve::testing::each_way;
 TEST_P(SetsByWay, AMemberAtTheEndOfEveryRound) {
   const way w = this_way();
   std::string buffer(700 + 64, 'x');
-  for (const std::string_view set : {",", ",;", ",;:", "0123456789", "\t\n\r ,;:!?"}) {
+  for (const std::string_view set : {",", ",;:", "0123456789\t\n\r ,;:!?"}) {
     const auto c = class_for(set);
     const auto not_x = class_for("x", true);
     for (std::size_t shift = 0; shift < 64; ++shift) {

@@ -33,21 +33,10 @@ std::size_t up_to(std::string_view text, std::size_t m, std::size_t pos, Search 
   return search(text.substr(0, std::min(pos, text.size() - m) + m));
 }
 
-// A prepared pattern in `text`. One byte has nothing to plan: memchr at once
-// (an iteration over a common byte makes a call a few bytes).
-// (Folded, one byte is either case of it: found apart, so that this stays
-// small enough to be inlined.)
-[[gnu::noinline]] std::size_t folded_byte(const internal::prepared& state, std::string_view text) {
-  return internal::first_loose(internal::bytes_of(text), 0, text.size(), state.chosen.byte[0],
-                               state.chosen.loose[0]);
-}
-
+// A prepared pattern in `text` (one byte settled at once by the search, as
+// one-shot searches are).
 TROUVE_INTERNAL_INLINE std::size_t prepared_find(const internal::prepared& state,
                                                  std::string_view text) {
-  if (state.pattern.size() == 1) {
-    return state.loose == nullptr ? internal::first_byte(text, state.pattern[0])
-                                  : folded_byte(state, text);
-  }
   return internal::find(state, text);
 }
 
@@ -151,7 +140,7 @@ std::size_t matches::next(const internal::prepared* state, std::string_view text
     const unsigned char bit = state->chosen.loose[0];
     const auto* t = internal::bytes_of(text);
     if (text.size() - base >= internal::step_width) {
-      pending = internal::equal_of(internal::fastest())(t + base, byte, bit);
+      pending = internal::places_of(t + base, byte, bit);
     } else {
       pending = 0;
       for (std::size_t j = base; j < text.size(); ++j) {

@@ -125,9 +125,11 @@ class TROUVE_API shared_pattern {
   shared_pattern(const shared_pattern& other) noexcept : p_(retain(other.p_)) {}
   shared_pattern(shared_pattern&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
   shared_pattern& operator=(const shared_pattern& other) noexcept {
-    const internal::prepared* kept = retain(other.p_);
-    release(p_);
-    p_ = kept;
+    if (this != &other) {
+      const internal::prepared* kept = retain(other.p_);
+      release(p_);
+      p_ = kept;
+    }
     return *this;
   }
   shared_pattern& operator=(shared_pattern&& other) noexcept {

@@ -76,7 +76,7 @@ inline std::size_t in_short_text_backwards(std::string_view text, std::string_vi
 // The same two under the loose bits `t`, with the filter `f` made under
 // them. Forwards, where the text has 64 bytes, the places of the byte looked
 // for (either case of it, where it is a letter) are found 64 at a time by
-// the fastest way's mask of equal bytes, which memchr cannot give; in
+// the fastest way's mask of equal bytes (places_of), which memchr cannot give; in
 // shorter texts by a word loop (fold.hpp).
 inline std::size_t in_short_text(std::string_view text, std::string_view pattern, const filter& f,
                                  const loose_table& t) noexcept {
@@ -88,13 +88,12 @@ inline std::size_t in_short_text(std::string_view text, std::string_view pattern
   const std::size_t seek = f.offset[0];
   const std::size_t other = f.offset[1];
   if (n >= step_width) {
-    const equal_function equal = equal_of(fastest());
     // The bytes looked for stand from `seek` to `end`, at most 64 of them
     // (fewer than 64 positions); a window of 64 that ends inside the text
     // holds them.
     const std::size_t end = last + seek + 1;
     const std::size_t base = std::min(seek, n - step_width);
-    std::uint64_t mask = equal(x + base, f.byte[0], f.loose[0]) >> (seek - base);
+    std::uint64_t mask = places_of(x + base, f.byte[0], f.loose[0]) >> (seek - base);
     if (end - seek < step_width) mask &= (std::uint64_t{1} << (end - seek)) - 1;
     for (; mask != 0; mask &= mask - 1) {
       const auto at = static_cast<std::size_t>(std::countr_zero(mask));

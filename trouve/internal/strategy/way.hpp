@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "trouve/internal/algorithms/filter.hpp"
 #include "trouve/trouve.hpp"
@@ -33,6 +34,13 @@ inline constexpr way all_ways[] = {way::PLAIN, way::SSE2, way::AVX2, way::AVX512
 [[nodiscard]] way fastest() noexcept;
 
 enum class direction { FORWARD, BACKWARD };
+
+// The places among the 64 bytes from `p` (all inside the text) of `byte`,
+// once their bit `bit` is set (0, or a loose bit: fold.hpp), as bit j for
+// p[j], by the fastest way (resolved once a process): for the layers above
+// the strategy, which call no way themselves.
+[[nodiscard]] std::uint64_t places_of(const unsigned char* p, unsigned char byte,
+                                      unsigned char bit) noexcept;
 
 // The way the library takes for a search in direction `d` of a text of `n`
 // bytes with the filter `f`: the fastest available on this processor for

@@ -153,6 +153,11 @@ const implementation& implementation_of(way w) noexcept {
   }
 }
 
+std::uint64_t places_of(const unsigned char* p, unsigned char byte, unsigned char bit) noexcept {
+  static const equal_function equal = equal_of(fastest());
+  return equal(p, byte, bit);
+}
+
 way way_for(direction d, std::size_t n, const detail::byte_class& c) noexcept {
   // One byte forwards is memchr's: the C library's loop has no set-up to pay.
   if (d == direction::FORWARD && c.how == detail::byte_class::kind::BYTES && c.count == 1 &&
