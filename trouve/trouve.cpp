@@ -33,10 +33,22 @@ std::size_t up_to(std::string_view text, std::size_t m, std::size_t pos, Search 
   return search(text.substr(0, std::min(pos, text.size() - m) + m));
 }
 
-// A prepared pattern in `text` (one byte settled at once by the search, as
-// one-shot searches are).
+// A prepared pattern in `text`. One byte has nothing to plan: memchr at once
+// (an iteration over a common byte makes a call every 64 bytes or so, which
+// the search's dispatch would cost some 2 % of, by callgrind).
+// (Folded, one byte is either case of it: found apart, so that this stays
+// small enough to be inlined.)
+[[gnu::noinline]] std::size_t folded_byte(const internal::prepared& state, std::string_view text) {
+  return internal::first_loose(internal::bytes_of(text), 0, text.size(), state.chosen.byte[0],
+                               state.chosen.loose[0]);
+}
+
 TROUVE_INTERNAL_INLINE std::size_t prepared_find(const internal::prepared& state,
                                                  std::string_view text) {
+  if (state.pattern.size() == 1) {
+    return state.loose == nullptr ? internal::first_byte(text, state.pattern[0])
+                                  : folded_byte(state, text);
+  }
   return internal::find(state, text);
 }
 
