@@ -45,7 +45,7 @@ std::size_t up_to(std::string_view text, std::size_t m, std::size_t pos, Search 
 
 TROUVE_INTERNAL_INLINE std::size_t prepared_find(const internal::prepared& state,
                                                  std::string_view text) {
-  if (state.pattern.size() == 1) {
+  if (state.kind == internal::search_kind::ONE_BYTE) {
     return state.loose == nullptr ? internal::first_byte(text, state.pattern[0])
                                   : folded_byte(state, text);
   }
@@ -88,7 +88,7 @@ namespace {
 
 // The prepared pattern of `pattern`, counted, or none for the empty one.
 detail::shared_pattern prepare(std::string_view pattern, fold f) {
-  if (pattern.empty()) return {};
+  if (internal::kind_of(pattern) == internal::search_kind::EMPTY) return {};
   return detail::shared_pattern(new internal::prepared(pattern, f));
 }
 
@@ -144,7 +144,7 @@ std::size_t matches::next(const internal::prepared* state, std::string_view text
   const std::size_t found =
       from_offset(text, at + state->pattern.size(),
                   [&](std::string_view rest) { return prepared_find(*state, rest); });
-  if (state->pattern.size() == 1 && found != npos) {
+  if (state->kind == internal::search_kind::ONE_BYTE && found != npos) {
     // The byte's other places in the 64 bytes after this one, in one step.
     base = found + 1;
     // (Under a folding, the byte in lower case and its loose bit.)

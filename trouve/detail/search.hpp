@@ -68,9 +68,48 @@ inline constexpr unsigned rare_below = commonness_ranks.of[static_cast<unsigned 
 [[nodiscard]] TROUVE_API std::size_t find(std::string_view text, std::string_view pattern,
                                           std::size_t from, fold f) noexcept;
 
-// A text with room for at most this many positions is searched by a plain
-// loop, here and in the library: no call pays for itself there.
+// What a search does by the size of its text: the one place of the
+// thresholds that the header's inline look, the library's short texts, the
+// choice of a filter and the choice of a way go by. A text of n bytes with
+// n - m + 1 positions for a pattern of m bytes (n >= m) is
+enum class text_size : unsigned char {
+  // at most tiny_positions positions: searched by a plain loop, here and in
+  // the library, as no call pays for itself there;
+  TINY,
+  // at most 64 positions, fewer than a vector step has: memchr on a byte
+  // and a loop (the library's short_text.hpp);
+  SHORT,
+  // under small_text bytes: a one-shot search's filter is the pattern's ends,
+  // as choosing rare bytes costs about as much as scanning a few KiB, and
+  // where the filter's first byte is rare, memchr on it beats any scan of
+  // ours, the C library's loop having no set-up to pay (both measured on
+  // prose of 64 B to 4 KiB with "Zurich");
+  SMALL,
+  // up to from_memory bytes: scanned in the caches;
+  CACHED,
+  // from_memory bytes and more: read from memory rather than from the
+  // caches (the last level of this project's machines holds 8 to 32 MiB),
+  // where a filter's step tests its three bytes without a branch (a branch
+  // on the first two, which saves the third's load in the caches, costs far
+  // more once the text streams, wherever the two often stand together: "ua"
+  // in 14 % of the steps on French prose, 0.5 of memchr's speed with the
+  // branch, 0.88 without, on 64 MiB with AVX2), and the AVX-512 way gives
+  // way to AVX2's (the library's ways.cpp).
+  FROM_MEMORY,
+};
+
 inline constexpr std::size_t tiny_positions = 8;
+inline constexpr std::size_t small_text = 4096;
+inline constexpr std::size_t from_memory = std::size_t{8} << 20;
+
+[[nodiscard]] constexpr text_size size_of(std::size_t n, std::size_t m) noexcept {
+  const std::size_t positions = n - m + 1;
+  if (positions <= tiny_positions) return text_size::TINY;
+  if (positions <= 64) return text_size::SHORT;
+  if (n < small_text) return text_size::SMALL;
+  if (n < from_memory) return text_size::CACHED;
+  return text_size::FROM_MEMORY;
+}
 
 // How many places of the rare byte that are not occurrences the inline look
 // below passes before it leaves the text to the library.
@@ -94,7 +133,7 @@ template <class Rest>
   const std::size_t m = pattern.size();
   const std::size_t last = text.size() - m;  // the last offset with room
   std::size_t at = from;
-  if (last - at < tiny_positions) {
+  if (size_of(text.size() - at, m) == text_size::TINY) {
     for (; at <= last; ++at) {
       if (text[at] == pattern[0] && text[at + m - 1] == pattern[m - 1] &&
           (m < 3 || std::memcmp(text.data() + at + 1, pattern.data() + 1, m - 2) == 0)) {

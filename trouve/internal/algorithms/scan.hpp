@@ -38,19 +38,18 @@ namespace trouve::internal {
 
 // Positions tested by one step of a scan.
 inline constexpr std::size_t step_width = 64;
+static_assert(detail::size_of(step_width, 1) == detail::text_size::SHORT &&
+                  detail::size_of(step_width + 1, 1) != detail::text_size::SHORT,
+              "a short text is one with room for fewer than a step's positions");
 
-// Texts from this size on are read from memory rather than from the caches
-// (the last level of this project's machines holds 8 to 32 MiB). There a
-// step tests its three bytes without a branch: a branch on the first two,
-// which saves the third's load in the caches, costs far more than the load
-// once the text streams from memory, wherever the first two often stand
-// together ("ua" in 14 % of the steps on French prose: 0.5 of memchr's
-// speed with the branch, 0.88 without, on 64 MiB with AVX2). So a filter's
-// step tests its third byte by one of two policies, and its scans pick by
-// the text's size.
-inline constexpr std::size_t from_memory = std::size_t{8} << 20;
+// Texts of detail::from_memory bytes and more are read from memory rather
+// than from the caches (trouve.hpp's detail::size_of says what follows):
+// there a filter's step tests its third byte by the other of two policies.
+using detail::from_memory;
 
-[[nodiscard]] inline bool read_from_memory(std::size_t n) noexcept { return n >= from_memory; }
+[[nodiscard]] constexpr bool read_from_memory(std::size_t n) noexcept {
+  return detail::size_of(n, 1) == detail::text_size::FROM_MEMORY;
+}
 
 // When a filter's step tests its third byte: only in the steps where the
 // first two stand (in the caches), or in every step, without a branch (from

@@ -23,7 +23,7 @@ namespace trouve::internal {
 // longer than the text).
 [[nodiscard]] inline bool short_text(std::string_view text, std::string_view pattern) noexcept {
   assert(pattern.size() <= text.size());
-  return text.size() - pattern.size() < step_width;
+  return detail::size_of(text.size(), pattern.size()) <= detail::text_size::SHORT;
 }
 
 // The first occurrence of `pattern` (no longer than `text`) in a short text.
@@ -39,7 +39,7 @@ inline std::size_t in_short_text(std::string_view text, std::string_view pattern
   const std::size_t last = text.size() - m;
   const std::size_t seek = f.offset[0];
   const std::size_t other = f.offset[1];
-  if (last < detail::tiny_positions) {
+  if (detail::size_of(text.size(), m) == detail::text_size::TINY) {
     for (std::size_t at = 0; at <= last; ++at) {
       if (t[at + seek] == p[seek] && t[at + other] == p[other] && same_bytes(t + at, p, m)) {
         return at;

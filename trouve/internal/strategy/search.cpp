@@ -67,10 +67,13 @@ namespace trouve::internal {
 
 namespace {
 
-// Below this many bytes of text, a one-shot search's filter is the pattern's
-// first and last bytes: choosing rare ones costs about as much as scanning a
-// few KiB. A prepared pattern has chosen once.
-constexpr std::size_t chosen_from = 4096;
+// Whether a one-shot search's filter is the pattern's first and last bytes
+// rather than its rarest (detail::size_of: SMALL texts). A prepared pattern
+// has chosen once.
+constexpr bool ends_will_do(std::string_view text, std::string_view pattern) {
+  return pattern.size() < 2 ||
+         detail::size_of(text.size(), pattern.size()) <= detail::text_size::SMALL;
+}
 
 // What a step of the search, or a candidate's comparison or charge, comes
 // to: the search goes on with the filter in use, or takes the second filter
@@ -347,6 +350,7 @@ const loose_table* loose_bits(const plan& p) { return p.fold != nullptr ? p.fold
 
 prepared::prepared(std::string_view p, fold f)
     : pattern(p),
+      kind(kind_of(p)),
       loose(loose_for(p, f)),
       chosen(loose != nullptr
                  ? (pattern.size() >= 2 ? choose(pattern, *loose) : ends(pattern, *loose))
@@ -381,9 +385,8 @@ TROUVE_INTERNAL_INLINE plan exact_plan(direction d, std::string_view text,
   // aside and copied in whole would be read back by wide loads from the
   // narrow stores that just made it, and stall on store forwarding (some
   // 20 ns a call, more than a short search).
-  plan p = text.size() < chosen_from || pattern.size() < 2
-               ? plan{pattern, ends(pattern), way::PLAIN}
-               : plan{pattern, choose(pattern), way::PLAIN};
+  plan p = ends_will_do(text, pattern) ? plan{pattern, ends(pattern), way::PLAIN}
+                                       : plan{pattern, choose(pattern), way::PLAIN};
   p.by = way_for(d, text.size(), p.first);
   return p;
 }
@@ -401,9 +404,8 @@ namespace {
 TROUVE_INTERNAL_INLINE plan folded_plan(direction d, std::string_view text,
                                         std::string_view pattern, fold f) noexcept {
   const loose_table* loose = &internal::loose_of(f);
-  plan p = text.size() < chosen_from || pattern.size() < 2
-               ? plan{pattern, ends(pattern, *loose), way::PLAIN}
-               : plan{pattern, choose(pattern, *loose), way::PLAIN};
+  plan p = ends_will_do(text, pattern) ? plan{pattern, ends(pattern, *loose), way::PLAIN}
+                                       : plan{pattern, choose(pattern, *loose), way::PLAIN};
   p.fold = f == fold::ascii ? &ascii_folding : &latin1_folding;
   p.by = way_for(d, text.size(), p.first);
   return p;
@@ -432,7 +434,7 @@ TROUVE_INTERNAL_INLINE bool settled(std::string_view text, std::string_view patt
                                     const filter& f, const loose_table* loose, std::size_t& found) {
   if (pattern.size() > text.size()) {
     found = npos;
-  } else if (Direction == direction::FORWARD && pattern.size() == 1) {
+  } else if (Direction == direction::FORWARD && kind_of(pattern) == search_kind::ONE_BYTE) {
     found = Compare::folds ? first_loose(bytes_of(text), 0, text.size(), f.byte[0], f.loose[0])
                            : first_byte(text, pattern[0]);
   } else if (short_text(text, pattern)) {

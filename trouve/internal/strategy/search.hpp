@@ -67,6 +67,21 @@ struct folding {
   const unsigned char* bits = nullptr;
 };
 
+// The kind of search a pattern needs, by the pattern alone: the one chooser,
+// called once when a pattern is prepared (a finder keeps its answer) and on
+// each one-shot call. The empty pattern is found where a search starts (the
+// public entries settle it); one byte is memchr's (or, folded, a word loop's
+// on either case of a letter), with nothing to plan; any longer pattern is
+// filtered, with the direct scan (patterns of up to direct_longest bytes,
+// with vectors) or the two-way search behind the filters.
+enum class search_kind : unsigned char { EMPTY, ONE_BYTE, FILTERED };
+
+[[nodiscard]] constexpr search_kind kind_of(std::string_view pattern) noexcept {
+  return pattern.empty()       ? search_kind::EMPTY
+         : pattern.size() == 1 ? search_kind::ONE_BYTE
+                               : search_kind::FILTERED;
+}
+
 // A pattern made ready once for many searches: what a trouve::finder holds.
 // Neither copied nor moved, since its searches refer to its own copy of the
 // pattern.
@@ -80,6 +95,7 @@ struct prepared {
   ~prepared() = default;
 
   std::string pattern;
+  search_kind kind;  // kind_of(pattern), never EMPTY
   // The finders and ranges that hold it (trouve.hpp's shared_pattern).
   mutable std::atomic<std::size_t> references{1};
   // Under a folding, where the pattern has a letter: its loose bits, and the

@@ -50,14 +50,7 @@ way fastest() noexcept {
   return chosen;
 }
 
-namespace {
-
-// Below this size, where the filter's first byte is rare, memchr on that
-// byte is faster than any scan of ours: the C library's own vector loop has
-// no set-up to pay (measured on prose of 64 B to 4 KiB with "Zurich").
-constexpr std::size_t memchr_below = 4096;
-
-}  // namespace
+namespace {}  // namespace
 
 const char* name(way w) noexcept {
   switch (w) {
@@ -92,7 +85,10 @@ way way_for(direction d, std::size_t n, const filter& f) noexcept {
   // (Backwards the plain way is a loop over the bytes: the C library has no
   // portable memrchr.)
   // Not where that byte is a letter under a folding: memchr finds one case.
-  if (d == direction::FORWARD && n < memchr_below && rare(f) && f.loose[0] == 0) {
+  // In small texts, where the filter's first byte is rare, memchr on it
+  // (detail::size_of).
+  if (d == direction::FORWARD && detail::size_of(n, 1) <= detail::text_size::SMALL && rare(f) &&
+      f.loose[0] == 0) {
     return way::PLAIN;
   }
   const way w = fastest();
