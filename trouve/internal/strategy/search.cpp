@@ -95,10 +95,13 @@ verdict ends_at(std::size_t found) {
 // positions are passed from 0 up to last(); backwards, from last() down to 0.
 // `Compare`: unfolded, or folded under the plan's folding (fold.hpp); the
 // exact search's code has no branch on it.
-template <direction Direction, class Compare>
+template <direction Direction, class Compare, class Count>
 class searcher {
  public:
   static constexpr bool backward = Direction == direction::BACKWARD;
+  // Whether the work is recorded (Count = counted, for the tests): the
+  // library's searches keep no record and test for none.
+  static constexpr bool recorded = Count::counts;
 
   // The plan must outlive the searcher, which refers to its pattern and
   // filter: a copy of a filter just made stalls on store forwarding.
@@ -126,7 +129,7 @@ class searcher {
   // Compares the pattern with the text at candidate `at`: FOUND there, or the
   // charge of a failed comparison.
   verdict compare(std::size_t at) {
-    if (record_ != nullptr) note(at);
+    if constexpr (recorded) note(at);
     const std::string_view pattern = plan_.pattern;
     if (same_at(at)) return {verdict::FOUND, at};
     return charge(at, pattern.size() + candidate_cost);
@@ -137,7 +140,7 @@ class searcher {
   // search ends with what the linear search finds past `at`.
   verdict charge(std::size_t at, std::size_t work) {
     charged_ += work;
-    if (record_ != nullptr) {
+    if constexpr (recorded) {
       record_->charged += work;
       record_->charged_in_all += work;
     }
@@ -199,7 +202,7 @@ class searcher {
     filter_ = &second_;
     start_ = backward ? at - 1 : at + 1;
     charged_ = 0;
-    if (record_ != nullptr) {
+    if constexpr (recorded) {
       record_->refiltered_at = backward ? at : start_;
       record_->charged = 0;
       record_->candidates = 0;
@@ -217,14 +220,20 @@ class searcher {
     // The two-way search counts its comparisons where the work is recorded.
     const auto run = [&](const auto& linear, std::size_t from) {
       if constexpr (backward) {
-        return record_ != nullptr ? linear.rfind(text, from, record_->compared_linearly)
-                                  : linear.rfind(text, from);
+        if constexpr (recorded) {
+          return linear.rfind(text, from, record_->compared_linearly);
+        } else {
+          return linear.rfind(text, from);
+        }
       } else {
-        return record_ != nullptr ? linear.find(text, from, record_->compared_linearly)
-                                  : linear.find(text, from);
+        if constexpr (recorded) {
+          return linear.find(text, from, record_->compared_linearly);
+        } else {
+          return linear.find(text, from);
+        }
       }
     };
-    if (record_ != nullptr) record_->fell_back_at = backward ? at : at + 1;
+    if constexpr (recorded) record_->fell_back_at = backward ? at : at + 1;
     if (!any_past(at)) return npos;
     const loose_table* loose = Compare::folds ? plan_.fold->loose : nullptr;
     if constexpr (backward) {
@@ -287,8 +296,8 @@ std::size_t with_vectors(Searcher& s, Scan scan) {
 
 // Forwards without vectors: memchr on the filter's rarest byte (or, where
 // that is a letter under a folding, a word loop on either case of it).
-template <class Compare>
-std::size_t with_memchr(searcher<direction::FORWARD, Compare>& s) {
+template <class Compare, class Count>
+std::size_t with_memchr(searcher<direction::FORWARD, Compare, Count>& s) {
   const unsigned char* text = s.text();
   for (std::size_t at = 0; at <= s.last();) {
     const filter& f = s.current_filter();
@@ -312,8 +321,8 @@ std::size_t with_memchr(searcher<direction::FORWARD, Compare>& s) {
 
 // Backwards without vectors: the C library has no portable memrchr, and a
 // loop on the filter's bytes does the same work.
-template <class Compare>
-std::size_t with_loop(searcher<direction::BACKWARD, Compare>& s) {
+template <class Compare, class Count>
+std::size_t with_loop(searcher<direction::BACKWARD, Compare, Count>& s) {
   const unsigned char* text = s.text();
   for (std::size_t at = s.last() + 1; at-- > 0;) {
     if (!passes(text, at, s.current_filter())) continue;
@@ -453,10 +462,10 @@ TROUVE_INTERNAL_INLINE bool settled(std::string_view text, std::string_view patt
 }
 
 // The search over the plan where a scan runs: what settled() leaves.
-template <direction Direction, class Compare>
+template <direction Direction, class Compare, class Count = uncounted>
 std::size_t scanned(const plan& p, std::string_view text, trace* record) {
   assert(!p.pattern.empty() && available(p.by) && (p.fold != nullptr) == Compare::folds);
-  searcher<Direction, Compare> s(text, p, record);
+  searcher<Direction, Compare, Count> s(text, p, record);
   if constexpr (Direction == direction::FORWARD) {
     return p.by == way::PLAIN ? with_memchr(s) : with_vectors(s, scan_of(p.by, Compare::folds));
   } else {
@@ -471,7 +480,8 @@ std::size_t over_plan(const plan& p, std::string_view text, trace* record) {
       settled<Direction, Compare>(text, p.pattern, p.first, loose_bits(p), found)) {
     return found;
   }
-  return scanned<Direction, Compare>(p, text, record);
+  return record != nullptr ? scanned<Direction, Compare, counted>(p, text, record)
+                           : scanned<Direction, Compare>(p, text, nullptr);
 }
 
 // The library's entries: what needs no scan settled without a plan (with
