@@ -26,13 +26,13 @@ static_assert(null.data() == nullptr && null.empty());
 
 // A text and a pattern, one of them null or both, with the answers of
 // std::string_view for every position.
-struct case_ {
+struct row {
   const char* label;
   std::string_view text;
   std::string_view pattern;
 };
 
-const case_ cases[] = {
+const row cases[] = {
     {"null text, null pattern", null, null},
     {"null text, empty pattern", null, ""},
     {"null text, one byte", null, "a"},
@@ -47,7 +47,7 @@ constexpr std::size_t positions[] = {0, 1, 2, 17, npos - 1, npos};
 constexpr trouve::fold foldings[] = {trouve::fold::none, trouve::fold::ascii, trouve::fold::latin1};
 
 TEST(NullViews, EverySubstringEntry) {
-  for (const case_& c : cases) {
+  for (const row& c : cases) {
     const std::string_view text = c.text;
     const std::string_view pattern = c.pattern;
     for (const trouve::fold f : foldings) {

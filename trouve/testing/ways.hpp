@@ -16,6 +16,7 @@
 namespace trouve::internal {
 
 // A way by its name in GoogleTest's messages.
+// NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for
 inline void PrintTo(way w, std::ostream* out) { *out << name(w); }
 
 }  // namespace trouve::internal
