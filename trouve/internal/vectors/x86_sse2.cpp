@@ -1,5 +1,5 @@
 // The x86-64 baseline: the vector type of steps.hpp as four 16-byte SSE2
-// registers. The tables of byte classes need SSSE3's byte shuffle, which
+// registers (quad.hpp). The tables of byte classes need SSSE3's byte shuffle, which
 // every x86-64 processor has but the oldest (AMD's before 2011): the same
 // algorithms are compiled a second time with SSSE3, in a target region, for
 // those tables alone, and ways.cpp gives them only to processors that have
@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "trouve/internal/algorithms/scan.hpp"
+#include "trouve/internal/vectors/quad.hpp"
 #include "trouve/internal/vectors/target.hpp"
 
 #if TROUVE_INTERNAL_X86
@@ -20,65 +21,29 @@ namespace trouve::internal {
 
 namespace {
 
-// Four registers, and what SSE2 does with them. (Named, not an array: a
-// compiler keeps named registers in registers at every optimisation level,
-// an array in a loop not always.)
-struct sse2_simd {
-  struct vec {
-    __m128i a, b, c, d;
-  };
-  using cmp = vec;
-  static constexpr bool tables = false;
-
-  static vec load(const unsigned char* p) {
-    const auto* q = reinterpret_cast<const __m128i*>(p);
-    return {_mm_loadu_si128(q), _mm_loadu_si128(q + 1), _mm_loadu_si128(q + 2),
-            _mm_loadu_si128(q + 3)};
+// What SSE2 does with one register.
+struct sse2_ops {
+  using reg = __m128i;
+  static reg load(const unsigned char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   }
-  static vec splat(unsigned char byte) {
-    const __m128i x = _mm_set1_epi8(static_cast<char>(byte));
-    return {x, x, x, x};
-  }
-  static vec bor(vec x, vec y) {
-    return {_mm_or_si128(x.a, y.a), _mm_or_si128(x.b, y.b), _mm_or_si128(x.c, y.c),
-            _mm_or_si128(x.d, y.d)};
-  }
-  static vec band(vec x, vec y) {
-    return {_mm_and_si128(x.a, y.a), _mm_and_si128(x.b, y.b), _mm_and_si128(x.c, y.c),
-            _mm_and_si128(x.d, y.d)};
-  }
-  static vec low_halves(vec x) { return band(x, splat(0x0F)); }
-  static vec high_halves(vec x) {
-    return band({_mm_srli_epi16(x.a, 4), _mm_srli_epi16(x.b, 4), _mm_srli_epi16(x.c, 4),
-                 _mm_srli_epi16(x.d, 4)},
-                splat(0x0F));
-  }
-  static cmp eq(vec x, vec y) {
-    return {_mm_cmpeq_epi8(x.a, y.a), _mm_cmpeq_epi8(x.b, y.b), _mm_cmpeq_epi8(x.c, y.c),
-            _mm_cmpeq_epi8(x.d, y.d)};
-  }
-  static cmp both(cmp x, cmp y) { return band(x, y); }
-  static cmp either(cmp x, cmp y) { return bor(x, y); }
-  static bool none(cmp m) {
-    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(m.a, m.b), _mm_or_si128(m.c, m.d))) == 0;
-  }
-  static bool all(cmp m) {
-    return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(m.a, m.b), _mm_and_si128(m.c, m.d))) ==
-           0xFFFF;
-  }
-  static std::uint64_t bits(cmp m) {
-    const auto bits16 = [](__m128i x) {
+  static reg splat(unsigned char byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+  static reg bor(reg x, reg y) { return _mm_or_si128(x, y); }
+  static reg band(reg x, reg y) { return _mm_and_si128(x, y); }
+  static reg eq(reg x, reg y) { return _mm_cmpeq_epi8(x, y); }
+  static reg shr4(reg x) { return _mm_srli_epi16(x, 4); }  // the caller masks the lanes
+  static bool none(reg x) { return _mm_movemask_epi8(x) == 0; }
+  static bool all(reg x) { return _mm_movemask_epi8(x) == 0xFFFF; }
+  static bool zero(reg x) { return all(_mm_cmpeq_epi8(x, _mm_setzero_si128())); }
+  static std::uint64_t bits(reg a, reg b, reg c, reg d) {
+    const auto bits16 = [](reg x) {
       return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(x))};
     };
-    return bits16(m.a) | bits16(m.b) << 16 | bits16(m.c) << 32 | bits16(m.d) << 48;
+    return bits16(a) | bits16(b) << 16 | bits16(c) << 32 | bits16(d) << 48;
   }
-  // (Not none(): a movemask reads the top bit of each byte alone.)
-  static bool zero(vec x) {
-    const __m128i any = _mm_or_si128(_mm_or_si128(x.a, x.b), _mm_or_si128(x.c, x.d));
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
-  }
-  static std::uint64_t nonzero_bits(vec x) { return ~bits(eq(x, splat(0))); }
 };
+
+using sse2_simd = quad<sse2_ops>;
 
 }  // namespace
 
