@@ -16,19 +16,26 @@ namespace trouve {
 
 namespace {
 
-// The first occurrence at `from` or later, for a non-empty pattern: the
-// search runs on the text from `from`.
+// The edges that std::string_view defines, answered here for every entry,
+// and the search run on what is left.
+// Forwards, for a pattern of `m` bytes from `from`: past the end nothing is
+// found, and the empty pattern is found at `from` itself; otherwise the
+// search runs on the text from `from`, its answer an offset in that.
 template <class Search>
-std::size_t from_offset(std::string_view text, std::size_t from, Search search) {
+std::size_t from_offset(std::string_view text, std::size_t m, std::size_t from, Search search) {
   if (from > text.size()) return npos;
+  if (m == 0) return from;
   const std::size_t found = search(text.substr(from));
   return found == npos ? npos : from + found;
 }
 
-// The last occurrence at `pos` or before, for a non-empty pattern of `m`
-// bytes: the search runs on the text up to the end of a match at `pos`.
+// Backwards, for a pattern of `m` bytes at `pos` or before: the empty
+// pattern is found at min(pos, text.size()); a pattern longer than the text
+// nowhere; otherwise the search runs on the text up to the end of a match at
+// `pos`.
 template <class Search>
 std::size_t up_to(std::string_view text, std::size_t m, std::size_t pos, Search search) {
+  if (m == 0) return std::min(pos, text.size());
   if (m > text.size()) return npos;
   return search(text.substr(0, std::min(pos, text.size() - m) + m));
 }
@@ -56,13 +63,11 @@ TROUVE_INTERNAL_INLINE std::size_t prepared_find(const internal::prepared& state
 
 std::size_t detail::find(std::string_view text, std::string_view pattern,
                          std::size_t from) noexcept {
-  if (pattern.empty()) return from <= text.size() ? from : npos;
-  return from_offset(text, from,
+  return from_offset(text, pattern.size(), from,
                      [&](std::string_view rest) { return internal::find(rest, pattern); });
 }
 
 std::size_t rfind(std::string_view text, std::string_view pattern, std::size_t pos) noexcept {
-  if (pattern.empty()) return std::min(pos, text.size());
   return up_to(text, pattern.size(), pos,
                [&](std::string_view head) { return internal::rfind(head, pattern); });
 }
@@ -72,14 +77,14 @@ std::size_t rfind(std::string_view text, std::string_view pattern, std::size_t p
 // letters first would cost more on short texts than it saves on long ones.)
 std::size_t detail::find(std::string_view text, std::string_view pattern, std::size_t from,
                          fold f) noexcept {
-  if (f == fold::none || pattern.empty()) return detail::find(text, pattern, from);
-  return from_offset(text, from,
+  if (f == fold::none) return detail::find(text, pattern, from);
+  return from_offset(text, pattern.size(), from,
                      [&](std::string_view rest) { return internal::find(rest, pattern, f); });
 }
 
 std::size_t rfind(std::string_view text, std::string_view pattern, std::size_t pos,
                   fold f) noexcept {
-  if (f == fold::none || pattern.empty()) return rfind(text, pattern, pos);
+  if (f == fold::none) return rfind(text, pattern, pos);
   return up_to(text, pattern.size(), pos,
                [&](std::string_view head) { return internal::rfind(head, pattern, f); });
 }
@@ -114,16 +119,14 @@ finder::finder(std::string_view pattern, fold f)
       loose_(state_.get() != nullptr && state_.get()->loose != nullptr) {}
 
 std::size_t finder::find_from(std::string_view text, std::size_t from) const noexcept {
-  const internal::prepared* state = state_.get();
-  if (state == nullptr) return from <= text.size() ? from : npos;
-  return from_offset(text, from,
+  const internal::prepared* state = state_.get();  // null for the empty pattern
+  return from_offset(text, pattern_.size(), from,
                      [&](std::string_view rest) { return prepared_find(*state, rest); });
 }
 
 std::size_t finder::rfind(std::string_view text, std::size_t pos) const noexcept {
-  const internal::prepared* state = state_.get();
-  if (state == nullptr) return std::min(pos, text.size());
-  return up_to(text, state->pattern.size(), pos,
+  const internal::prepared* state = state_.get();  // null for the empty pattern
+  return up_to(text, pattern_.size(), pos,
                [&](std::string_view head) { return internal::rfind(*state, head); });
 }
 
@@ -132,17 +135,17 @@ matches finder::all(std::string_view text) const noexcept { return {state_, text
 matches::matches(detail::shared_pattern state, std::string_view text) noexcept
     : state_(std::move(state)), text_(text) {
   const internal::prepared* ready = state_.get();
-  first_ = ready == nullptr ? 0 : from_offset(text_, 0, [&](std::string_view rest) {
-    return prepared_find(*ready, rest);
-  });
+  first_ = from_offset(text_, ready == nullptr ? 0 : ready->pattern.size(), 0,
+                       [&](std::string_view rest) { return prepared_find(*ready, rest); });
 }
 
 std::size_t matches::next(const internal::prepared* state, std::string_view text, std::size_t at,
                           std::uint64_t& pending, std::size_t& base) noexcept {
-  // An empty pattern matches at every offset; a match of m bytes ends m on.
+  // An empty pattern matches at every offset; a match of m bytes ends m on,
+  // where the next search starts.
   if (state == nullptr) return at < text.size() ? at + 1 : npos;
   const std::size_t found =
-      from_offset(text, at + state->pattern.size(),
+      from_offset(text, state->pattern.size(), at + state->pattern.size(),
                   [&](std::string_view rest) { return prepared_find(*state, rest); });
   if (state->kind == internal::search_kind::ONE_BYTE && found != npos) {
     // The byte's other places in the 64 bytes after this one, in one step.
