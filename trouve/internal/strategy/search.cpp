@@ -518,6 +518,10 @@ std::size_t rfind(const plan& p, std::string_view text, trace* record) noexcept 
                            : over_plan<direction::BACKWARD, unfolded>(p, text, record);
 }
 
+// (The filter of the pattern's ends is made for the settled searches and,
+// in small texts, made again in the plan, on purpose: handed over, it would
+// be copied into the plan, read back by wide loads from the narrow stores
+// that just made it, and stall on store forwarding; see exact_plan.)
 std::size_t find(std::string_view text, std::string_view pattern) noexcept {
   return library_search<direction::FORWARD, unfolded>(text, pattern, ends(pattern), nullptr, [&] {
     return exact_plan(direction::FORWARD, text, pattern);
