@@ -128,6 +128,11 @@ int main() {
   agrees(prose, "jardin");
   agrees(prose, "Jardin");
   agrees(prose, "maison. la");
+  // The null view, as a default view or an empty vector's data() gives it.
+  agrees(std::string_view{}, "tu");
+  agrees(std::string_view{}, "t");
+  agrees(std::string_view{}, std::string_view{});
+  agrees("voiture", std::string_view{});
   // Sets: a few bytes, NUL and the bytes above 0x7F, a set whose bytes the
   // nibble tables cannot tell apart, every byte but two.
   std::string csv;
@@ -140,9 +145,11 @@ int main() {
   for (int b = 0; b < 256; ++b) {
     if (b != ',' && b != '\n') all_but_two.push_back(static_cast<char>(b));
   }
-  for (const std::string_view text : {std::string_view(csv), std::string_view(nul_and_high),
-                                      std::string_view(prose), std::string_view("")}) {
+  for (const std::string_view text :
+       {std::string_view(csv), std::string_view(nul_and_high), std::string_view(prose),
+        std::string_view(""), std::string_view{}}) {
     sets_agree(text, ",\n");
+    sets_agree(text, std::string_view{});
     sets_agree(text, "\"");
     sets_agree(text, std::string_view("\0\x7F\x80\xFF", 4));
     sets_agree(text, diagonal);
