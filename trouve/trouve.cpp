@@ -20,13 +20,19 @@ namespace {
 // and the search run on what is left.
 // Forwards, for a pattern of `m` bytes from `from`: past the end nothing is
 // found, and the empty pattern is found at `from` itself; otherwise the
-// search runs on the text from `from`, its answer an offset in that.
+// search runs on the text from `from`, its answer an offset in that (past(),
+// for a pattern known not to be empty: the iteration's).
 template <class Search>
-std::size_t from_offset(std::string_view text, std::size_t m, std::size_t from, Search search) {
+std::size_t past(std::string_view text, std::size_t from, Search search) {
   if (from > text.size()) return npos;
-  if (m == 0) return from;
   const std::size_t found = search(text.substr(from));
   return found == npos ? npos : from + found;
+}
+
+template <class Search>
+std::size_t from_offset(std::string_view text, std::size_t m, std::size_t from, Search search) {
+  if (m == 0) return from <= text.size() ? from : npos;
+  return past(text, from, search);
 }
 
 // Backwards, for a pattern of `m` bytes at `pos` or before: the empty
@@ -144,9 +150,9 @@ std::size_t matches::next(const internal::prepared* state, std::string_view text
   // An empty pattern matches at every offset; a match of m bytes ends m on,
   // where the next search starts.
   if (state == nullptr) return at < text.size() ? at + 1 : npos;
-  const std::size_t found =
-      from_offset(text, state->pattern.size(), at + state->pattern.size(),
-                  [&](std::string_view rest) { return prepared_find(*state, rest); });
+  const std::size_t found = past(text, at + state->pattern.size(), [&](std::string_view rest) {
+    return prepared_find(*state, rest);
+  });
   if (state->kind == internal::search_kind::ONE_BYTE && found != npos) {
     // The byte's other places in the 64 bytes after this one, in one step.
     base = found + 1;
