@@ -21,7 +21,7 @@
 
 namespace trouve::testing {
 
-// Which end of an fenced_text is guarded.
+// Which end of a fenced_text is guarded.
 enum class guarded { END, START };
 
 // A copy of a text that ends where readable memory ends (or, `start`,

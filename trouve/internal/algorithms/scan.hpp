@@ -130,7 +130,7 @@ using back_scan_function = hit (*)(const unsigned char* text, std::size_t n, std
   return mask != 0 ? whole_step(back, mask, last) : hit{at, 0, at};
 }
 
-// the direct scan, written once for every way (steps.hpp): from position
+// The direct scan, written once for every way (steps.hpp): from position
 // `at`, the first position where the m bytes of `pattern` stand, or npos, in
 // a text of `n` bytes with at least 64 positions for it (n - m >= 63). Each
 // step compares every byte of the pattern with 64 positions at once, and

@@ -289,7 +289,7 @@ inline std::uint64_t equal_mask(const unsigned char* p, unsigned char b, unsigne
   return equal_bytes(p, b, bit);
 }
 
-// the direct scan (scan.hpp): every byte of the pattern compared with 64
+// The direct scan (scan.hpp): every byte of the pattern compared with 64
 // positions at once, each step ending at the first byte that none of them
 // has. Under a folding, each byte is compared in lower case, under the loose
 // bits `t` (loose_none for the exact search).

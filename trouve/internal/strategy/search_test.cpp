@@ -367,7 +367,7 @@ TEST_P(SearchByWay, PeriodicTextsPastTheFirstFilter) {
   }
 }
 
-// the direct scans alone, from every position, on texts of two letters
+// The direct scans alone, from every position, on texts of two letters
 // whose sizes leave every count of positions for the last step.
 TEST_P(SearchByWay, TheExactScansFindTheFirstOccurrenceFromEveryPosition) {
   std::mt19937 random(11);
