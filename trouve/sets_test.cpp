@@ -48,7 +48,7 @@ std::vector<std::string> hard_sets() {
       // Low halves shared by every byte, high halves shared by every byte.
       bytes({0x01, 0x11, 0x21, 0x31, 0x41, 0x81, 0xF1}),
       bytes({0x40, 0x41, 0x42, 0x43, 0x4E, 0x4F}),
-      // Ten distinct patterns of low halves: the tables cannot be exact.
+      // Ten distinct patterns of low halves: too many for the buckets.
       bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99}),
       bytes({0x00, 0x10, 0x11, 0x21, 0x22, 0x32, 0x33, 0x43, 0x44, 0x54, 0x55,
              0x65, 0x66, 0x76, 0x77, 0x87, 0x88, 0x98, 0x99, 0xA9, 0xAA, 0xFF}),
@@ -196,11 +196,22 @@ TEST(ByteSet, EveryEntryAgreesForSetsOfEverySize) {
   }
 }
 
-// The tables never miss a member, and pass nothing else where they are
-// said to be exact; which sets they tell exactly.
-TEST(ByteSet, TheTablesPassEveryMemberAndOnlyMembersWhereExact) {
+// What a byte passes by the tables of its class: the buckets' test, or the
+// map's, as the steps compute them lane by lane.
+bool passes(const trouve::detail::byte_class& c, unsigned b) {
+  if (c.how == kind::MAP) {
+    const unsigned char row = b < 128 ? c.low[b & 15] : c.high[b & 15];
+    return ((row >> ((b >> 4) & 7)) & 1) != 0;
+  }
+  return (c.low[b & 15] & c.high[b >> 4]) != 0;
+}
+
+// Both kinds of tables pass every member and nothing else; which sets take
+// the buckets and which the map.
+TEST(ByteSet, TheTablesPassEveryMemberAndNothingElse) {
   std::mt19937 random(5);
-  std::size_t inexact = 0;
+  std::size_t mapped = 0;
+  std::size_t bucketed = 0;
   for (int round = 0; round < 3000; ++round) {
     std::uint64_t member[4] = {};
     const auto size = static_cast<unsigned>(random() % 257);
@@ -209,72 +220,97 @@ TEST(ByteSet, TheTablesPassEveryMemberAndOnlyMembersWhereExact) {
       member[b >> 6] |= std::uint64_t{1} << (b & 63);
     }
     const auto c = trouve::detail::class_of(member);
-    if (c.how != kind::TABLES) continue;
-    inexact += c.precise ? 0 : 1;
+    if (c.how != kind::TABLES && c.how != kind::MAP) continue;
+    (c.how == kind::MAP ? mapped : bucketed) += 1;
     for (unsigned b = 0; b < 256; ++b) {
       const bool in = ((member[b >> 6] >> (b & 63)) & 1) != 0;
-      const bool passes = (c.low[b & 15] & c.high[b >> 4]) != 0;
-      ASSERT_TRUE(passes || !in) << "member " << b << " missed, round " << round;
-      ASSERT_TRUE(!c.precise || passes == in) << "byte " << b << " passed, round " << round;
+      ASSERT_EQ(passes(c, b), in) << "byte " << b << ", round " << round;
     }
   }
-  EXPECT_GT(inexact, 0U);
-  // Eight patterns of low halves or fewer: exact; letters and digits are.
-  EXPECT_TRUE(class_for("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789").precise);
+  EXPECT_GT(mapped, 0U);
+  EXPECT_GT(bucketed, 0U);
+  // Eight patterns of low halves or fewer take the buckets; letters and
+  // digits do.
+  EXPECT_EQ(class_for("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789").how,
+            kind::TABLES);
   std::string diagonal;
   for (int h = 0; h < 16; ++h) diagonal.push_back(static_cast<char>(h * 17));
-  EXPECT_FALSE(class_for(diagonal).precise);
+  EXPECT_EQ(class_for(diagonal).how, kind::MAP);
 }
 
-// The bytes that the tables of `c`, the class of `set`, pass but the set
-// lacks.
-std::string passed_wrongly(const std::string& set, const trouve::detail::byte_class& c) {
-  std::string wrongly;
-  for (unsigned b = 0; b < 256; ++b) {
-    if ((c.low[b & 15] & c.high[b >> 4]) != 0 && set.find(static_cast<char>(b)) == npos) {
-      wrongly.push_back(static_cast<char>(b));
+// The sets of the map: the hard ones and random ones of every size.
+std::vector<std::string> mapped_sets() {
+  std::vector<std::string> sets;
+  for (const std::string& set : hard_sets()) {
+    if (class_for(set).how == kind::MAP) sets.push_back(set);
+  }
+  std::mt19937 random(17);
+  while (sets.size() < 40) {
+    std::string set;
+    const auto size = 4 + random() % 250;
+    for (unsigned i = 0; i < size; ++i) set.push_back(static_cast<char>(random() % 256));
+    if (class_for(set).how == kind::MAP) sets.push_back(set);
+  }
+  return sets;
+}
+
+// Each way's step of the map, byte by byte: each of the 256 bytes alone in
+// a text, at a place of every lane of a 16-, 32- and 64-byte register, found
+// exactly where it is a member, forwards and backwards, and in a text of
+// every byte but the set's (all of them the others of their rows and
+// columns) nothing.
+using MapByWay = trouve::testing::each_way;
+
+TEST_P(MapByWay, TellsEveryByteExactly) {
+  const way w = this_way();
+  for (const std::string& set : mapped_sets()) {
+    const auto c = class_for(set);
+    ASSERT_EQ(c.how, kind::MAP);
+    std::string outside;
+    for (unsigned b = 0; b < 256; ++b) {
+      if (set.find(static_cast<char>(b)) == npos) outside.push_back(static_cast<char>(b));
+    }
+    std::string filler;
+    while (filler.size() < 300) filler += outside;
+    for (const std::size_t n : {std::size_t{63}, std::size_t{64}, std::size_t{300}}) {
+      const fenced_text none(filler.substr(0, n));
+      ASSERT_EQ(trouve::internal::first_in(none.view(), 0, c, w), npos) << name(w);
+      ASSERT_EQ(trouve::internal::last_in(none.view(), n - 1, c, w), npos) << name(w);
+    }
+    std::string text(128, outside[0]);
+    for (unsigned b = 0; b < 256; ++b) {
+      const std::size_t at = 37 + (b % 64);
+      text[at] = static_cast<char>(b);
+      const bool in = set.find(static_cast<char>(b)) != npos;
+      ASSERT_EQ(trouve::internal::first_in(text, 0, c, w), in ? at : npos)
+          << name(w) << ", byte " << b;
+      ASSERT_EQ(trouve::internal::last_in(text, text.size() - 1, c, w), in ? at : npos)
+          << name(w) << ", byte " << b << ", backwards";
+      text[at] = outside[0];
     }
   }
-  return wrongly;
 }
 
-// A text full of the bytes that inexact tables pass but the set lacks: each
-// is checked, and the answers stay those of the set.
-TEST(ByteSet, BytesTheTablesPassWronglyAreNoMatches) {
+TROUVE_EVERY_WAY(MapByWay);
+
+// A text of nothing but the other bytes of the rows and columns of a set
+// of the map: no answer, and one member planted, found by every entry.
+TEST(ByteSet, TheOtherBytesOfTheMapsRowsAreNoMembers) {
   const std::string set = bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99});
-  const auto c = class_for(set);
-  ASSERT_FALSE(c.precise);
-  const std::string wrongly = passed_wrongly(set, c);
-  ASSERT_FALSE(wrongly.empty());
+  ASSERT_EQ(class_for(set).how, kind::MAP);
+  std::string others;
+  for (unsigned b = 0; b < 256; ++b) {
+    if (set.find(static_cast<char>(b)) != npos) continue;
+    // The set's members are 0x11 * h: b shares a row or a column with one
+    // where either half is below 10.
+    if ((b & 15) < 10 || (b >> 4) < 10) others.push_back(static_cast<char>(b));
+  }
+  ASSERT_FALSE(others.empty());
   std::string text;
-  while (text.size() < 5000) text += wrongly;
+  while (text.size() < 5000) text += others;
   agrees_near_the_ends(text, set, 70);
   text[2500] = '\x55';
   agrees_near_the_ends(text, set, 3);
-}
-
-// Where every position holds a byte that the tables pass wrongly, each is
-// checked once and each step scanned once, both ways, every way.
-TEST(ByteSet, CandidatesTheTablesPassWronglyAreCheckedOnce) {
-  const std::string set = bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99});
-  const auto c = class_for(set);
-  ASSERT_FALSE(c.precise);
-  const std::string wrongly = passed_wrongly(set, c);
-  std::string bytes_of_text;
-  while (bytes_of_text.size() < (1U << 16)) bytes_of_text += wrongly;
-  const fenced_text text(bytes_of_text);
-  const std::size_t n = text.view().size();
-  for (const way w : usable_ways()) {
-    if (w == way::PLAIN) continue;  // a loop over the bytes, no scan
-    trouve::internal::set_work forwards;
-    ASSERT_EQ(trouve::internal::first_in(text.view(), 0, c, w, nullptr, nullptr, &forwards), npos);
-    trouve::internal::set_work backwards;
-    ASSERT_EQ(trouve::internal::last_in(text.view(), n - 1, c, w, &backwards), npos);
-    for (const auto& [work, label] : {std::pair{forwards, "forwards"}, {backwards, "backwards"}}) {
-      EXPECT_LE(work.checked, n) << trouve::internal::name(w) << ", " << label;
-      EXPECT_LE(work.scans, n / 64 + 2) << trouve::internal::name(w) << ", " << label;
-    }
-  }
 }
 
 TEST(ByteSet, AllGivesEveryMemberLeftToRight) {

@@ -155,16 +155,16 @@ using equal_function = std::uint64_t (*)(const unsigned char* p, unsigned char b
                                          unsigned char bit);
 
 // The scans for a class of bytes (trouve.hpp's detail::byte_class) of the
-// kinds bytes and tables, in a text of at least 64 bytes: forwards, the
-// first step with a candidate among the positions from `at` to the end;
-// backwards, the highest among those from `high` down. Where the class's
-// tables are not precise, a candidate may be no member.
+// kinds BYTES, TABLES and MAP, in a text of at least 64 bytes: forwards, the
+// first step with a member among the positions from `at` to the end;
+// backwards, the highest among those from `high` down. Every kind tells
+// its class exactly, so the mask of the step is its members.
 using class_scan_function = hit (*)(const unsigned char* text, std::size_t n, std::size_t at,
                                     const detail::byte_class& c);
 using class_back_scan_function = hit (*)(const unsigned char* text, std::size_t n, std::size_t high,
                                          const detail::byte_class& c);
 
-// The candidates among all the positions of a text of fewer than 64 bytes,
+// The members among all the positions of a text of fewer than 64 bytes,
 // by masked loads that read nothing past its end (AVX-512 alone).
 using class_short_function = std::uint64_t (*)(const unsigned char* text, std::size_t n,
                                                const detail::byte_class& c);
@@ -179,9 +179,11 @@ struct implementation {
   equal_function equal = nullptr;
   class_scan_function class_scan = nullptr;  // a class of bytes
   class_back_scan_function class_back_scan = nullptr;
-  // A class of the kind TABLES (SSE2: only with SSSE3's shuffle).
+  // Classes of the kinds TABLES and MAP (SSE2: only with SSSE3's shuffle).
   class_scan_function tables_scan = nullptr;
   class_back_scan_function tables_back_scan = nullptr;
+  class_scan_function map_scan = nullptr;
+  class_back_scan_function map_back_scan = nullptr;
   class_short_function class_short = nullptr;  // texts under 64 bytes
 };
 
@@ -201,12 +203,20 @@ extern const implementation neon_implementation;
 [[nodiscard]] inline class_scan_function class_scan_of(way w,
                                                        const detail::byte_class& c) noexcept {
   const implementation& i = implementation_of(w);
-  return c.how == detail::byte_class::kind::TABLES ? i.tables_scan : i.class_scan;
+  switch (c.how) {
+    case detail::byte_class::kind::TABLES: return i.tables_scan;
+    case detail::byte_class::kind::MAP: return i.map_scan;
+    default: return i.class_scan;
+  }
 }
 [[nodiscard]] inline class_back_scan_function class_back_scan_of(
     way w, const detail::byte_class& c) noexcept {
   const implementation& i = implementation_of(w);
-  return c.how == detail::byte_class::kind::TABLES ? i.tables_back_scan : i.class_back_scan;
+  switch (c.how) {
+    case detail::byte_class::kind::TABLES: return i.tables_back_scan;
+    case detail::byte_class::kind::MAP: return i.map_back_scan;
+    default: return i.class_back_scan;
+  }
 }
 // The short scan of `w`, or null where it has none.
 [[nodiscard]] inline class_short_function class_short_of(way w) noexcept {

@@ -11,9 +11,10 @@
 // as `cmp` (a vector of 0xFF or 0x00 bytes, or a mask register), with:
 //   vec load(const unsigned char*)      the 64 bytes there, unaligned
 //   vec splat(unsigned char)            a byte in every lane
-//   vec bor(vec, vec), band(vec, vec)
+//   vec bor(vec, vec), band(vec, vec), bxor(vec, vec)
 //   vec table(const unsigned char*)     16 bytes in every 16 lanes
-//   vec lookup(vec table, vec index)    table[index] a lane, index 0 to 15
+//   vec lookup(vec table, vec index)    table[index] a lane, index 0 to 15;
+//                                       0 where the index is 128 or more
 //   vec low_halves(vec), high_halves(vec)   x & 15 and x >> 4 a lane
 //   cmp eq(vec, vec)
 //   cmp both(cmp, cmp), either(cmp, cmp)
@@ -21,7 +22,9 @@
 //   std::uint64_t bits(cmp)             bit j for lane j
 //   bool zero(vec); std::uint64_t nonzero_bits(vec)
 // and `tables`, whether it has table() and lookup() (SSE2 has them only with
-// SSSE3).
+// SSSE3); optionally
+//   vec shuffle(vec table, vec index)   table[index & 15] a lane, 0 where
+//                                       the index has its top bit (x86)
 // This file's includes and the definitions it uses (scan.hpp, fold.hpp,
 // filter.hpp) come before the region: only what is below is compiled for it.
 
@@ -125,6 +128,45 @@ class tables_step {
   const unsigned char* t_;
 };
 
+// A class looked up as a map of 256 bits (trouve.hpp's byte_class, MAP):
+// byte x is a member where bit (x >> 4) & 7 of its row, low[x & 15] for x
+// under 128 and high[x & 15] above, is set. Both rows are looked up by the
+// low half with the top bit kept, flipped for the second table: a lookup
+// gives 0 for an index of 128 or more, so each byte gets the row of its own
+// table alone. Three shuffles, and on x86 one operation more than the
+// buckets' step (x86's shuffle reads the low half and the top bit itself).
+template <class Simd = simd>
+class map_step {
+ public:
+  map_step(const unsigned char* text, const detail::byte_class& c)
+      : low_(Simd::table(c.low)), high_(Simd::table(c.high)), bit_(Simd::table(bits)), t_(text) {}
+
+  std::uint64_t operator()(std::size_t at) const { return classify(Simd::load(t_ + at)); }
+
+  std::uint64_t classify(typename Simd::vec x) const {
+    const typename Simd::vec row =
+        Simd::bor(in_row(low_, x), in_row(high_, Simd::bxor(x, Simd::splat(0x80))));
+    const typename Simd::vec passed = Simd::band(row, Simd::lookup(bit_, Simd::high_halves(x)));
+    return Simd::zero(passed) ? 0 : Simd::nonzero_bits(passed);
+  }
+
+ private:
+  // The bit of each high half in its row.
+  static constexpr unsigned char bits[16] = {1, 2, 4, 8, 16, 32, 64, 128,
+                                             1, 2, 4, 8, 16, 32, 64, 128};
+  // The entry of `row` at the low half of each lane of `x`, 0 where the lane
+  // has its top bit: x86's shuffle does both itself.
+  static typename Simd::vec in_row(typename Simd::vec row, typename Simd::vec x) {
+    if constexpr (requires { Simd::shuffle(row, x); }) {
+      return Simd::shuffle(row, x);
+    } else {
+      return Simd::lookup(row, Simd::band(x, Simd::splat(0x8F)));
+    }
+  }
+  typename Simd::vec low_, high_, bit_;
+  const unsigned char* t_;
+};
+
 // The mask of the 64 bytes from `p` that equal `b` once their bit `bit` is
 // set (0, or a loose bit): bit j for p[j].
 TROUVE_INTERNAL_INLINE std::uint64_t equal_bytes(const unsigned char* p, unsigned char b,
@@ -216,16 +258,13 @@ TROUVE_INTERNAL_INLINE hit class_backward(const unsigned char* text, std::size_t
 }
 
 // `run(step)` with the step of the class `c`, of the kind BYTES (one to
-// three bytes, or every byte but them) or TABLES, made as `(text, c)`.
+// three bytes, or every byte but them), made as `(text, c)`.
 // (Function objects rather than lambdas, here and below: a region's target
 // reaches every function defined in it, which a lambda is not with every
 // compiler.)
 template <class Run>
-TROUVE_INTERNAL_INLINE auto with_class_step(const unsigned char* text, const detail::byte_class& c,
+TROUVE_INTERNAL_INLINE auto with_bytes_step(const unsigned char* text, const detail::byte_class& c,
                                             const Run& run) {
-  if constexpr (simd::tables) {
-    if (c.how == detail::byte_class::kind::TABLES) return run(tables_step<>(text, c));
-  }
   assert(c.how == detail::byte_class::kind::BYTES);
   switch (c.count + (c.negated ? 3 : 0)) {
     case 1: return run(bytes_step<1, false>(text, c));
@@ -235,6 +274,17 @@ TROUVE_INTERNAL_INLINE auto with_class_step(const unsigned char* text, const det
     case 5: return run(bytes_step<2, true>(text, c));
     default: return run(bytes_step<3, true>(text, c));
   }
+}
+
+// The same for a class of any of the kinds BYTES, TABLES and MAP.
+template <class Run>
+TROUVE_INTERNAL_INLINE auto with_class_step(const unsigned char* text, const detail::byte_class& c,
+                                            const Run& run) {
+  if constexpr (simd::tables) {
+    if (c.how == detail::byte_class::kind::TABLES) return run(tables_step<>(text, c));
+    if (c.how == detail::byte_class::kind::MAP) return run(map_step<>(text, c));
+  }
+  return with_bytes_step(text, c, run);
 }
 
 // The class scan in direction `D` from `at` (backwards: from `at` down).
@@ -311,15 +361,30 @@ inline std::size_t direct_scan(const unsigned char* text, std::size_t n, std::si
   return mask == 0 ? npos : back + static_cast<std::size_t>(std::countr_zero(mask));
 }
 
-// A class's scans, for the kinds BYTES and TABLES.
+// A class's scans: those of the kind BYTES, and those of the kinds looked
+// up, each a function of its own (a scan that holds several steps' loops
+// keeps fewer of each one's values in registers: SSSE3's buckets ran 8 %
+// more instructions so).
 inline hit class_scan(const unsigned char* text, std::size_t n, std::size_t at,
                       const detail::byte_class& c) {
-  return with_class_step(text, c, class_scan_from<direction::FORWARD>{text, n, at});
+  return with_bytes_step(text, c, class_scan_from<direction::FORWARD>{text, n, at});
 }
 
 inline hit class_back_scan(const unsigned char* text, std::size_t n, std::size_t high,
                            const detail::byte_class& c) {
-  return with_class_step(text, c, class_scan_from<direction::BACKWARD>{text, n, high});
+  return with_bytes_step(text, c, class_scan_from<direction::BACKWARD>{text, n, high});
+}
+
+template <template <class> class Step>
+hit looked_up_scan(const unsigned char* text, std::size_t n, std::size_t at,
+                   const detail::byte_class& c) {
+  return class_forward(text, n, at, Step<simd>(text, c));
+}
+
+template <template <class> class Step>
+hit looked_up_back_scan(const unsigned char* text, std::size_t n, std::size_t high,
+                        const detail::byte_class& c) {
+  return class_backward(text, n, high, Step<simd>(text, c));
 }
 
 // The way's entries, as ways.cpp takes them: those above (tables where the
@@ -336,8 +401,10 @@ constexpr implementation entries() {
   i.class_scan = class_scan;
   i.class_back_scan = class_back_scan;
   if constexpr (simd::tables) {
-    i.tables_scan = class_scan;
-    i.tables_back_scan = class_back_scan;
+    i.tables_scan = looked_up_scan<tables_step>;
+    i.tables_back_scan = looked_up_back_scan<tables_step>;
+    i.map_scan = looked_up_scan<map_step>;
+    i.map_back_scan = looked_up_back_scan<map_step>;
   }
   return i;
 }

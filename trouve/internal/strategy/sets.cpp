@@ -13,22 +13,6 @@ namespace trouve::internal {
 
 namespace {
 
-// The members of `c` among the candidates `mask` of the step at `at`: all of
-// them where the class's tables are precise, else those its bits confirm.
-std::uint64_t members(const unsigned char* t, std::size_t at, std::uint64_t mask,
-                      const detail::byte_class& c, set_work* work) noexcept {
-  if (c.precise) return mask;
-  if (work != nullptr) work->checked += static_cast<std::size_t>(std::popcount(mask));
-  std::uint64_t kept = 0;
-  for (std::uint64_t left = mask; left != 0; left &= left - 1) {
-    const int j = std::countr_zero(left);
-    if (detail::in_class(c, static_cast<char>(t[at + static_cast<std::size_t>(j)]))) {
-      kept |= std::uint64_t{1} << j;
-    }
-  }
-  return kept;
-}
-
 bool trivial(const detail::byte_class& c) noexcept {
   return c.how == detail::byte_class::kind::NONE || c.how == detail::byte_class::kind::ANY;
 }
@@ -36,7 +20,7 @@ bool trivial(const detail::byte_class& c) noexcept {
 }  // namespace
 
 std::size_t first_in(std::string_view text, std::size_t from, const detail::byte_class& c, way w,
-                     std::uint64_t* pending, std::size_t* base, set_work* work) noexcept {
+                     std::uint64_t* pending, std::size_t* base) noexcept {
   assert(from < text.size());
   if (pending != nullptr) *pending = 0;
   if (trivial(c)) return c.how == detail::byte_class::kind::ANY ? from : npos;
@@ -44,7 +28,7 @@ std::size_t first_in(std::string_view text, std::size_t from, const detail::byte
   const std::size_t n = text.size();
   if (n < step_width) {
     if (const class_short_function short_scan = class_short_of(w); short_scan != nullptr) {
-      const std::uint64_t found = members(t, 0, short_scan(t, n, c) >> from << from, c, work);
+      const std::uint64_t found = short_scan(t, n, c) >> from << from;
       if (found == 0) return npos;
       if (pending != nullptr) {
         *pending = found & (found - 1);
@@ -64,24 +48,19 @@ std::size_t first_in(std::string_view text, std::size_t from, const detail::byte
     }
     return npos;
   }
-  for (std::size_t at = from; at < n;) {
-    const hit h = scan(t, n, at, c);
-    if (work != nullptr) ++work->scans;
-    if (h.mask == 0) return npos;
-    if (const std::uint64_t found = members(t, h.at, h.mask, c, work); found != 0) {
-      if (pending != nullptr) {
-        *pending = found & (found - 1);
-        *base = h.at;
-      }
-      return h.at + static_cast<std::size_t>(std::countr_zero(found));
-    }
-    at = h.next;
+  // The scan's step is the first with a member (scan.hpp), its mask their
+  // positions.
+  const hit h = scan(t, n, from, c);
+  if (h.mask == 0) return npos;
+  if (pending != nullptr) {
+    *pending = h.mask & (h.mask - 1);
+    *base = h.at;
   }
-  return npos;
+  return h.at + static_cast<std::size_t>(std::countr_zero(h.mask));
 }
 
-std::size_t last_in(std::string_view text, std::size_t high, const detail::byte_class& c, way w,
-                    set_work* work) noexcept {
+std::size_t last_in(std::string_view text, std::size_t high, const detail::byte_class& c,
+                    way w) noexcept {
   assert(high < text.size());
   if (trivial(c)) return c.how == detail::byte_class::kind::ANY ? high : npos;
   const auto* t = bytes_of(text);
@@ -90,7 +69,7 @@ std::size_t last_in(std::string_view text, std::size_t high, const detail::byte_
     if (const class_short_function short_scan = class_short_of(w); short_scan != nullptr) {
       // The positions up to `high` alone (high < 63).
       const std::uint64_t up_to = (std::uint64_t{2} << high) - 1;
-      const std::uint64_t found = members(t, 0, short_scan(t, n, c) & up_to, c, work);
+      const std::uint64_t found = short_scan(t, n, c) & up_to;
       return found == 0 ? npos : 63 - static_cast<std::size_t>(std::countl_zero(found));
     }
   }
@@ -101,16 +80,8 @@ std::size_t last_in(std::string_view text, std::size_t high, const detail::byte_
     }
     return npos;
   }
-  for (std::size_t top = high;;) {
-    const hit h = scan(t, n, top, c);
-    if (work != nullptr) ++work->scans;
-    if (h.mask == 0) return npos;
-    if (const std::uint64_t found = members(t, h.at, h.mask, c, work); found != 0) {
-      return h.at + 63 - static_cast<std::size_t>(std::countl_zero(found));
-    }
-    if (h.at == 0) return npos;
-    top = h.at - 1;
-  }
+  const hit h = scan(t, n, high, c);
+  return h.mask == 0 ? npos : h.at + 63 - static_cast<std::size_t>(std::countl_zero(h.mask));
 }
 
 }  // namespace trouve::internal

@@ -23,6 +23,7 @@ struct neon_ops {
   static reg splat(unsigned char byte) { return vdupq_n_u8(byte); }
   static reg bor(reg x, reg y) { return vorrq_u8(x, y); }
   static reg band(reg x, reg y) { return vandq_u8(x, y); }
+  static reg bxor(reg x, reg y) { return veorq_u8(x, y); }
   static reg eq(reg x, reg y) { return vceqq_u8(x, y); }
   static reg shr4(reg x) { return vshrq_n_u8(x, 4); }
   static bool none(reg x) { return vmaxvq_u8(x) == 0; }

@@ -3,7 +3,8 @@
 // over the set's operations on one register, `Ops`, which gives
 //   reg                            a register
 //   reg load(const unsigned char*), splat(unsigned char)
-//   reg bor(reg, reg), band(reg, reg), eq(reg, reg), shr4(reg)   a lane's x >> 4
+//   reg bor(reg, reg), band(reg, reg), bxor(reg, reg), eq(reg, reg)
+//   reg shr4(reg)     a lane's x >> 4 (the caller masks the lanes)
 //   bool none(reg)    no lane has its top bit (the lanes of a comparison)
 //   bool all(reg)     every lane is 0xFF
 //   bool zero(reg)    every lane is 0
@@ -38,6 +39,9 @@ struct quad {
   }
   static vec band(vec x, vec y) {
     return {Ops::band(x.a, y.a), Ops::band(x.b, y.b), Ops::band(x.c, y.c), Ops::band(x.d, y.d)};
+  }
+  static vec bxor(vec x, vec y) {
+    return {Ops::bxor(x.a, y.a), Ops::bxor(x.b, y.b), Ops::bxor(x.c, y.c), Ops::bxor(x.d, y.d)};
   }
   static vec low_halves(vec x) { return band(x, splat(0x0F)); }
   static vec high_halves(vec x) {

@@ -43,7 +43,11 @@ struct simd {
   static vec band(vec a, vec b) {
     return {_mm256_and_si256(a.lo, b.lo), _mm256_and_si256(a.hi, b.hi)};
   }
-  static vec lookup(vec t, vec i) {
+  static vec bxor(vec a, vec b) {
+    return {_mm256_xor_si256(a.lo, b.lo), _mm256_xor_si256(a.hi, b.hi)};
+  }
+  static vec lookup(vec t, vec i) { return shuffle(t, i); }
+  static vec shuffle(vec t, vec i) {
     return {_mm256_shuffle_epi8(t.lo, i.lo), _mm256_shuffle_epi8(t.hi, i.hi)};
   }
   static vec low_halves(vec x) { return band(x, splat(0x0F)); }

@@ -43,7 +43,9 @@ struct simd {
   }
   static vec bor(vec a, vec b) { return _mm512_or_si512(a, b); }
   static vec band(vec a, vec b) { return _mm512_and_si512(a, b); }
+  static vec bxor(vec a, vec b) { return _mm512_xor_si512(a, b); }
   static vec lookup(vec t, vec i) { return _mm512_shuffle_epi8(t, i); }
+  static vec shuffle(vec t, vec i) { return _mm512_shuffle_epi8(t, i); }
   static vec low_halves(vec x) { return band(x, splat(0x0F)); }
   static vec high_halves(vec x) { return band(_mm512_srli_epi16(x, 4), splat(0x0F)); }
   static cmp eq(vec a, vec b) { return _mm512_cmpeq_epi8_mask(a, b); }

@@ -30,6 +30,7 @@ struct sse2_ops {
   static reg splat(unsigned char byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
   static reg bor(reg x, reg y) { return _mm_or_si128(x, y); }
   static reg band(reg x, reg y) { return _mm_and_si128(x, y); }
+  static reg bxor(reg x, reg y) { return _mm_xor_si128(x, y); }
   static reg eq(reg x, reg y) { return _mm_cmpeq_epi8(x, y); }
   static reg shr4(reg x) { return _mm_srli_epi16(x, 4); }  // the caller masks the lanes
   static bool none(reg x) { return _mm_movemask_epi8(x) == 0; }
@@ -64,7 +65,8 @@ struct simd : sse2_simd {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
     return {x, x, x, x};
   }
-  static vec lookup(vec t, vec i) {
+  static vec lookup(vec t, vec i) { return shuffle(t, i); }
+  static vec shuffle(vec t, vec i) {
     return {_mm_shuffle_epi8(t.a, i.a), _mm_shuffle_epi8(t.b, i.b), _mm_shuffle_epi8(t.c, i.c),
             _mm_shuffle_epi8(t.d, i.d)};
   }
@@ -80,8 +82,11 @@ constinit const implementation sse2_implementation = sse2::entries();
 
 constinit const implementation ssse3_implementation = [] {
   implementation i = sse2::entries();
-  i.tables_scan = ssse3::class_scan;
-  i.tables_back_scan = ssse3::class_back_scan;
+  const implementation tables = ssse3::entries();
+  i.tables_scan = tables.tables_scan;
+  i.tables_back_scan = tables.tables_back_scan;
+  i.map_scan = tables.map_scan;
+  i.map_back_scan = tables.map_back_scan;
   return i;
 }();
 
