@@ -4,7 +4,12 @@
 #include <cstdint>
 
 #include "trouve/internal/algorithms/scan.hpp"
+#include "trouve/internal/strategy/preferences.hpp"
 #include "trouve/internal/strategy/way.hpp"
+
+#if TROUVE_INTERNAL_X86
+#include <cpuid.h>
+#endif
 
 namespace trouve::internal {
 
@@ -31,26 +36,69 @@ const features& processor() {
 
 }  // namespace
 
-// The widest vectors the processor reports, in the caches. Each way's step
-// tests two bytes a position and a third only where those two stand, so
-// that its cost per byte is about two loads and two comparisons a vector:
-// wider is faster wherever the processor runs its vectors at full width
-// (AVX-512 over AVX2 1.0 to 1.9 times on prose in cache, AVX2 over SSE2 1.4
-// to 2.0 times, on an AMD processor of the fifth Zen generation). Where it splits
-// them in halves (AVX2 on the first two Zen generations, which report AVX2
-// alike), AVX2 still ran 1.07 to 1.27 times SSE2 with a filter of three
-// bytes, so no processor is worse off for taking the widest.
-way fastest() noexcept {
-  static const way chosen = [] {
-    for (const way w : {way::AVX512, way::AVX2, way::SSE2, way::NEON}) {
-      if (available(w)) return w;
-    }
-    return way::PLAIN;
+const processor_kind& this_processor() noexcept {
+  static const processor_kind read = [] {
+    processor_kind p;
+#if TROUVE_INTERNAL_X86
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    if (__get_cpuid(0, &a, &b, &c, &d) == 0) return p;
+    // The maker's name, in the order ebx, edx, ecx.
+    const auto is = [&](unsigned x, unsigned y, unsigned z) { return b == x && d == y && c == z; };
+    if (is(0x68747541, 0x69746E65, 0x444D4163)) p.made_by = maker::AMD;    // "AuthenticAMD"
+    if (is(0x756E6547, 0x49656E69, 0x6C65746E)) p.made_by = maker::INTEL;  // "GenuineIntel"
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return p;
+    // The extended family adds to the family 15, the extended model is the
+    // high half of the model of the families 6 and 15 and above.
+    const unsigned family = (a >> 8) & 15;
+    p.family = family == 15 ? family + ((a >> 20) & 0xFF) : family;
+    p.model = (a >> 4) & 15;
+    if (family == 6 || family == 15) p.model |= ((a >> 16) & 15) << 4;
+#endif
+    return p;
   }();
+  return read;
+}
+
+way widest_allowed(const preference& entry, bool reading_memory) noexcept {
+  const int cap = width_rank(reading_memory ? entry.widest_from_memory : entry.widest);
+  for (const way w : {way::AVX512, way::AVX2, way::SSE2, way::NEON}) {
+    if (available(w) && width_rank(w) <= cap) return w;
+  }
+  return way::PLAIN;
+}
+
+namespace {
+
+const preference& preferred() noexcept {
+  static const preference& entry = preference_for(this_processor());
+  return entry;
+}
+
+}  // namespace
+
+// The widest vectors the processor reports, in the caches, up to what its
+// kind prefers (preferences.hpp). Each way's step tests two bytes a position
+// and a third only where those two stand, so that its cost per byte is
+// about two loads and two comparisons a vector: wider is faster wherever
+// the processor runs its vectors at full width, and where it splits them in
+// halves the figures of preferences.hpp say how far.
+way fastest() noexcept {
+  static const way chosen = widest_allowed(preferred(), false);
   return chosen;
 }
 
-namespace {}  // namespace
+namespace {
+
+// The way for a text read from memory (scan.hpp), by the same table.
+way fastest_from_memory() noexcept {
+  static const way chosen = widest_allowed(preferred(), true);
+  return chosen;
+}
+
+}  // namespace
 
 const char* name(way w) noexcept {
   switch (w) {
@@ -91,13 +139,8 @@ way way_for(direction d, std::size_t n, const filter& f) noexcept {
       f.loose[0] == 0) {
     return way::PLAIN;
   }
-  const way w = fastest();
-  // From memory (scan.hpp), the AVX-512 way, whose loads of 64 bytes at one
-  // of its offsets always span two cache lines, runs behind the AVX2 way
-  // (measured on 16 and 64 MiB of prose on an AVX-512 processor; in the
-  // caches it is the fastest by far).
-  if (w == way::AVX512 && read_from_memory(n)) return way::AVX2;
-  return w;
+  // From memory (scan.hpp), the way of preferences.hpp for it.
+  return read_from_memory(n) ? fastest_from_memory() : fastest();
 }
 
 // Eight bytes a word: a byte of x ^ (b in every byte) is zero where the text
@@ -160,12 +203,8 @@ way way_for(direction d, std::size_t n, const detail::byte_class& c) noexcept {
       !c.negated) {
     return way::PLAIN;
   }
-  // From memory the AVX2 way, as for the substring search: 0.95 of memchr's
-  // speed for two bytes on 64 MiB of prose against 0.85 for the AVX-512 way
-  // (whose loads are aligned here, so the lines split are not the cause).
-  const way w = fastest();
-  if (w == way::AVX512 && read_from_memory(n)) return way::AVX2;
-  return w;
+  // From memory, as for the substring search (preferences.hpp).
+  return read_from_memory(n) ? fastest_from_memory() : fastest();
 }
 
 }  // namespace trouve::internal
