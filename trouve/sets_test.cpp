@@ -196,19 +196,18 @@ TEST(ByteSet, EveryEntryAgreesForSetsOfEverySize) {
   }
 }
 
-// What a byte passes by the tables of its class: the buckets' test, or the
-// map's, as the steps compute them lane by lane.
-bool passes(const trouve::detail::byte_class& c, unsigned b) {
-  if (c.how == kind::MAP) {
-    const unsigned char row = b < 128 ? c.low[b & 15] : c.high[b & 15];
-    return ((row >> ((b >> 4) & 7)) & 1) != 0;
-  }
+// Whether the buckets of `c` pass byte b, and whether its map has it, as
+// the steps compute them lane by lane.
+bool buckets_pass(const trouve::detail::byte_class& c, unsigned b) {
   return (c.low[b & 15] & c.high[b >> 4]) != 0;
 }
+bool in_map(const trouve::detail::byte_class& c, unsigned b) {
+  return ((c.rows[b >> 7][b & 15] >> ((b >> 4) & 7)) & 1) != 0;
+}
 
-// Both kinds of tables pass every member and nothing else; which sets take
-// the buckets and which the map.
-TEST(ByteSet, TheTablesPassEveryMemberAndNothingElse) {
+// The buckets pass every member, and nothing else where they are exact;
+// the map has exactly the members. Which sets take which.
+TEST(ByteSet, TheTablesPassEveryMemberAndTheMapNothingElse) {
   std::mt19937 random(5);
   std::size_t mapped = 0;
   std::size_t bucketed = 0;
@@ -224,13 +223,18 @@ TEST(ByteSet, TheTablesPassEveryMemberAndNothingElse) {
     (c.how == kind::MAP ? mapped : bucketed) += 1;
     for (unsigned b = 0; b < 256; ++b) {
       const bool in = ((member[b >> 6] >> (b & 63)) & 1) != 0;
-      ASSERT_EQ(passes(c, b), in) << "byte " << b << ", round " << round;
+      ASSERT_TRUE(buckets_pass(c, b) || !in) << "member " << b << " missed, round " << round;
+      if (c.how == kind::TABLES) {
+        ASSERT_EQ(buckets_pass(c, b), in) << "byte " << b << ", round " << round;
+      } else {
+        ASSERT_EQ(in_map(c, b), in) << "byte " << b << ", round " << round;
+      }
     }
   }
   EXPECT_GT(mapped, 0U);
   EXPECT_GT(bucketed, 0U);
-  // Eight patterns of low halves or fewer take the buckets; letters and
-  // digits do.
+  // Eight patterns of low halves or fewer take the buckets alone; letters
+  // and digits do.
   EXPECT_EQ(class_for("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789").how,
             kind::TABLES);
   std::string diagonal;
@@ -293,21 +297,22 @@ TEST_P(MapByWay, TellsEveryByteExactly) {
 
 TROUVE_EVERY_WAY(MapByWay);
 
-// A text of nothing but the other bytes of the rows and columns of a set
-// of the map: no answer, and one member planted, found by every entry.
-TEST(ByteSet, TheOtherBytesOfTheMapsRowsAreNoMembers) {
+// A text of nothing but the bytes that the merged buckets pass and the set
+// lacks, so that every step of it takes the map: no answer, and one member
+// planted, found by every entry.
+TEST(ByteSet, BytesTheBucketsPassWronglyAreNoMembers) {
   const std::string set = bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99});
-  ASSERT_EQ(class_for(set).how, kind::MAP);
-  std::string others;
+  const auto c = class_for(set);
+  ASSERT_EQ(c.how, kind::MAP);
+  std::string wrongly;
   for (unsigned b = 0; b < 256; ++b) {
-    if (set.find(static_cast<char>(b)) != npos) continue;
-    // The set's members are 0x11 * h: b shares a row or a column with one
-    // where either half is below 10.
-    if ((b & 15) < 10 || (b >> 4) < 10) others.push_back(static_cast<char>(b));
+    if (buckets_pass(c, b) && set.find(static_cast<char>(b)) == npos) {
+      wrongly.push_back(static_cast<char>(b));
+    }
   }
-  ASSERT_FALSE(others.empty());
+  ASSERT_FALSE(wrongly.empty());
   std::string text;
-  while (text.size() < 5000) text += others;
+  while (text.size() < 5000) text += wrongly;
   agrees_near_the_ends(text, set, 70);
   text[2500] = '\x55';
   agrees_near_the_ends(text, set, 3);

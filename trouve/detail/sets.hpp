@@ -23,8 +23,8 @@ struct byte_class {
     NONE,    // no byte
     ANY,     // every byte
     BYTES,   // one to three bytes, compared directly, or every byte but them
-    TABLES,  // looked up in the tables below, by buckets
-    MAP,     // looked up in the tables below, as a map of 256 bits
+    TABLES,  // looked up in the tables of buckets below, which tell it exactly
+    MAP,     // the tables of buckets, and where they pass a byte the map
   };
   // The class itself, bit b & 63 of word b >> 6 for byte b: the exact test.
   std::uint64_t member[4] = {};
@@ -32,17 +32,20 @@ struct byte_class {
   bool negated = false;     // bytes: the class is every byte but `bytes`
   unsigned char count = 0;  // bytes: how many, 1 to 3
   unsigned char bytes[3] = {};
-  // Both kinds tell the class exactly. TABLES: byte b is a member when
-  // low[b & 15] & high[b >> 4] is not zero, each bit a bucket of high halves
-  // that share one set of low halves (or the other way round), so they hold
-  // a class whose rows in one orientation have at most 8 distinct sets of
-  // the other half. MAP, any other class: the 256 bits as 16 rows of 16,
-  // one a low half l: low[l] has bit h for byte 16h + l (h < 8), high[l]
-  // bit h - 8 (h >= 8). A step looks up both rows of a byte, keeps the one
-  // its top bit picks and tests bit h & 7 of it: one shuffle more than
-  // the buckets, and no byte ever checked after it.
+  // Tables: byte b passes when low[b & 15] & high[b >> 4] is not zero. Each
+  // bit is a bucket of high halves that share one set of low halves (or the
+  // other way round), so the tables tell a class exactly when its rows in
+  // one orientation have at most 8 distinct sets of the other half (TABLES).
+  // Otherwise (MAP) buckets are merged, the rows that hold common bytes kept
+  // apart so that the bytes they pass wrongly are rare ones, and where they
+  // pass any byte of a step, the step looks its bytes up in the map.
   unsigned char low[16] = {};
   unsigned char high[16] = {};
+  // The map, MAP alone: the 256 bits as 16 rows of 16, one a low half l:
+  // rows[0][l] has bit h for byte 16h + l (h < 8), rows[1][l] bit h - 8
+  // (h >= 8). A step looks up both rows of a byte, keeps the one its top
+  // bit picks and tests bit h & 7 of it: no byte is ever checked after it.
+  unsigned char rows[2][16] = {};
 };
 
 // The number of bits set in `x` (std::popcount is a call where the
@@ -60,10 +63,12 @@ struct byte_class {
 struct byte_buckets {
   std::uint16_t rows[16] = {};
   std::uint16_t columns[16] = {};
+  std::uint16_t common[16] = {};  // the columns of common bytes in the bucket's rows
   int count = 0;
 };
 
-[[nodiscard]] constexpr byte_buckets grouped(const std::uint16_t (&matrix)[16]) noexcept {
+[[nodiscard]] constexpr byte_buckets grouped(const std::uint16_t (&matrix)[16],
+                                             const std::uint16_t (&common)[16]) noexcept {
   byte_buckets g;
   // The bucket of each set of columns seen, by a hash of the set: 32 slots
   // for at most 16 sets, so that a row finds its bucket in a probe or two.
@@ -80,9 +85,33 @@ struct byte_buckets {
     }
     const int j = slots[slot] - 1;
     g.rows[j] = static_cast<std::uint16_t>(g.rows[j] | 1U << r);
+    g.common[j] = static_cast<std::uint16_t>(g.common[j] | common[r]);
   }
   return g;
 }
+
+// The bytes that are not rare (search.hpp's rare()) as the rows of both
+// halves: rows[0][h] has bit l for byte h * 16 + l, rows[1][l] bit h.
+struct halves {
+  std::uint16_t rows[2][16];
+};
+inline constexpr halves common_halves = [] {
+  halves h{};
+  for (unsigned b = 0; b < 256; ++b) {
+    if (rare(static_cast<char>(b))) continue;
+    h.rows[0][b >> 4] = static_cast<std::uint16_t>(h.rows[0][b >> 4] | 1U << (b & 15));
+    h.rows[1][b & 15] = static_cast<std::uint16_t>(h.rows[1][b & 15] | 1U << (b >> 4));
+  }
+  return h;
+}();
+
+// At most 7 high halves hold common bytes, so that buckets for them and one
+// more for all the others always fit the tables' 8.
+static_assert([] {
+  int rows = 0;
+  for (const std::uint16_t row : common_halves.rows[0]) rows += row != 0 ? 1 : 0;
+  return rows <= 7;
+}());
 
 // The class of the bytes whose bits are set in `member`.
 [[nodiscard]] constexpr byte_class class_of(const std::uint64_t (&member)[4]) noexcept {
@@ -111,14 +140,14 @@ struct byte_buckets {
   }
   c.how = byte_class::kind::TABLES;
   // The set's rows by high halves, or else by low halves: eight buckets or
-  // fewer fit the tables.
+  // fewer tell it exactly.
   std::uint16_t by_high[16] = {};
   for (unsigned w = 0; w < 4; ++w) {
     for (unsigned q = 0; q < 4; ++q) {
       by_high[4 * w + q] = static_cast<std::uint16_t>(member[w] >> (16 * q));
     }
   }
-  byte_buckets g = grouped(by_high);
+  byte_buckets g = grouped(by_high, common_halves.rows[0]);
   bool rows_are_high = true;
   if (g.count > 8) {
     std::uint16_t by_low[16] = {};
@@ -128,20 +157,38 @@ struct byte_buckets {
         by_low[l] = static_cast<std::uint16_t>(by_low[l] | 1U << h);
       }
     }
-    if (const byte_buckets low_rows = grouped(by_low); low_rows.count <= 8) {
+    if (const byte_buckets low_rows = grouped(by_low, common_halves.rows[1]); low_rows.count <= 8) {
       g = low_rows;
       rows_are_high = false;
     }
   }
   if (g.count > 8) {
-    // Neither orientation fits the buckets: the map.
     c.how = byte_class::kind::MAP;
     for (unsigned b = 0; b < 256; ++b) {
       if (((member[b >> 6] >> (b & 63)) & 1) == 0) continue;
-      unsigned char* row = b < 128 ? c.low : c.high;
-      row[b & 15] = static_cast<unsigned char>(row[b & 15] | 1U << ((b >> 4) & 7));
+      unsigned char& row = c.rows[b >> 7][b & 15];
+      row = static_cast<unsigned char>(row | 1U << ((b >> 4) & 7));
     }
-    return c;
+    // Merged, a bucket passes each of its rows with each of its columns.
+    // The buckets whose rows hold common bytes (the text is likely to hold
+    // those) stay as they are; the others share the slots left, so that
+    // the bytes passed wrongly are rare ones.
+    byte_buckets merged;
+    for (int j = 0; j < g.count; ++j) {
+      if (g.common[j] == 0) continue;
+      merged.rows[merged.count] = g.rows[j];
+      merged.columns[merged.count++] = g.columns[j];
+    }
+    const int kept = merged.count;
+    for (int j = 0, next = 0; j < g.count; ++j) {
+      if (g.common[j] != 0) continue;
+      const int slot = kept + next;
+      merged.rows[slot] = static_cast<std::uint16_t>(merged.rows[slot] | g.rows[j]);
+      merged.columns[slot] = static_cast<std::uint16_t>(merged.columns[slot] | g.columns[j]);
+      next = (next + 1) % (8 - kept);
+      merged.count = merged.count > slot + 1 ? merged.count : slot + 1;
+    }
+    g = merged;
   }
   unsigned char* rows = rows_are_high ? c.high : c.low;
   unsigned char* columns = rows_are_high ? c.low : c.high;

@@ -128,25 +128,35 @@ class tables_step {
   const unsigned char* t_;
 };
 
-// A class looked up as a map of 256 bits (trouve.hpp's byte_class, MAP):
-// byte x is a member where bit (x >> 4) & 7 of its row, low[x & 15] for x
-// under 128 and high[x & 15] above, is set. Both rows are looked up by the
-// low half with the top bit kept, flipped for the second table: a lookup
-// gives 0 for an index of 128 or more, so each byte gets the row of its own
-// table alone. Three shuffles, and on x86 one operation more than the
-// buckets' step (x86's shuffle reads the low half and the top bit itself).
+// A class whose buckets are merged (trouve.hpp's byte_class, MAP): the
+// buckets' step first, and where they pass any byte, the map, which tells
+// the members exactly: byte x is one where bit (x >> 4) & 7 of its row,
+// rows[0][x & 15] for x under 128 and rows[1][x & 15] above, is set. Both
+// rows are looked up by the low half with the top bit kept, flipped for the
+// second table: a lookup gives 0 for an index of 128 or more, so each byte
+// gets the row of its own table alone. The map costs three shuffles and, on
+// x86, two operations more than the buckets (its AVX2 step 13 % more
+// instructions, by callgrind): so it runs only in the steps that the
+// buckets do not turn down, which on prose are few, and where the text is
+// made of the bytes they pass wrongly a step costs both, never a check a byte.
 template <class Simd = simd>
 class map_step {
  public:
   map_step(const unsigned char* text, const detail::byte_class& c)
-      : low_(Simd::table(c.low)), high_(Simd::table(c.high)), bit_(Simd::table(bits)), t_(text) {}
+      : buckets_(text, c), rows_(c.rows), t_(text) {}
 
   std::uint64_t operator()(std::size_t at) const { return classify(Simd::load(t_ + at)); }
 
   std::uint64_t classify(typename Simd::vec x) const {
+    if (buckets_.classify(x) == 0) return 0;
+    // (The map's tables loaded here, in the steps that take it: held in
+    // registers through the loop, they crowd the buckets' out of SSE's
+    // sixteen, and the loop ran 40 % more instructions on prose.)
     const typename Simd::vec row =
-        Simd::bor(in_row(low_, x), in_row(high_, Simd::bxor(x, Simd::splat(0x80))));
-    const typename Simd::vec passed = Simd::band(row, Simd::lookup(bit_, Simd::high_halves(x)));
+        Simd::bor(in_row(Simd::table(rows_[0]), x),
+                  in_row(Simd::table(rows_[1]), Simd::bxor(x, Simd::splat(0x80))));
+    const typename Simd::vec passed =
+        Simd::band(row, Simd::lookup(Simd::table(bits), Simd::high_halves(x)));
     return Simd::zero(passed) ? 0 : Simd::nonzero_bits(passed);
   }
 
@@ -163,7 +173,9 @@ class map_step {
       return Simd::lookup(row, Simd::band(x, Simd::splat(0x8F)));
     }
   }
-  typename Simd::vec low_, high_, bit_;
+
+  tables_step<Simd> buckets_;
+  const unsigned char (*rows_)[16];
   const unsigned char* t_;
 };
 
