@@ -64,6 +64,7 @@ void sets_agree(std::string_view whole, std::string_view pattern, std::size_t po
   }
   const trouve::byte_matches all = prepared.all(text);
   FUZZ_CHECK(std::vector<std::size_t>(all.begin(), all.end()) == every, "byte_set::all");
+  FUZZ_CHECK(prepared.count(text) == every.size(), "byte_set::count");
   if (text.empty()) return;
   // Each way, for the set and for the other bytes.
   std::uint64_t member[4] = {};
@@ -104,6 +105,10 @@ void folded_agree(std::string_view text, std::string_view pattern, std::size_t p
   FUZZ_CHECK(
       std::vector<std::size_t>(all.begin(), all.end()) == every_occurrence(oracle, low_pattern),
       "folded finder::all");
+  FUZZ_CHECK(prepared.count(text) == every_occurrence(oracle, low_pattern).size(),
+             "folded finder::count");
+  FUZZ_CHECK(trouve::contains(text, pattern, f) == (oracle.find(low_pattern) != npos),
+             "folded contains");
   if (pattern.empty()) return;
   const std::size_t first = oracle.find(low_pattern);
   const std::size_t last = oracle.rfind(low_pattern);
@@ -177,6 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const trouve::matches all = prepared.all(text);
   FUZZ_CHECK(std::vector<std::size_t>(all.begin(), all.end()) == every_occurrence(text, pattern),
              "finder::all");
+  FUZZ_CHECK(prepared.count(text) == every_occurrence(text, pattern).size(), "finder::count");
+  FUZZ_CHECK(prepared.contains(text) == (text.find(pattern) != npos), "finder::contains");
   const auto at = std::search(text.begin(), text.end(), prepared);
   FUZZ_CHECK(at == std::search(text.begin(), text.end(), pattern.begin(), pattern.end()),
              "std::search with a finder");

@@ -212,7 +212,8 @@ TEST(Allocations, NoneOnceAFinderIsMade) {
           sum += made.find(text) + made.rfind(text) + made.find(text, 5) + made.rfind(text, 5);
           const trouve::finder copy = made;  // NOLINT(performance-unnecessary-copy-initialization)
           trouve::finder moved = std::move(const_cast<trouve::finder&>(copy));  // NOLINT
-          sum += moved.find(text);
+          sum += moved.find(text) + made.count(text);
+          sum += (made.contains(text) ? 1U : 0U) + (trouve::contains(text, pattern, f) ? 1U : 0U);
           const trouve::matches again = made.all(text);
           // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
           const trouve::matches copied = range;
@@ -247,6 +248,7 @@ TEST(Allocations, NoneForSetsOfBytes) {
       sum += copy.find_first_of(text) + copy.find_last_of(text) + copy.find_first_not_of(text) +
              copy.find_last_not_of(text);
       for (const std::size_t at : made.all(text)) sum += at;
+      sum += made.count(text);
     });
     EXPECT_EQ(count, 0U) << r.label << " (sum " << sum << ")";
   }

@@ -52,6 +52,13 @@ TEST(Examples, OfTheHeader) {
     EXPECT_TRUE(rfind("abcabc", "bc", 3) == 1);
   }
   {
+    EXPECT_TRUE(contains("voiture", "tu") == true);
+    EXPECT_TRUE(contains("voiture", "TU") == false);
+    EXPECT_TRUE(contains("voiture", "TU", fold::ascii) == true);
+    EXPECT_TRUE(trouve::finder("aa").count("aaaaa") == 2);
+    EXPECT_TRUE(trouve::byte_set(",;").count("a,b;c,") == 3);
+  }
+  {
     EXPECT_TRUE(find("L'\xC9" "COLE est l\xE0", "\xE9" "cole", fold::latin1) == 2);
     EXPECT_TRUE(find("L'\xC9" "COLE est l\xE0", "\xE9" "cole", fold::ascii) == npos);
     EXPECT_TRUE(rfind("Voir et revoir", "VOIR", fold::ascii) == 10);

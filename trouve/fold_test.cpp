@@ -74,6 +74,9 @@ void agrees(std::string_view bytes, std::string_view pattern, fold f, const std:
   }
   const trouve::matches found = prepared.all(text);
   ASSERT_EQ(std::vector<std::size_t>(found.begin(), found.end()), every) << where << ", all";
+  ASSERT_EQ(prepared.count(text), every.size()) << where << ", count";
+  ASSERT_EQ(prepared.contains(text), o.find() != npos) << where << ", contains";
+  ASSERT_EQ(trouve::contains(text, pattern, f), o.find() != npos) << where << ", contains";
   if (pattern.empty()) return;
   for (const way w : usable_ways()) {
     ASSERT_EQ(trouve::internal::find(text, pattern, w, nullptr, f), o.find())

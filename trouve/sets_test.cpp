@@ -132,6 +132,14 @@ void agrees_near_the_ends(const std::string& bytes, const std::string& set, std:
       every_entry_agrees(text, set, at, prepared, in, out);
       if (::testing::Test::HasFatalFailure()) return;
     }
+    const auto members = static_cast<std::size_t>(
+        std::ranges::count_if(text, [&](char c) { return set.find(c) != std::string::npos; }));
+    ASSERT_EQ(prepared.count(text), members) << set.size() << " bytes, text of " << n;
+    for (const way w : usable_ways()) {
+      ASSERT_EQ(trouve::internal::count_in(text, in, w), members) << trouve::internal::name(w);
+      ASSERT_EQ(trouve::internal::count_in(text, out, w), n - members)
+          << trouve::internal::name(w) << ", not";
+    }
   }
 }
 
@@ -426,5 +434,40 @@ TEST_P(SetsByWay, AMemberAtTheEndOfEveryRound) {
 }
 
 TROUVE_EVERY_WAY(SetsByWay);
+
+// The count of one byte (a finder's of one byte, exact or under a folding):
+// every length to 300, so that the whole steps and the last one shifted
+// past them are all reached, with the byte dense, sparse and at both ends.
+using CountByWay = trouve::testing::each_way;
+
+TEST_P(CountByWay, EveryByteOfTextsOfEveryLength) {
+  const way w = this_way();
+  std::mt19937 random(19);
+  for (std::size_t n = 0; n <= 300; ++n) {
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = "eEa\xE9\xC9"[random() % 5];
+    if (n > 0) bytes.front() = bytes.back() = 'E';
+    const fenced_text text(bytes);
+    // 'e' exactly, and either case of 'e' and of e acute (lower case, with
+    // the loose bit 0x20).
+    for (const auto& [byte, bit] : {std::pair{'e', '\0'}, {'e', ' '}, {'\xE9', ' '}}) {
+      const auto expected = static_cast<std::size_t>(
+          std::ranges::count_if(bytes, [&](char c) { return static_cast<char>(c | bit) == byte; }));
+      ASSERT_EQ(trouve::internal::count_of(text.view(), static_cast<unsigned char>(byte),
+                                           static_cast<unsigned char>(bit), w),
+                expected)
+          << trouve::internal::name(w) << ", text of " << n;
+    }
+  }
+  EXPECT_EQ(trouve::finder("e").count("\xC9t\xE9 en \xE9"
+                                      "cole"),
+            2U);
+  EXPECT_EQ(trouve::finder("\xE9", trouve::fold::latin1)
+                .count("\xC9t\xE9 en \xE9"
+                       "cole"),
+            3U);
+}
+
+TROUVE_EVERY_WAY(CountByWay);
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "trouve/internal/algorithms/filter.hpp"
 #include "trouve/internal/algorithms/scan.hpp"
 #include "trouve/internal/strategy/search.hpp"
+#include "trouve/internal/strategy/sets.hpp"
+#include "trouve/internal/strategy/way.hpp"
 
 namespace trouve {
 
@@ -134,6 +136,26 @@ std::size_t finder::rfind(std::string_view text, std::size_t pos) const noexcept
   const internal::prepared* state = state_.get();  // null for the empty pattern
   return up_to(text, pattern_.size(), pos,
                [&](std::string_view head) { return internal::rfind(*state, head); });
+}
+
+std::size_t finder::count(std::string_view text) const noexcept {
+  const internal::prepared* state = state_.get();  // null for the empty pattern
+  if (state == nullptr) return text.size() + 1;
+  if (state->kind == internal::search_kind::ONE_BYTE) {
+    // (Under a folding, the byte in lower case and its loose bit.)
+    return internal::count_of(text, state->chosen.byte[0], state->chosen.loose[0],
+                              internal::fastest());
+  }
+  // Each search starts where the last match ends, as all()'s.
+  const std::size_t m = state->pattern.size();
+  std::size_t found = 0;
+  for (std::size_t at = 0;;) {
+    const std::size_t match =
+        past(text, at, [&](std::string_view rest) { return prepared_find(*state, rest); });
+    if (match == npos) return found;
+    ++found;
+    at = match + m;
+  }
 }
 
 matches finder::all(std::string_view text) const noexcept { return {state_, text}; }

@@ -132,6 +132,16 @@ enum class fold : unsigned char { none, ascii, latin1 };
   return rfind(text, pattern, npos, f);
 }
 
+// Whether `text` holds `pattern`, under the folding `f`: find(text, pattern,
+// 0, f) != npos, as C++23's string_view::contains. The empty pattern is in
+// every text.
+//   contains("voiture", "tu") == true;  contains("voiture", "TU") == false
+//   contains("voiture", "TU", fold::ascii) == true
+[[nodiscard]] TROUVE_INLINE bool contains(std::string_view text, std::string_view pattern,
+                                          fold f = fold::none) noexcept {
+  return find(text, pattern, 0, f) != npos;
+}
+
 namespace internal {
 struct prepared;
 }
@@ -190,6 +200,17 @@ class TROUVE_API finder {
 
   // As trouve::rfind(text, pattern(), pos, folding()).
   [[nodiscard]] std::size_t rfind(std::string_view text, std::size_t pos = npos) const noexcept;
+
+  // As trouve::contains(text, pattern(), folding()).
+  [[nodiscard]] TROUVE_INLINE bool contains(std::string_view text) const noexcept {
+    return find(text) != npos;
+  }
+
+  // The number of non-overlapping occurrences in `text`, the length of
+  // all(text) (so text.size() + 1 for the empty pattern), without making
+  // the offsets: a pattern of one byte is counted 64 bytes a step.
+  //   trouve::finder("aa").count("aaaaa") == 2
+  [[nodiscard]] std::size_t count(std::string_view text) const noexcept;
 
   // The offsets of the non-overlapping occurrences in `text`, left to right:
   // each search starts where the last match ends. With an empty pattern,
@@ -306,12 +327,12 @@ class byte_matches;
 // directly, other sets classified 64 bytes a step by two lookups a byte into
 // tables of 16 entries, indexed by the byte's low and high halves, and
 // where such tables cannot tell the set exactly (more than eight distinct
-// patterns of low halves among its high halves), each byte they pass is
-// checked against the set's 256 bits, so the answers are exact for every
-// set. A byte_set is a value of 144 bytes: made without allocation and in
-// constant expressions, copied as it is; reading the set takes a few
-// hundred operations at most (the free functions below pay that on every
-// call).
+// patterns of low halves among its high halves), the steps they do not turn
+// down are looked up in a map of the set's 256 bits by three more lookups a
+// byte, so that no byte is checked alone and the answers are exact for every
+// set, at one speed whatever the text. A byte_set is a value of 208 bytes: made without allocation
+// and in constant expressions, copied as it is; reading the set takes a few hundred operations at
+// most (the free functions below pay that on every call).
 //
 //   constexpr trouve::byte_set separators(",;\n");
 //   separators.find_first_of("nom;ville") == 3
@@ -371,6 +392,13 @@ class byte_set {
   [[nodiscard]] TROUVE_INLINE std::size_t find_last_not_of(std::string_view text,
                                                            std::size_t pos = npos) const noexcept {
     return detail::last_member(text, pos, out_);
+  }
+
+  // The number of bytes of `text` in the set, the length of all(text),
+  // counted 64 bytes a step.
+  //   trouve::byte_set(",;").count("a,b;c,") == 3
+  [[nodiscard]] std::size_t count(std::string_view text) const noexcept {
+    return detail::count_in(text, in_);
   }
 
   // The offsets of every byte of the set in `text`, left to right. A

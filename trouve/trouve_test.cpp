@@ -64,6 +64,9 @@ void agrees(std::string_view bytes, std::string_view pattern, const std::string&
   ASSERT_EQ(trouve::rfind(text, pattern), text.rfind(pattern)) << label;
   const std::vector<std::size_t> all(prepared.all(text).begin(), prepared.all(text).end());
   ASSERT_EQ(all, every_occurrence(text, pattern)) << label << ", all";
+  ASSERT_EQ(prepared.count(text), all.size()) << label << ", count";
+  ASSERT_EQ(prepared.contains(text), text.find(pattern) != npos) << label << ", contains";
+  ASSERT_EQ(trouve::contains(text, pattern), text.find(pattern) != npos) << label << ", contains";
   const auto at = std::search(text.begin(), text.end(), prepared);
   ASSERT_EQ(
       at == text.end() && !pattern.empty() ? npos : static_cast<std::size_t>(at - text.begin()),

@@ -266,6 +266,9 @@ inline constexpr std::size_t tiny_set_positions = 16;
                                              const byte_class& c, std::uint64_t& pending,
                                              std::size_t& base) noexcept;
 
+// The number of members of `c` in `text` (byte_set::count).
+[[nodiscard]] TROUVE_API std::size_t count_in(std::string_view text, const byte_class& c) noexcept;
+
 // The four free functions of sets of bytes, in the library: the set is read
 // once, into a class, and the text searched for it.
 [[nodiscard]] TROUVE_API std::size_t find_first_of(std::string_view text, std::string_view set,

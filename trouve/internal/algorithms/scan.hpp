@@ -169,6 +169,14 @@ using class_back_scan_function = hit (*)(const unsigned char* text, std::size_t 
 using class_short_function = std::uint64_t (*)(const unsigned char* text, std::size_t n,
                                                const detail::byte_class& c);
 
+// The number of members of a class in a text of at least 64 bytes, 64 a
+// step; and of the bytes that equal `b` once their bit `bit` is set (any
+// length).
+using class_count_function = std::size_t (*)(const unsigned char* text, std::size_t n,
+                                             const detail::byte_class& c);
+using count_function = std::size_t (*)(const unsigned char* text, std::size_t n, unsigned char b,
+                                       unsigned char bit);
+
 // A way's entries, as its file gives them; null where it has none.
 struct implementation {
   scan_function scan = nullptr;  // a filter's, under each comparison
@@ -185,6 +193,8 @@ struct implementation {
   class_scan_function map_scan = nullptr;
   class_back_scan_function map_back_scan = nullptr;
   class_short_function class_short = nullptr;  // texts under 64 bytes
+  class_count_function class_count = nullptr;  // every kind (SSE2: only with SSSE3's shuffle)
+  count_function count = nullptr;
 };
 
 // Each way's entries (x86_sse2.cpp and the others).
@@ -218,6 +228,11 @@ extern const implementation neon_implementation;
     default: return i.class_back_scan;
   }
 }
+// The counts of `w`, or null where it has none.
+[[nodiscard]] inline class_count_function class_count_of(way w) noexcept {
+  return implementation_of(w).class_count;
+}
+[[nodiscard]] inline count_function count_of(way w) noexcept { return implementation_of(w).count; }
 // The short scan of `w`, or null where it has none.
 [[nodiscard]] inline class_short_function class_short_of(way w) noexcept {
   return implementation_of(w).class_short;

@@ -399,6 +399,45 @@ hit looked_up_back_scan(const unsigned char* text, std::size_t n, std::size_t hi
   return class_backward(text, n, high, Step<simd>(text, c));
 }
 
+// The counts: each step's mask counted at once, the positions left after
+// the whole steps by the last whole step shifted past those counted.
+struct count_steps {
+  std::size_t n;  // at least step_width
+  template <class Step>
+  TROUVE_INTERNAL_INLINE std::size_t operator()(const Step& step) const {
+    std::size_t count = 0;
+    std::size_t at = 0;
+    for (; at + step_width <= n; at += step_width) {
+      count += static_cast<std::size_t>(detail::ones(step(at)));
+    }
+    if (at < n) {
+      const std::size_t back = n - step_width;
+      count += static_cast<std::size_t>(detail::ones(step(back) >> (at - back)));
+    }
+    return count;
+  }
+};
+
+inline std::size_t class_count(const unsigned char* text, std::size_t n,
+                               const detail::byte_class& c) {
+  assert(n >= step_width);
+  return with_class_step(text, c, count_steps{n});
+}
+
+struct equal_step {
+  const unsigned char* text;
+  unsigned char b, bit;
+  std::uint64_t operator()(std::size_t at) const { return equal_bytes(text + at, b, bit); }
+};
+
+inline std::size_t count_equal(const unsigned char* text, std::size_t n, unsigned char b,
+                               unsigned char bit) {
+  if (n >= step_width) return count_steps{n}(equal_step{text, b, bit});
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < n; ++at) count += (text[at] | bit) == b ? 1U : 0U;
+  return count;
+}
+
 // The way's entries, as ways.cpp takes them: those above (tables where the
 // vector type has them). A file whose instruction set does some better
 // changes those in the copy it gives.
@@ -412,7 +451,9 @@ constexpr implementation entries() {
   i.equal = equal_mask;
   i.class_scan = class_scan;
   i.class_back_scan = class_back_scan;
+  i.count = count_equal;
   if constexpr (simd::tables) {
+    i.class_count = class_count;
     i.tables_scan = looked_up_scan<tables_step>;
     i.tables_back_scan = looked_up_back_scan<tables_step>;
     i.map_scan = looked_up_scan<map_step>;

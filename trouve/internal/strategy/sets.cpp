@@ -84,9 +84,35 @@ std::size_t last_in(std::string_view text, std::size_t high, const detail::byte_
   return h.mask == 0 ? npos : h.at + 63 - static_cast<std::size_t>(std::countl_zero(h.mask));
 }
 
+std::size_t count_in(std::string_view text, const detail::byte_class& c, way w) noexcept {
+  if (c.how == detail::byte_class::kind::NONE) return 0;
+  if (c.how == detail::byte_class::kind::ANY) return text.size();
+  const std::size_t n = text.size();
+  if (const class_count_function count = class_count_of(w); count != nullptr && n >= step_width) {
+    return count(bytes_of(text), n, c);
+  }
+  std::size_t found = 0;
+  for (const char byte : text) found += detail::in_class(c, byte) ? 1U : 0U;
+  return found;
+}
+
+std::size_t count_of(std::string_view text, unsigned char byte, unsigned char bit, way w) noexcept {
+  const auto* t = bytes_of(text);
+  if (const count_function count = internal::count_of(w); count != nullptr) {
+    return count(t, text.size(), byte, bit);
+  }
+  std::size_t found = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) found += (t[at] | bit) == byte ? 1U : 0U;
+  return found;
+}
+
 }  // namespace trouve::internal
 
 namespace trouve {
+
+std::size_t detail::count_in(std::string_view text, const byte_class& c) noexcept {
+  return internal::count_in(text, c, internal::fastest());
+}
 
 namespace {
 

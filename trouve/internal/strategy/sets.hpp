@@ -26,4 +26,14 @@ namespace trouve::internal {
 [[nodiscard]] std::size_t last_in(std::string_view text, std::size_t high,
                                   const detail::byte_class& c, way w) noexcept;
 
+// The number of members of `c` in `text`, by the way `w`, which must be
+// available.
+[[nodiscard]] std::size_t count_in(std::string_view text, const detail::byte_class& c,
+                                   way w) noexcept;
+
+// The number of bytes of `text` that equal `byte` once their bit `bit` is
+// set (0, or a loose bit: fold.hpp), by the way `w`.
+[[nodiscard]] std::size_t count_of(std::string_view text, unsigned char byte, unsigned char bit,
+                                   way w) noexcept;
+
 }  // namespace trouve::internal

@@ -87,6 +87,7 @@ constinit const implementation ssse3_implementation = [] {
   i.tables_back_scan = tables.tables_back_scan;
   i.map_scan = tables.map_scan;
   i.map_back_scan = tables.map_back_scan;
+  i.class_count = tables.class_count;
   return i;
 }();
 
