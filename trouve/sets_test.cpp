@@ -450,7 +450,9 @@ TEST_P(CountByWay, EveryByteOfTextsOfEveryLength) {
     const fenced_text text(bytes);
     // 'e' exactly, and either case of 'e' and of e acute (lower case, with
     // the loose bit 0x20).
-    for (const auto& [byte, bit] : {std::pair{'e', '\0'}, {'e', ' '}, {'\xE9', ' '}}) {
+    for (const auto& [b, loose] : {std::pair{'e', '\0'}, {'e', ' '}, {'\xE9', ' '}}) {
+      const char byte = b;
+      const char bit = loose;
       const auto expected = static_cast<std::size_t>(
           std::ranges::count_if(bytes, [&](char c) { return static_cast<char>(c | bit) == byte; }));
       ASSERT_EQ(trouve::internal::count_of(text.view(), static_cast<unsigned char>(byte),
