@@ -6,6 +6,7 @@
 // first, and run under ThreadSanitizer in CI.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstddef>
@@ -102,6 +103,10 @@ TEST(Threads, ShareFindersCopiesRangesAndByteSets) {
         if (count != trouve::testing::every_occurrence(text.substr(0, 100000), pattern).size()) {
           ++wrong;
         }
+        if (finders[i].count(text.substr(0, 100000)) != count) ++wrong;
+        const auto members = static_cast<std::size_t>(std::count_if(
+            text.begin(), text.end(), [&](char c) { return set.find(c) != std::string::npos; }));
+        if (bytes.count(text) != members) ++wrong;
         if (t % 2 == 0) sets_agree();
       }
     });
