@@ -51,7 +51,7 @@ case $mode in
   library)
     [ -f "$where/include/trouve/trouve.hpp" ] || fail "no include/trouve/trouve.hpp"
     headers=$(cd "$where" && find include -type f | sort | tr '\n' ' ')
-    expected="include/trouve/detail/config.hpp include/trouve/detail/search.hpp include/trouve/detail/sets.hpp include/trouve/trouve.hpp "
+    expected="include/trouve/detail/config.hpp include/trouve/detail/search.hpp include/trouve/detail/sets.hpp include/trouve/replace.hpp include/trouve/trouve.hpp "
     [ "$headers" = "$expected" ] ||
       fail "headers besides the public one and its detail/: $headers"
     # The public header needs the standard library alone, and its detail/.

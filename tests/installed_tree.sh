@@ -22,7 +22,7 @@ test_program=$tree/libexec/chaines-demo/test
 # Nothing else: no test binary, fixture or internal header.
 unexpected=$(cd "$tree" && find . -type f | sort |
   grep -v -x -e ./bin/strdemo -e ./libexec/chaines-demo/test -e ./share/man/man1/strdemo.1 \
-    -e ./include/trouve/trouve.hpp -e './include/trouve/detail/[a-z]*\.hpp' -e './lib/libtrouve\.a' -e './lib/pkgconfig/trouve\.pc' \
+    -e ./include/trouve/trouve.hpp -e ./include/trouve/replace.hpp -e './include/trouve/detail/[a-z]*\.hpp' -e './lib/libtrouve\.a' -e './lib/pkgconfig/trouve\.pc' \
     -e './lib/cmake/trouve/trouve-[a-z-]*\.cmake' || true)
 [ -z "$unexpected" ] || fail "files that do not belong: $unexpected"
 # Nothing points back into a build tree.

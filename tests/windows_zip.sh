@@ -16,7 +16,7 @@ folder=$(basename "$zip" .zip)
 [ "$(ls "$work")" = "$folder" ] || fail "not one folder $folder: $(ls "$work")"
 files=$(cd "$work/$folder" && find . -type f | sort | tr '\n' ' ')
 expected="./README.txt ./include/trouve/detail/config.hpp ./include/trouve/detail/search.hpp \
-./include/trouve/detail/sets.hpp ./include/trouve/trouve.hpp ./lib/cmake/trouve/trouve-config-version.cmake \
+./include/trouve/detail/sets.hpp ./include/trouve/replace.hpp ./include/trouve/trouve.hpp ./lib/cmake/trouve/trouve-config-version.cmake \
 ./lib/cmake/trouve/trouve-config.cmake ./lib/cmake/trouve/trouve-targets-release.cmake \
 ./lib/cmake/trouve/trouve-targets.cmake ./lib/libtrouve.a ./lib/pkgconfig/trouve.pc \
 ./strdemo.exe ./test.exe "

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "trouve/internal/strategy/search.hpp"
+#include "trouve/replace.hpp"
 #include "trouve/testing/prose.hpp"
 #include "trouve/testing/ways.hpp"
 #include "trouve/trouve.hpp"
@@ -204,6 +205,8 @@ TEST(Allocations, NoneOnceAFinderIsMade) {
         // Made outside the count, with a range over the text.
         const trouve::finder made(pattern, f);
         const trouve::matches range = made.all(text);
+        std::string replaced;
+        replaced.reserve(2 * text.size() + 2);
         std::size_t sum = 0;
         const std::size_t count = allocated_by([&] {
           sum += trouve::find(text, pattern, 0, f) + trouve::rfind(text, pattern, trouve::npos, f);
@@ -213,6 +216,11 @@ TEST(Allocations, NoneOnceAFinderIsMade) {
           const trouve::finder copy = made;  // NOLINT(performance-unnecessary-copy-initialization)
           trouve::finder moved = std::move(const_cast<trouve::finder&>(copy));  // NOLINT
           sum += moved.find(text) + made.count(text);
+          // Appended where the string has the room: no allocation either.
+          replaced.clear();
+          trouve::replace_all(text, pattern, "", replaced, f);
+          trouve::replace_all(made, text, "", replaced);
+          sum += replaced.size();
           sum += (made.contains(text) ? 1U : 0U) + (trouve::contains(text, pattern, f) ? 1U : 0U);
           const trouve::matches again = made.all(text);
           // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
@@ -228,6 +236,16 @@ TEST(Allocations, NoneOnceAFinderIsMade) {
         });
         EXPECT_EQ(count, 0U) << r.label << ", folding " << static_cast<int>(f) << " (sum " << sum
                              << ")";
+        // A new string of the replaced text, its replacement no longer than
+        // the pattern: sized once.
+        // (One allocation, as the counter sees it: operator new and the
+        // malloc under it, where malloc is counted too.)
+        std::string fresh;
+        const std::size_t one = allocated_by([&] { fresh.reserve(text.size() + 100); });
+        fresh = std::string();
+        EXPECT_LE(allocated_by([&] { fresh = trouve::replace_all(made, text, "x"); }), one)
+            << r.label;
+        EXPECT_LE(fresh.size(), text.size() + 1) << r.label;
         for (const trouve::internal::way w : trouve::testing::usable_ways()) {
           reaches_its_path(r, pattern, f, w);
         }

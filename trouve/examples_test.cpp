@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "trouve/replace.hpp"
 #include "trouve/trouve.hpp"
 
 namespace {
@@ -50,6 +51,13 @@ TEST(Examples, OfTheHeader) {
   {
     EXPECT_TRUE(rfind("abcabc", "bc") == 4);
     EXPECT_TRUE(rfind("abcabc", "bc", 3) == 1);
+  }
+  {
+    EXPECT_TRUE(replace_all("voiture", "tu", "TU") == "voiTUre");
+    EXPECT_TRUE(replace_all("aaaa", "aa", "b") == "bb");
+    EXPECT_TRUE(replace_all("ab", "", "-") == "-a-b-");
+    EXPECT_TRUE(replace_all("Voir et revoir", "VOIR", "lire", fold::ascii) == "lire et relire");
+    EXPECT_TRUE(replace_all(trouve::finder("tu"), "tutu", "x") == "xx");
   }
   {
     EXPECT_TRUE(contains("voiture", "tu") == true);
@@ -201,7 +209,10 @@ bool quoted(const std::vector<std::string>& block, const std::vector<std::string
 TEST(Examples, EveryExampleOfTheHeaderAndTheReadmeIsQuotedHere) {
   const std::string here = TROUVE_TEST_SOURCE_DIR "/examples_test.cpp";
   const std::vector<std::string> this_file = lines_of(here);
-  const std::vector<std::string> header = lines_of(TROUVE_TEST_SOURCE_DIR "/trouve.hpp");
+  std::vector<std::string> header = lines_of(TROUVE_TEST_SOURCE_DIR "/trouve.hpp");
+  const std::vector<std::string> replacing = lines_of(TROUVE_TEST_SOURCE_DIR "/replace.hpp");
+  if (replacing.empty()) header.clear();
+  header.insert(header.end(), replacing.begin(), replacing.end());
   const std::vector<std::string> program = lines_of(TROUVE_TEST_SOURCE_DIR "/readme_example.cpp");
   const std::vector<std::string> readme = lines_of(TROUVE_TEST_README);
   if (this_file.empty() || header.empty() || readme.empty() || program.empty()) {
@@ -214,7 +225,8 @@ TEST(Examples, EveryExampleOfTheHeaderAndTheReadmeIsQuotedHere) {
   EXPECT_GE(statements.size(), 25U) << "the rule finds the header's examples";
   for (const std::string& statement : statements) {
     EXPECT_NE(text.find(statement), std::string::npos)
-        << "an example of trouve.hpp is not quoted in examples_test.cpp: " << statement;
+        << "an example of trouve.hpp or replace.hpp is not quoted in examples_test.cpp: "
+        << statement;
   }
 
   const auto blocks = readme_blocks(readme);

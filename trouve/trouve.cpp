@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
+
+#include "trouve/replace.hpp"
 
 #include "trouve/internal/algorithms/bytes.hpp"
 #include "trouve/internal/algorithms/filter.hpp"
@@ -192,6 +195,76 @@ std::size_t matches::next(const internal::prepared* state, std::string_view text
     }
   }
   return found;
+}
+
+struct detail::finder_access {
+  static std::size_t find(const finder& f, std::string_view text, std::size_t from) noexcept {
+    return f.find_from(text, from);
+  }
+};
+
+namespace {
+
+// (The library calls its own entries here, never the header's inline ones:
+// those take lambdas, and an inline function's lambda is laid out by each
+// compiler its own way, while the linker keeps one copy of the function for
+// the library and a caller built by another compiler alike.)
+
+// `text` with the occurrences of a pattern of `m` bytes replaced, appended
+// to `out`; `next(from)` is the first occurrence at `from` or later, or npos
+// (each search starts where the last match ends).
+template <class Next>
+void append_replaced(std::string_view text, std::size_t m, std::string_view replacement,
+                     std::string& out, const Next& next) {
+  const std::size_t r = replacement.size();
+  if (m == 0) {
+    // Before every byte and after the last.
+    out.reserve(out.size() + text.size() + (text.size() + 1) * r);
+    for (const char byte : text) {
+      out += replacement;
+      out += byte;
+    }
+    out += replacement;
+    return;
+  }
+  // No longer than the pattern: the text's size bounds the result.
+  out.reserve(out.size() + text.size());
+  std::size_t from = 0;
+  for (std::size_t at = next(from); at != npos; at = next(from)) {
+    out.append(text.substr(from, at - from));
+    out += replacement;
+    from = at + m;
+  }
+  out.append(text.substr(from));
+}
+
+}  // namespace
+
+void replace_all(std::string_view text, std::string_view pattern, std::string_view replacement,
+                 std::string& out, fold f) {
+  append_replaced(text, pattern.size(), replacement, out,
+                  [&](std::size_t from) { return detail::find(text, pattern, from, f); });
+}
+
+std::string replace_all(std::string_view text, std::string_view pattern,
+                        std::string_view replacement, fold f) {
+  std::string out;
+  replace_all(text, pattern, replacement, out, f);
+  return out;
+}
+
+void replace_all(const finder& pattern, std::string_view text, std::string_view replacement,
+                 std::string& out) {
+  append_replaced(text, pattern.pattern().size(), replacement, out, [&](std::size_t from) {
+    return detail::finder_access::find(pattern, text, from);
+  });
+}
+
+std::string replace_all(const finder& pattern, std::string_view text,
+                        std::string_view replacement) {
+  std::string out;
+  replace_all(pattern, text, replacement, out);
+  return out;
 }
 
 }  // namespace trouve

@@ -142,6 +142,11 @@ enum class fold : unsigned char { none, ascii, latin1 };
   return find(text, pattern, 0, f) != npos;
 }
 
+namespace detail {
+// The library's way into a finder, for its entries that take one (replace.hpp).
+struct finder_access;
+}  // namespace detail
+
 namespace internal {
 struct prepared;
 }
@@ -240,6 +245,8 @@ class TROUVE_API finder {
   }
 
  private:
+  friend struct detail::finder_access;
+
   // The library's search, for find().
   [[nodiscard]] std::size_t find_from(std::string_view text, std::size_t from) const noexcept;
 

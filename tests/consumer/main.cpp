@@ -1,6 +1,7 @@
 // A project of someone else's: it knows trouve only by its installed header
 // and library, and checks its answers against std::string_view on hard
 // cases. Exit status 0 when every answer agrees.
+#include <trouve/replace.hpp>
 #include <trouve/trouve.hpp>
 
 #include <algorithm>
@@ -40,6 +41,21 @@ void agrees(std::string_view text, std::string_view pattern) {
   std::vector<std::size_t> found;
   for (const std::size_t at : trouve::finder(pattern).all(text)) found.push_back(at);
   check(found == expected, "all", pattern);
+  check(prepared.count(text) == expected.size(), "finder::count", pattern);
+  check(trouve::contains(text, pattern) == !expected.empty(), "contains", pattern);
+  // Every occurrence replaced, as a loop of find and append would.
+  std::string replaced;
+  std::size_t from = 0;
+  for (const std::size_t match : expected) {
+    replaced.append(text.substr(from, match - from)).append("<>");
+    from = match + pattern.size();
+    if (pattern.empty() && match < text.size()) replaced += text[match];
+    if (pattern.empty()) from = match + 1;
+  }
+  if (from < text.size()) replaced.append(text.substr(from));
+  check(trouve::replace_all(text, pattern, "<>") == replaced, "replace_all", pattern);
+  check(trouve::replace_all(prepared, text, "<>") == replaced, "replace_all with a finder",
+        pattern);
   const auto at = std::search(text.begin(), text.end(), prepared);
   check(at == std::search(text.begin(), text.end(), pattern.begin(), pattern.end()), "std::search",
         pattern);
@@ -73,6 +89,7 @@ void sets_agree(std::string_view text, std::string_view set) {
   std::vector<std::size_t> found;
   for (const std::size_t at : prepared.all(text)) found.push_back(at);
   check(found == expected, "byte_set::all", set);
+  check(prepared.count(text) == expected.size(), "byte_set::count", set);
 }
 
 // A byte in lower case under `f`, as the header says.
