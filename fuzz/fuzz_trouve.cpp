@@ -65,6 +65,15 @@ void sets_agree(std::string_view whole, std::string_view pattern, std::size_t po
   const trouve::byte_matches all = prepared.all(text);
   FUZZ_CHECK(std::vector<std::size_t>(all.begin(), all.end()) == every, "byte_set::all");
   FUZZ_CHECK(prepared.count(text) == every.size(), "byte_set::count");
+  // One field more than there are separators, each between two of them.
+  std::size_t fields = 0;
+  std::size_t field_start = 0;
+  for (const std::string_view field : trouve::split(text, prepared)) {
+    FUZZ_CHECK(field.data() == text.data() + field_start, "split by a byte_set");
+    field_start += field.size() + 1;
+    ++fields;
+  }
+  FUZZ_CHECK(fields == every.size() + 1, "split by a byte_set, its fields");
   if (text.empty()) return;
   // Each way, for the set and for the other bytes.
   std::uint64_t member[4] = {};
@@ -183,6 +192,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(std::vector<std::size_t>(all.begin(), all.end()) == every_occurrence(text, pattern),
              "finder::all");
   FUZZ_CHECK(prepared.count(text) == every_occurrence(text, pattern).size(), "finder::count");
+  if (!pattern.empty()) {
+    std::size_t fields = 0;
+    for ([[maybe_unused]] const std::string_view field : trouve::split(text, prepared)) ++fields;
+    FUZZ_CHECK(fields == every_occurrence(text, pattern).size() + 1, "split by a finder");
+  }
   FUZZ_CHECK(prepared.contains(text) == (text.find(pattern) != npos), "finder::contains");
   const auto at = std::search(text.begin(), text.end(), prepared);
   FUZZ_CHECK(at == std::search(text.begin(), text.end(), pattern.begin(), pattern.end()),

@@ -53,6 +53,10 @@ TEST(Examples, OfTheHeader) {
     EXPECT_TRUE(rfind("abcabc", "bc", 3) == 1);
   }
   {
+    EXPECT_TRUE(std::ranges::distance(trouve::split("a,,b", trouve::byte_set(","))) == 3);
+    EXPECT_TRUE(*trouve::split("nom--ville", trouve::finder("--")).begin() == "nom");
+  }
+  {
     EXPECT_TRUE(replace_all("voiture", "tu", "TU") == "voiTUre");
     EXPECT_TRUE(replace_all("aaaa", "aa", "b") == "bb");
     EXPECT_TRUE(replace_all("ab", "", "-") == "-a-b-");

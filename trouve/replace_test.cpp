@@ -95,12 +95,7 @@ TEST(ReplaceAll, TheEdges) {
 // one that holds the pattern (never searched again).
 TEST(ReplaceAll, TinyAlphabetsAtEverySize) {
   std::mt19937 random(23);
-  const std::vector<std::string> patterns = {"a",
-                                             "aa",
-                                             "aba",
-                                             "Ab",
-                                             "\xE9"
-                                             "A",
+  const std::vector<std::string> patterns = {"a",    "aa", "aba", "Ab", std::string("\xE9") + 'A',
                                              "abaab"};
   const std::vector<std::string> replacements = {"", "x", "yy", "zzzzzzz", "aa"};
   for (std::size_t n = 0; n <= 140; ++n) {

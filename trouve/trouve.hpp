@@ -536,13 +536,115 @@ inline byte_matches byte_set::all(std::string_view text) const noexcept { return
   return detail::find_last_of(text, set, pos, true);
 }
 
+// The fields of a text between its separators, left to right: what a loop
+// of find_first_of (a byte_set) or find (a finder) would cut, and Python's
+// str.split: empty fields kept, one field more than there are separators
+// (a text without one, the empty text included, is one field); under a
+// finder, each search starts where the last separator ends, and the empty
+// pattern separates nothing (the text is one field).
+//   std::ranges::distance(trouve::split("a,,b", trouve::byte_set(","))) == 3  // "a", "", "b"
+//   *trouve::split("nom--ville", trouve::finder("--")).begin() == "nom"
+// A forward range of std::string_view, lazy: each field is found as the
+// iteration reaches it. It holds its own copy of the separators and refers
+// to `text`, which must outlive it; its iterators refer to the range, which
+// must outlive them.
+template <class Separators>
+class fields {
+ public:
+  class iterator {
+   public:
+    using iterator_concept = std::forward_iterator_tag;
+    using iterator_category = std::input_iterator_tag;
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+
+    iterator() noexcept = default;
+    [[nodiscard]] std::string_view operator*() const noexcept {
+      return text_.substr(start_, end_ - start_);
+    }
+    iterator& operator++() noexcept {
+      if (end_ == text_.size()) {
+        start_ = npos;  // that was the last field
+      } else {
+        start_ = end_ + width(*separators_);
+        end_ = next(start_);
+      }
+      return *this;
+    }
+    iterator operator++(int) noexcept {
+      iterator before = *this;
+      ++*this;
+      return before;
+    }
+    [[nodiscard]] friend bool operator==(const iterator& a, const iterator& b) noexcept {
+      return a.start_ == b.start_;
+    }
+
+   private:
+    friend class fields;
+    iterator(const Separators* separators, std::string_view text, std::size_t start) noexcept
+        : separators_(separators), text_(text), start_(start) {
+      if (start != npos) end_ = next(start);
+    }
+
+    static std::size_t width(const byte_set& /*separators*/) noexcept { return 1; }
+    static std::size_t width(const finder& separator) noexcept {
+      return separator.pattern().size();
+    }
+    static std::size_t first(const byte_set& separators, std::string_view text,
+                             std::size_t from) noexcept {
+      return separators.find_first_of(text, from);
+    }
+    static std::size_t first(const finder& separator, std::string_view text,
+                             std::size_t from) noexcept {
+      return separator.pattern().empty() ? npos : separator.find(text, from);
+    }
+    // The end of the field that starts at `from`: the next separator, or
+    // the end of the text.
+    [[nodiscard]] std::size_t next(std::size_t from) const noexcept {
+      const std::size_t at = first(*separators_, text_, from);
+      return at == npos ? text_.size() : at;
+    }
+
+    const Separators* separators_ = nullptr;
+    std::string_view text_;
+    std::size_t start_ = npos;  // npos past the last field
+    std::size_t end_ = npos;
+  };
+
+  fields(Separators separators, std::string_view text) noexcept
+      : separators_(std::move(separators)), text_(text) {}
+  [[nodiscard]] iterator begin() const noexcept { return {&separators_, text_, 0}; }
+  [[nodiscard]] iterator end() const noexcept { return {&separators_, text_, npos}; }
+
+ private:
+  Separators separators_;
+  std::string_view text_;
+};
+
+// The fields of `text` between the bytes of `separators` (the next comma,
+// the next line end), or between the occurrences of a finder's pattern.
+[[nodiscard]] inline fields<byte_set> split(std::string_view text,
+                                            const byte_set& separators) noexcept {
+  return {separators, text};
+}
+[[nodiscard]] inline fields<finder> split(std::string_view text, const finder& separator) noexcept {
+  return {separator, text};
+}
+// As all(): a temporary string that owns its bytes is refused.
+template <class Owner, class Separators>
+requires detail::owning_temporary<Owner>
+void split(Owner&& text, const Separators& separators) = delete;
+
 }  // namespace trouve
 
-// Both ranges are views (cheap to copy, as std::string_view is), by the hook
+// The ranges are views (cheap to copy, as std::string_view is), by the hook
 // that <string_view> declares for its own.
 template <>
 inline constexpr bool std::ranges::enable_view<trouve::matches> = true;
 template <>
 inline constexpr bool std::ranges::enable_view<trouve::byte_matches> = true;
+template <class Separators>
+inline constexpr bool std::ranges::enable_view<trouve::fields<Separators>> = true;
 
 #endif

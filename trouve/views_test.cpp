@@ -143,4 +143,15 @@ static_assert(ranges_over<trouve::byte_set, std::string&>);
 static_assert(!ranges_over<trouve::byte_set, std::string>);
 static_assert(!ranges_over<trouve::byte_set, const std::string>);
 
+template <class Separators, class Text>
+concept splits = requires(const Separators& s, Text&& t) {
+  trouve::split(static_cast<Text&&>(t), s);
+};
+
+static_assert(splits<trouve::byte_set, std::string_view>);
+static_assert(splits<trouve::byte_set, std::string&>);
+static_assert(!splits<trouve::byte_set, std::string>);
+static_assert(splits<trouve::finder, const std::string&>);
+static_assert(!splits<trouve::finder, std::string>);
+
 }  // namespace
