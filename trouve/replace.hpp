@@ -1,7 +1,8 @@
 // trouve's replacements: every occurrence of a pattern overwritten by a
 // replacement, into a new string. A header of its own because it needs
-// <string>, which trouve.hpp does without (<string> alone takes some 2.4
-// times as long to parse as <string_view>); it includes trouve.hpp.
+// <string>, which trouve.hpp does without; it includes trouve.hpp. (<string>
+// alone parses in some 2.4 times the time of <string_view>, but on top of
+// trouve.hpp it adds 1 to 3 %, g++ 12 and clang 14.)
 #pragma once
 
 #include <string>
