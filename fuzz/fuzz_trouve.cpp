@@ -22,6 +22,7 @@
 #include "trouve/internal/algorithms/two_way.hpp"
 #include "trouve/internal/strategy/search.hpp"
 #include "trouve/internal/strategy/sets.hpp"
+#include "trouve/replace.hpp"
 #include "trouve/testing/fenced_text.hpp"
 #include "trouve/testing/folding.hpp"
 #include "trouve/trouve.hpp"
@@ -192,6 +193,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(std::vector<std::size_t>(all.begin(), all.end()) == every_occurrence(text, pattern),
              "finder::all");
   FUZZ_CHECK(prepared.count(text) == every_occurrence(text, pattern).size(), "finder::count");
+  {
+    // The text in blocks of a size the input chooses.
+    const std::size_t piece = 1 + pos % 23;
+    trouve::block_finder pieces{trouve::finder(pattern)};
+    trouve::block_replacer replacer(trouve::finder(pattern), "<>");
+    std::vector<std::size_t> found;
+    std::string replaced;
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+      pieces.feed(text.substr(at, piece), [&](std::size_t offset) { found.push_back(offset); });
+      replacer.feed(text.substr(at, piece), [&](std::string_view p) { replaced += p; });
+    }
+    pieces.finish([&](std::size_t offset) { found.push_back(offset); });
+    replacer.finish([&](std::string_view p) { replaced += p; });
+    FUZZ_CHECK(found == every_occurrence(text, pattern), "block_finder");
+    FUZZ_CHECK(replaced == trouve::replace_all(text, pattern, "<>"), "block_replacer");
+  }
   if (!pattern.empty()) {
     std::size_t fields = 0;
     for ([[maybe_unused]] const std::string_view field : trouve::split(text, prepared)) ++fields;

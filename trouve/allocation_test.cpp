@@ -252,6 +252,30 @@ TEST(Allocations, NoneOnceAFinderIsMade) {
       }
 }
 
+// A text fed in pieces: the states allocate when they are made, never as
+// they are fed, in blocks shorter and longer than the pattern.
+TEST(Allocations, NoneOnceABlockStateIsMade) {
+  for (const row& r : rows()) {
+    const std::string_view text = r.text;
+    for (const std::size_t block : {std::size_t{7}, std::size_t{4096}}) {
+      trouve::block_finder search{trouve::finder(r.pattern)};
+      trouve::block_replacer replacer(trouve::finder(r.pattern), "<>");
+      std::string out;
+      out.reserve(2 * text.size() + 2);
+      std::size_t sum = 0;
+      const std::size_t count = allocated_by([&] {
+        for (std::size_t at = 0; at < text.size(); at += block) {
+          search.feed(text.substr(at, block), [&](std::size_t offset) { sum += offset; });
+          replacer.feed(text.substr(at, block), [&](std::string_view piece) { out += piece; });
+        }
+        search.finish([&](std::size_t offset) { sum += offset; });
+        replacer.finish([&](std::string_view piece) { out += piece; });
+      });
+      EXPECT_EQ(count, 0U) << r.label << ", blocks of " << block << " (sum " << sum << ")";
+    }
+  }
+}
+
 // A set of bytes, the pattern's, never allocates: neither made nor searched.
 TEST(Allocations, NoneForSetsOfBytes) {
   for (const row& r : rows()) {

@@ -57,6 +57,19 @@ TEST(Examples, OfTheHeader) {
     EXPECT_TRUE(*trouve::split("nom--ville", trouve::finder("--")).begin() == "nom");
   }
   {
+    std::vector<std::size_t> found;
+    const auto on_match = [&](std::size_t offset) { found.push_back(offset); };
+    trouve::block_finder f(trouve::finder("ab"));
+    f.feed("xa", on_match);  f.feed("bab", on_match);  f.finish(on_match);
+    EXPECT_EQ(found, (std::vector<std::size_t>{1, 3}));
+  }
+  {
+    std::string out;  const auto into = [&](std::string_view piece) { out += piece; };
+    trouve::block_replacer r(trouve::finder("ab"), "X");
+    r.feed("xa", into);  r.feed("bab", into);  r.finish(into);
+    EXPECT_TRUE(out == "xXX");
+  }
+  {
     EXPECT_TRUE(replace_all("voiture", "tu", "TU") == "voiTUre");
     EXPECT_TRUE(replace_all("aaaa", "aa", "b") == "bb");
     EXPECT_TRUE(replace_all("ab", "", "-") == "-a-b-");

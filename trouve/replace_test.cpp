@@ -62,7 +62,7 @@ void agrees(std::string_view bytes, std::string_view pattern, std::string_view r
   ASSERT_EQ(out, "before:" + expected) << where() << ", appended";
   const trouve::finder prepared(pattern, f);
   ASSERT_EQ(trouve::replace_all(prepared, text, replacement), expected) << where() << ", finder";
-  out = "x";
+  out.assign(1, 'x');  // (not `= "x"`: GCC 12 warns of a false overlap there)
   trouve::replace_all(prepared, text, replacement, out);
   ASSERT_EQ(out, "x" + expected) << where() << ", finder, appended";
 }

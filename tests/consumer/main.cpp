@@ -56,6 +56,19 @@ void agrees(std::string_view text, std::string_view pattern) {
   check(trouve::replace_all(text, pattern, "<>") == replaced, "replace_all", pattern);
   check(trouve::replace_all(prepared, text, "<>") == replaced, "replace_all with a finder",
         pattern);
+  // The same text fed in blocks of 5 bytes.
+  trouve::block_finder pieces(prepared);
+  trouve::block_replacer replacer(prepared, "<>");
+  std::vector<std::size_t> in_blocks;
+  std::string replaced_in_blocks;
+  for (std::size_t at = 0; at < text.size(); at += 5) {
+    pieces.feed(text.substr(at, 5), [&](std::size_t offset) { in_blocks.push_back(offset); });
+    replacer.feed(text.substr(at, 5), [&](std::string_view piece) { replaced_in_blocks += piece; });
+  }
+  pieces.finish([&](std::size_t offset) { in_blocks.push_back(offset); });
+  replacer.finish([&](std::string_view piece) { replaced_in_blocks += piece; });
+  check(in_blocks == expected, "block_finder", pattern);
+  check(replaced_in_blocks == replaced, "block_replacer", pattern);
   const auto at = std::search(text.begin(), text.end(), prepared);
   check(at == std::search(text.begin(), text.end(), pattern.begin(), pattern.end()), "std::search",
         pattern);

@@ -1,0 +1,98 @@
+// A text fed in pieces against the whole text: every occurrence once, by
+// its offset in the whole, and the replaced text, piece by piece, equal to
+// finder::all and replace_all on the whole; for blocks of every size from
+// 1 to 8, at random, and shorter than the pattern.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "trouve/replace.hpp"
+#include "trouve/testing/prose.hpp"
+
+namespace {
+
+using trouve::fold;
+
+// The whole text fed to both states in blocks of the sizes `cut` gives.
+template <class Cut>
+void agrees(std::string_view text, std::string_view pattern, fold f, const Cut& cut,
+            const std::string& how) {
+  const trouve::finder whole(pattern, f);
+  const std::vector<std::size_t> expected(whole.all(text).begin(), whole.all(text).end());
+  const std::string replaced = trouve::replace_all(whole, text, "<>");
+  trouve::block_finder search{trouve::finder(pattern, f)};
+  trouve::block_replacer replacer(trouve::finder(pattern, f), "<>");
+  std::vector<std::size_t> found;
+  std::string out;
+  const auto on_match = [&](std::size_t at) { found.push_back(at); };
+  const auto into = [&](std::string_view piece) { out += piece; };
+  for (std::size_t at = 0, k = 0; at < text.size(); ++k) {
+    const std::size_t size = std::min<std::size_t>(cut(k), text.size() - at);
+    search.feed(text.substr(at, size), on_match);
+    replacer.feed(text.substr(at, size), into);
+    at += size;
+  }
+  search.finish(on_match);
+  replacer.finish(into);
+  const auto where = [&] {
+    return "text of " + std::to_string(text.size()) + ", pattern '" + std::string(pattern) +
+           "', folding " + std::to_string(static_cast<int>(f)) + ", " + how;
+  };
+  ASSERT_EQ(found, expected) << where();
+  ASSERT_EQ(out, replaced) << where() << ", replaced";
+  ASSERT_EQ(search.fed(), text.size()) << where();
+}
+
+void every_cut(std::string_view text, std::string_view pattern, fold f, std::mt19937& random) {
+  for (std::size_t size = 1; size <= 8; ++size) {
+    agrees(
+        text, pattern, f, [&](std::size_t) { return size; }, "blocks of " + std::to_string(size));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  std::vector<std::size_t> sizes(64);
+  for (std::size_t& size : sizes) size = random() % 3 == 0 ? 0 : 1 + random() % 40;
+  agrees(
+      text, pattern, f, [&](std::size_t k) { return sizes[k % sizes.size()]; }, "at random");
+}
+
+TEST(Blocks, TinyAlphabetsEveryCut) {
+  std::mt19937 random(31);
+  const std::vector<std::string> patterns = {
+      "", "a", "aa", "aba", "abaab", "Ab", std::string(12, 'a'), "abababababab"};
+  for (std::size_t n = 0; n <= 90; n += 3) {
+    std::string text(n, 'a');
+    for (char& c : text) c = "aAb"[random() % 3];
+    for (const std::string& pattern : patterns) {
+      for (const fold f : {fold::none, fold::ascii}) {
+        every_cut(text, pattern, f, random);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+// Prose in blocks of 64 KiB and at random, a pattern longer than its blocks.
+TEST(Blocks, ProseAndLongPatterns) {
+  std::mt19937 random(37);
+  const std::string text = trouve::testing::prose(1 << 18);
+  for (const std::string_view pattern : {"de ", "e", "Zurichois", "la maison de la"}) {
+    every_cut(text.substr(0, 3000), pattern, fold::none, random);
+    agrees(
+        text, pattern, fold::none, [](std::size_t) { return std::size_t{1} << 16; }, "64 KiB");
+    if (HasFatalFailure()) return;
+  }
+  const std::string long_pattern = text.substr(1000, 100);
+  agrees(
+      text.substr(0, 5000), long_pattern, fold::none, [](std::size_t) { return std::size_t{7}; },
+      "blocks of 7, a pattern of 100");
+  agrees(
+      text.substr(0, 5000), "DE LA", fold::ascii, [](std::size_t) { return std::size_t{2}; },
+      "blocks of 2, folded");
+}
+
+}  // namespace
