@@ -46,21 +46,23 @@ namespace trouve {
 // A text that arrives in pieces: the occurrences of a finder's pattern in
 // the whole text, fed block by block, of any sizes, each reported once by
 // its offset from the start of the whole text, as finder::all would give
-// them on the whole (those that straddle blocks included). It keeps the
-// last m - 1 bytes fed, never the text: its memory is some 3m bytes,
-// allocated when it is made.
+// them on the whole (those that straddle blocks included), left to right.
+// It keeps fewer than 4m bytes of the text (m the pattern's length), never
+// the text, in memory allocated when it is made, and the work is linear in
+// the text whatever the blocks: blocks shorter than 2m bytes are gathered
+// until some m positions can be settled at once, longer ones searched
+// where they are.
 //   trouve::block_finder f(trouve::finder("ab"));
 //   f.feed("xa", on_match);  f.feed("bab", on_match);  f.finish(on_match);  // 1, 3
-// `on_match(std::size_t offset)` is called for each occurrence; an
-// occurrence is reported once the bytes after its start are all fed, the
-// empty pattern's last one (at the end of the text) by finish(), which ends
-// the text.
+// `on_match(std::size_t offset)` is called for each occurrence, at the
+// latest by finish(), which ends the text (and reports the empty pattern's
+// last occurrence, at its end).
 class block_finder {
  public:
   explicit block_finder(finder pattern)
       : pattern_(std::move(pattern)), m_(pattern_.pattern().size()) {
-    carry_.reserve(m_);
-    joint_.reserve(2 * m_);
+    pending_.reserve(4 * m_);
+    joint_.reserve(3 * m_);
   }
 
   template <class OnMatch>
@@ -69,37 +71,41 @@ class block_finder {
     fed_ += block.size();
     if (m_ == 0) {
       for (std::size_t k = 0; k < block.size(); ++k) on_match(start + k);
+      settled_ = fed_;
       return;
     }
-    // The occurrences that start in the kept bytes, which end m - 1 bytes
-    // into the block at most.
-    const std::size_t kept_from = start - carry_.size();
-    if (!carry_.empty()) {
-      joint_.assign(carry_);
-      joint_.append(block.substr(0, m_ - 1));
-      for (;;) {
-        const std::size_t from = resume_ > kept_from ? resume_ - kept_from : 0;
-        if (from >= carry_.size()) break;
-        const std::size_t at = pattern_.find(joint_, from);
-        if (at == npos || at >= carry_.size()) break;
-        on_match(kept_from + at);
-        resume_ = kept_from + at + m_;
-      }
+    if (block.size() < 2 * m_) {
+      // Gathered, and searched once m positions or more can be settled.
+      pending_.append(block);
+      if (pending_.size() >= 2 * m_) settle(pending_, pending_.size() - m_ + 1, on_match);
+      return;
     }
-    // Those that lie in the block.
-    for (std::size_t from = resume_ > start ? resume_ - start : 0; from < block.size();) {
+    // The occurrences that start in the gathered bytes end m - 1 bytes into
+    // the block at most; then those that lie in the block.
+    if (!pending_.empty()) {
+      joint_.assign(pending_);
+      joint_.append(block.substr(0, m_ - 1));
+      settle(joint_, pending_.size(), on_match);
+    }
+    for (std::size_t from = resume_ > start ? resume_ - start : 0; from + m_ <= block.size();) {
       const std::size_t at = pattern_.find(block, from);
       if (at == npos) break;
       on_match(start + at);
       resume_ = start + at + m_;
       from = at + m_;
     }
-    keep(block);
+    // The positions of the last m - 1 bytes are not settled.
+    settled_ = fed_ - (m_ - 1);
+    pending_.assign(block.substr(block.size() - (m_ - 1)));
   }
 
   template <class OnMatch>
   void finish(OnMatch&& on_match) {
-    if (m_ == 0) on_match(fed_);
+    if (m_ == 0) {
+      on_match(fed_);
+      return;
+    }
+    if (pending_.size() >= m_) settle(pending_, pending_.size() - m_ + 1, on_match);
   }
 
   // How many bytes were fed.
@@ -108,32 +114,38 @@ class block_finder {
  private:
   friend class block_replacer;
 
-  // The last m - 1 bytes of the text fed, after `block`.
-  void keep(std::string_view block) {
-    const std::size_t keep = m_ - 1;
-    if (block.size() >= keep) {
-      carry_.assign(block.substr(block.size() - keep));
-    } else {
-      const std::size_t drop =
-          carry_.size() + block.size() > keep ? carry_.size() + block.size() - keep : 0;
-      carry_.erase(0, drop);
-      carry_.append(block);
+  // The occurrences among the first `count` positions of `bytes`, which
+  // starts at settled_ and holds the m - 1 bytes after them; then pending_
+  // drops the bytes before the first position left.
+  template <class OnMatch>
+  void settle(const std::string& bytes, std::size_t count, OnMatch&& on_match) {
+    for (std::size_t from = resume_ > settled_ ? resume_ - settled_ : 0; from < count;) {
+      const std::size_t at = pattern_.find(bytes, from);
+      if (at == npos || at >= count) break;
+      on_match(settled_ + at);
+      resume_ = settled_ + at + m_;
+      from = at + m_;
+    }
+    if (&bytes == &pending_) {
+      pending_.erase(0, count);
+      settled_ += count;
     }
   }
 
   finder pattern_;
   std::size_t m_;
   std::size_t fed_ = 0;
-  std::size_t resume_ = 0;  // where the next occurrence may start: past the last one's end
-  std::string carry_;       // the last m - 1 bytes fed (fewer at the start)
-  std::string joint_;       // carry_ and the block's first m - 1 bytes
+  std::size_t resume_ = 0;   // where the next occurrence may start: past the last one's end
+  std::size_t settled_ = 0;  // every position before it is settled
+  std::string pending_;      // the bytes from settled_ on
+  std::string joint_;        // pending_ and a block's first m - 1 bytes
 };
 
 // The same text replaced as it arrives: every occurrence that
 // replace_all(pattern, whole text, replacement) would replace, the text
-// written to `sink(std::string_view piece)` block by block as soon as it is
-// settled, the last m - 1 bytes held back until finish(). The pieces end to
-// end are replace_all's string.
+// written to `sink(std::string_view piece)` as soon as it is settled, the
+// bytes that may begin an occurrence held back (fewer than 4m) until
+// finish(). The pieces end to end are replace_all's string.
 //   std::string out;  const auto into = [&](std::string_view piece) { out += piece; };
 //   trouve::block_replacer r(trouve::finder("ab"), "X");
 //   r.feed("xa", into);  r.feed("bab", into);  r.finish(into);  // out == "xXX"
@@ -141,54 +153,56 @@ class block_replacer {
  public:
   block_replacer(finder pattern, std::string_view replacement)
       : search_(std::move(pattern)), replacement_(replacement) {
-    held_.reserve(search_.m_);
+    held_.reserve(4 * search_.m_);
   }
 
   template <class Sink>
   void feed(std::string_view block, Sink&& sink) {
+    // The bytes not written yet are those held and the block's.
+    held_.assign(search_.pending_);
+    held_from_ = search_.settled_;
     const std::size_t start = search_.fed();
-    // The bytes not written yet that the block may need: the kept ones.
-    held_.assign(search_.carry_);
-    const std::size_t held_from = start - held_.size();
-    const auto byte_range = [&](std::size_t from, std::size_t to) {
-      // [from, to) of the whole text, inside the held bytes and the block.
-      if (from >= to) return;
-      if (from < start) {
-        const std::size_t end = to < start ? to : start;
-        sink(std::string_view(held_).substr(from - held_from, end - from));
-        from = end;
-      }
-      if (from < to) sink(block.substr(from - start, to - from));
-    };
-    search_.feed(block, [&](std::size_t at) {
-      byte_range(written_, at);
-      sink(std::string_view(replacement_));
-      written_ = at + search_.m_;
-      if (search_.m_ == 0) written_ = at;  // the empty pattern replaces nothing
-    });
-    // Settled: everything before the bytes kept for the next block.
-    const std::size_t settled = search_.fed() - search_.carry_.size();
-    if (written_ < settled) {
-      byte_range(written_, settled);
-      written_ = settled;
-    }
+    search_.feed(block, [&](std::size_t at) { replace(at, block, start, sink); });
+    write(search_.settled_, block, start, sink);
   }
 
   template <class Sink>
   void finish(Sink&& sink) {
-    if (written_ < search_.fed()) {
-      const std::size_t kept_from = search_.fed() - search_.carry_.size();
-      sink(std::string_view(search_.carry_).substr(written_ - kept_from));
-      written_ = search_.fed();
-    }
-    search_.finish([&](std::size_t /*at*/) { sink(std::string_view(replacement_)); });
+    held_.assign(search_.pending_);
+    held_from_ = search_.settled_;
+    const std::size_t end = search_.fed();
+    search_.finish([&](std::size_t at) { replace(at, {}, end, sink); });
+    write(end, {}, end, sink);
   }
 
  private:
+  // The bytes from written_ to `to` of the whole text, from held_ and then
+  // `block`, which starts at `start`.
+  template <class Sink>
+  void write(std::size_t to, std::string_view block, std::size_t start, Sink& sink) {
+    std::size_t from = written_;
+    if (from >= to) return;
+    if (from < start) {
+      const std::size_t end = to < start ? to : start;
+      sink(std::string_view(held_).substr(from - held_from_, end - from));
+      from = end;
+    }
+    if (from < to) sink(block.substr(from - start, to - from));
+    written_ = to;
+  }
+
+  template <class Sink>
+  void replace(std::size_t at, std::string_view block, std::size_t start, Sink& sink) {
+    write(at, block, start, sink);
+    sink(std::string_view(replacement_));
+    written_ = at + search_.m_;
+  }
+
   block_finder search_;
   std::string replacement_;
-  std::string held_;         // the kept bytes as they were before the block
-  std::size_t written_ = 0;  // the whole text's bytes before it are written
+  std::string held_;           // the bytes held before the block
+  std::size_t held_from_ = 0;  // their offset in the whole text
+  std::size_t written_ = 0;    // the whole text's bytes before it are written
 };
 
 }  // namespace trouve
