@@ -1,5 +1,6 @@
 // trouve's replacements: every occurrence of a pattern overwritten by a
-// replacement, into a new string. A header of its own because it needs
+// replacement, into a new string; and the search and the replacement of a
+// text that arrives in pieces. A header of its own because it needs
 // <string>, which trouve.hpp does without; it includes trouve.hpp. (<string>
 // alone parses in some 2.4 times the time of <string_view>, but on top of
 // trouve.hpp it adds 1 to 3 %, g++ 12 and clang 14.)
