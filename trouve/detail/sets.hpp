@@ -295,7 +295,16 @@ inline constexpr std::size_t tiny_set_positions = 16;
     }
     if (found != 0) return from + static_cast<std::size_t>(std::countr_zero(found));
     from += tiny_set_positions;
-    return from == text.size() ? std::string_view::npos : first_in(text, from, c);
+    if (from == text.size()) return std::string_view::npos;
+    if (c.how == byte_class::kind::BYTES && c.count == 1 && !c.negated) {
+      // One byte past the first look: memchr, which the library would call
+      // after its dispatch.
+      const void* seen = std::memchr(text.data() + from, c.bytes[0], text.size() - from);
+      return seen == nullptr
+                 ? std::string_view::npos
+                 : static_cast<std::size_t>(static_cast<const char*>(seen) - text.data());
+    }
+    return first_in(text, from, c);
   }
   for (; from < text.size(); ++from) {
     if (in_class(c, text[from])) return from;
