@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "trouve/internal/strategy/search.hpp"
 #include "trouve/internal/strategy/sets.hpp"
+#include "trouve/replace.hpp"
 #include "trouve/testing/ways.hpp"
 #include "trouve/trouve.hpp"
 
@@ -73,6 +75,31 @@ TEST(NullViews, EverySubstringEntry) {
         }
       }
       EXPECT_EQ(every, expected) << c.label;
+      // The entries built on the search: none of these cases has an
+      // occurrence but the empty pattern's.
+      EXPECT_EQ(prepared.count(text), every.size()) << c.label;
+      EXPECT_EQ(prepared.contains(text), !every.empty()) << c.label;
+      EXPECT_EQ(trouve::contains(text, pattern, f), !every.empty()) << c.label;
+      EXPECT_EQ(std::ranges::distance(trouve::split(text, prepared)),
+                pattern.empty() ? 1 : static_cast<std::ptrdiff_t>(every.size()) + 1)
+          << c.label;
+      std::string replaced;
+      for (const char byte : text) replaced.append(pattern.empty() ? "<>" : "").push_back(byte);
+      if (pattern.empty()) replaced += "<>";
+      EXPECT_EQ(trouve::replace_all(text, pattern, "<>", f), replaced) << c.label;
+      EXPECT_EQ(trouve::replace_all(prepared, text, null), std::string(text)) << c.label;
+      trouve::block_finder pieces(prepared);
+      trouve::block_replacer replacer(prepared, "<>");
+      std::vector<std::size_t> in_pieces;
+      std::string replaced_in_pieces;
+      for (const std::string_view block : {null, text, null}) {
+        pieces.feed(block, [&](std::size_t at) { in_pieces.push_back(at); });
+        replacer.feed(block, [&](std::string_view piece) { replaced_in_pieces += piece; });
+      }
+      pieces.finish([&](std::size_t at) { in_pieces.push_back(at); });
+      replacer.finish([&](std::string_view piece) { replaced_in_pieces += piece; });
+      EXPECT_EQ(in_pieces, every) << c.label;
+      EXPECT_EQ(replaced_in_pieces, replaced) << c.label;
       const char* begin = text.data();
       const char* end = text.data() + text.size();
       const auto [first, last] = prepared(begin, end);
@@ -121,6 +148,10 @@ TEST(NullViews, EverySetEntry) {
         expected.push_back(at);
       }
       EXPECT_EQ(every, expected) << label;
+      EXPECT_EQ(prepared.count(text), expected.size()) << label;
+      EXPECT_EQ(std::ranges::distance(trouve::split(text, prepared)),
+                static_cast<std::ptrdiff_t>(expected.size()) + 1)
+          << label;
     }
   }
 }
