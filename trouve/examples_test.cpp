@@ -57,6 +57,22 @@ TEST(Examples, OfTheHeader) {
     EXPECT_TRUE(*trouve::split("nom--ville", trouve::finder("--")).begin() == "nom");
   }
   {
+    const std::vector<std::string_view> words = {"chat", "chien"};
+    const trouve::patterns animals(words);
+    EXPECT_TRUE(animals.find("un chien, un chat").pattern == 1);
+    EXPECT_TRUE(animals.count("chat chien chat") == 3);
+    const trouve::patterns tokens({"<", "<=", "="}, fold::none, match_kind::leftmost_longest);
+    EXPECT_TRUE(tokens.find("a <= b").size == 2);
+  }
+  {
+    const trouve::patterns pets({"chat", "chien"});
+    EXPECT_TRUE(replace_all(pets, "un chat, un chien", {"cat", "dog"}) == "un cat, un dog");
+  }
+  {
+    EXPECT_TRUE((trouve::patterns({"b", "ab"}).find("xab") == trouve::pattern_match{1, 1, 2}));
+    EXPECT_TRUE(std::ranges::distance(trouve::patterns({"a", "b"}).all("abba")) == 4);
+  }
+  {
     std::vector<std::size_t> found;
     const auto on_match = [&](std::size_t offset) { found.push_back(offset); };
     trouve::block_finder f(trouve::finder("ab"));

@@ -6,6 +6,9 @@
 // trouve.hpp it adds 1 to 3 %, g++ 12 and clang 14.)
 #pragma once
 
+#include <initializer_list>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -39,6 +42,58 @@ TROUVE_API void replace_all(std::string_view text, std::string_view pattern,
                                                  std::string_view replacement);
 TROUVE_API void replace_all(const finder& pattern, std::string_view text,
                             std::string_view replacement, std::string& out);
+
+// `text` with every match of `set` that patterns::all would give replaced
+// by the replacement of its pattern: `replacements[i]` for the pattern of
+// index i, one for each pattern (a contiguous range of what converts to
+// std::string_view: a std::vector, an array, a braced list), in one pass: what a replacement
+// writes is never searched again, and an empty pattern's matches put its
+// replacement between the bytes as replace_all's empty pattern does. The
+// string is sized once for the text and grows geometrically past that.
+//   const trouve::patterns pets({"chat", "chien"});
+//   replace_all(pets, "un chat, un chien", {"cat", "dog"}) == "un cat, un dog"
+// Throws std::invalid_argument where there are not as many replacements as
+// patterns, and what std::string throws.
+template <class Replacements>
+requires requires(const Replacements& r) {
+  std::string_view(std::data(r)[0]);
+  std::size(r);
+}
+void replace_all(const patterns& set, std::string_view text, const Replacements& replacements,
+                 std::string& out) {
+  if (static_cast<std::size_t>(std::size(replacements)) != set.size()) {
+    throw std::invalid_argument("trouve::replace_all: one replacement a pattern");
+  }
+  out.reserve(out.size() + text.size());
+  std::size_t from = 0;  // the text before it is written
+  for (const pattern_match m : set.all(text)) {
+    out.append(text.substr(from, m.offset - from));
+    out.append(std::string_view(std::data(replacements)[m.pattern]));
+    from = m.offset + m.size;
+  }
+  out.append(text.substr(from));
+}
+
+template <class Replacements>
+requires requires(const Replacements& r) {
+  std::string_view(std::data(r)[0]);
+  std::size(r);
+}
+[[nodiscard]] std::string replace_all(const patterns& set, std::string_view text,
+                                      const Replacements& replacements) {
+  std::string out;
+  replace_all(set, text, replacements, out);
+  return out;
+}
+
+inline void replace_all(const patterns& set, std::string_view text,
+                        std::initializer_list<std::string_view> replacements, std::string& out) {
+  replace_all<std::initializer_list<std::string_view>>(set, text, replacements, out);
+}
+[[nodiscard]] inline std::string replace_all(const patterns& set, std::string_view text,
+                                             std::initializer_list<std::string_view> replacements) {
+  return replace_all<std::initializer_list<std::string_view>>(set, text, replacements);
+}
 
 }  // namespace trouve
 

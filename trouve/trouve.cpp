@@ -13,6 +13,7 @@
 #include "trouve/internal/algorithms/bytes.hpp"
 #include "trouve/internal/algorithms/filter.hpp"
 #include "trouve/internal/algorithms/scan.hpp"
+#include "trouve/internal/strategy/patterns.hpp"
 #include "trouve/internal/strategy/search.hpp"
 #include "trouve/internal/strategy/sets.hpp"
 #include "trouve/internal/strategy/way.hpp"
@@ -110,16 +111,31 @@ detail::shared_pattern prepare(std::string_view pattern, fold f) {
 
 }  // namespace
 
-const internal::prepared* detail::shared_pattern::retain(const internal::prepared* p) noexcept {
+namespace {
+
+template <class State>
+const State* counted_retain(const State* p) noexcept {
   if (p != nullptr) p->references.fetch_add(1, std::memory_order_relaxed);
   return p;
 }
 
-void detail::shared_pattern::release(const internal::prepared* p) noexcept {
+template <class State>
+void counted_release(const State* p) noexcept {
   // The last reference frees it, after every other holder's reads (acquire
   // and release, as for any counted object shared by threads).
   if (p != nullptr && p->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p;
 }
+
+}  // namespace
+
+const internal::prepared* detail::retain(const internal::prepared* p) noexcept {
+  return counted_retain(p);
+}
+void detail::release(const internal::prepared* p) noexcept { counted_release(p); }
+const internal::automaton* detail::retain(const internal::automaton* p) noexcept {
+  return counted_retain(p);
+}
+void detail::release(const internal::automaton* p) noexcept { counted_release(p); }
 
 finder::finder(std::string_view pattern, fold f)
     : state_(prepare(pattern, f)),

@@ -50,6 +50,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -636,6 +637,193 @@ template <class Owner, class Separators>
 requires detail::owning_temporary<Owner>
 void split(Owner&& text, const Separators& separators) = delete;
 
+// Several patterns at once: the leftmost of many literals in one pass over
+// the text (a dictionary's words, a template's keys, the tokens to redact).
+
+// Which match wins where several patterns match at the same place:
+// - leftmost_first: the first of them in the list, what a regular
+//   expression's alternation gives;
+// - leftmost_longest: the longest (the first of the list among equal ones),
+//   what a tokenizer wants.
+// Either way the match is the leftmost: the one that begins first.
+// NOLINTBEGIN(readability-identifier-naming): lower case, as fold
+enum class match_kind : unsigned char { leftmost_first, leftmost_longest };
+// NOLINTEND(readability-identifier-naming)
+
+// A match of a set of patterns: `pattern`, the index of its pattern in the
+// list, and where it lies in the text, `size` bytes from `offset`. False
+// where there is none (then pattern and offset are npos).
+struct pattern_match {
+  std::size_t pattern = npos;
+  std::size_t offset = npos;
+  std::size_t size = 0;
+
+  explicit operator bool() const noexcept { return pattern != npos; }
+  friend bool operator==(const pattern_match&, const pattern_match&) noexcept = default;
+};
+
+namespace detail {
+// The library's making of a set of patterns from a list of any kind: each
+// pattern copied as it is added.
+class TROUVE_API pattern_builder {
+ public:
+  pattern_builder() noexcept = default;
+  pattern_builder(const pattern_builder&) = delete;
+  pattern_builder& operator=(const pattern_builder&) = delete;
+  pattern_builder(pattern_builder&&) = delete;
+  pattern_builder& operator=(pattern_builder&&) = delete;
+  ~pattern_builder();
+
+  void add(std::string_view pattern);
+  [[nodiscard]] shared<internal::automaton> make(fold f, match_kind kind);
+
+ private:
+  struct list;
+  list* list_ = nullptr;
+};
+}  // namespace detail
+
+class pattern_matches;
+
+// A set of patterns prepared once, searched for together in one pass: at
+// each search, the leftmost match of any of them, the winner where several
+// begin at one place chosen by a match_kind. Any bytes, as for finder;
+// empty patterns, duplicates and patterns that are prefixes of one another
+// are allowed (an empty pattern matches at every offset, the text's end
+// included). Copies share the prepared state, as a finder's do; a
+// default-made or moved-from set has no patterns and finds nothing.
+//
+//   const std::vector<std::string_view> words = {"chat", "chien"};
+//   const trouve::patterns animals(words);
+//   animals.find("un chien, un chat").pattern == 1  // "chien", at 3
+//   animals.count("chat chien chat") == 3
+//   const trouve::patterns tokens({"<", "<=", "="}, fold::none, match_kind::leftmost_longest);
+//   tokens.find("a <= b").size == 2
+//
+// Guarantees: a search reads each byte of the text once through a table of
+// transitions, O(n + l) for a text of n bytes and a longest pattern of l
+// bytes; the bytes after a match may be read again by the search for the
+// next, at most l - 1 a match, so a whole iteration of all() is
+// O(n + k * l) for k matches. No read outside the text; no allocation but
+// the constructor; the const members on any number of threads at once.
+// The automaton takes at most one state a byte of the patterns, plus one,
+// each of 4 * (c + 3) bytes, c the distinct bytes of the patterns plus one.
+class TROUVE_API patterns {
+ public:
+  // No patterns: nothing is found.
+  patterns() noexcept = default;
+
+  // The patterns of `list`, any range whose elements convert to
+  // std::string_view (a std::vector<std::string> or of string_view, an
+  // array of C strings), in its order, copied; searched for under the
+  // folding `f`, the winner among matches that begin at one place by
+  // `kind`. O(total length * classes) time and memory; throws
+  // std::bad_alloc when memory runs out.
+  template <class List>
+  requires requires(const List& l) {
+    std::string_view(*std::begin(l));
+    std::end(l);
+  }
+  explicit patterns(const List& list, fold f = fold::none,
+                    match_kind kind = match_kind::leftmost_first) {
+    detail::pattern_builder builder;
+    for (const auto& pattern : list) builder.add(std::string_view(pattern));
+    state_ = builder.make(f, kind);
+  }
+  explicit patterns(std::initializer_list<std::string_view> list, fold f = fold::none,
+                    match_kind kind = match_kind::leftmost_first)
+      : patterns(std::begin(list), std::end(list), f, kind) {}
+
+  // How many patterns the list had (the range of pattern_match::pattern).
+  [[nodiscard]] std::size_t size() const noexcept;
+  [[nodiscard]] fold folding() const noexcept;
+  [[nodiscard]] match_kind kind() const noexcept;
+
+  // The leftmost match that begins at `from` or later, or a false one: the
+  // answer of trying each offset from `from` on, left to right, and at the
+  // first where any pattern matches, the winner by kind(). A `from` past
+  // the end finds nothing.
+  //   trouve::patterns({"b", "ab"}).find("xab") == trouve::pattern_match{1, 1, 2}
+  [[nodiscard]] pattern_match find(std::string_view text, std::size_t from = 0) const noexcept;
+
+  // Whether any pattern occurs in `text`: find(text) is true.
+  [[nodiscard]] bool contains(std::string_view text) const noexcept;
+
+  // The number of matches of all(text).
+  [[nodiscard]] std::size_t count(std::string_view text) const noexcept;
+
+  // Every match in `text`, left to right, none overlapping: each search
+  // begins where the last match ends, one byte later after an empty one. A
+  // forward range of pattern_match, with the rules of lifetime of
+  // finder::all: it keeps the prepared set alive and refers to `text`.
+  //   std::ranges::distance(trouve::patterns({"a", "b"}).all("abba")) == 4
+  [[nodiscard]] pattern_matches all(std::string_view text) const noexcept;
+  template <class Owner>
+  requires detail::owning_temporary<Owner> pattern_matches all(Owner&& text)
+  const = delete;
+
+ private:
+  patterns(const std::string_view* first, const std::string_view* last, fold f,
+           match_kind kind);
+
+  friend class pattern_matches;
+  detail::shared<internal::automaton> state_;  // null: no patterns
+};
+
+// The matches of a set of patterns in a text (patterns::all): a forward
+// range of pattern_match, each dereference a value, and a view. Its
+// iterators refer to the range's prepared set: an iterator must not outlive
+// every copy of its range.
+class TROUVE_API pattern_matches {
+ public:
+  class iterator {
+   public:
+    using iterator_concept = std::forward_iterator_tag;
+    using iterator_category = std::input_iterator_tag;
+    using value_type = pattern_match;
+    using difference_type = std::ptrdiff_t;
+
+    iterator() noexcept = default;
+    [[nodiscard]] pattern_match operator*() const noexcept { return match_; }
+    iterator& operator++() noexcept {
+      match_ = pattern_matches::next(state_, text_, match_);
+      return *this;
+    }
+    iterator operator++(int) noexcept {
+      iterator before = *this;
+      ++*this;
+      return before;
+    }
+    [[nodiscard]] friend bool operator==(const iterator& a, const iterator& b) noexcept {
+      return a.match_.offset == b.match_.offset;
+    }
+
+   private:
+    friend class pattern_matches;
+    iterator(const internal::automaton* state, std::string_view text, pattern_match at) noexcept
+        : state_(state), text_(text), match_(at) {}
+
+    const internal::automaton* state_ = nullptr;
+    std::string_view text_;
+    pattern_match match_;  // false at the end
+  };
+
+  pattern_matches() noexcept = default;
+  [[nodiscard]] iterator begin() const noexcept { return {state_.get(), text_, first_}; }
+  [[nodiscard]] iterator end() const noexcept { return {state_.get(), text_, {}}; }
+
+ private:
+  friend class patterns;
+  pattern_matches(detail::shared<internal::automaton> state, std::string_view text) noexcept;
+  // The match after `last`, or a false one.
+  [[nodiscard]] static pattern_match next(const internal::automaton* state, std::string_view text,
+                                          pattern_match last) noexcept;
+
+  detail::shared<internal::automaton> state_;
+  std::string_view text_;
+  pattern_match first_;
+};
+
 }  // namespace trouve
 
 // The ranges are views (cheap to copy, as std::string_view is), by the hook
@@ -646,5 +834,7 @@ template <>
 inline constexpr bool std::ranges::enable_view<trouve::byte_matches> = true;
 template <class Separators>
 inline constexpr bool std::ranges::enable_view<trouve::fields<Separators>> = true;
+template <>
+inline constexpr bool std::ranges::enable_view<trouve::pattern_matches> = true;
 
 #endif

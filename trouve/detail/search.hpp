@@ -16,7 +16,8 @@ enum class fold : unsigned char;  // trouve.hpp
 
 namespace internal {
 struct prepared;
-}
+struct automaton;
+}  // namespace internal
 
 namespace detail {
 
@@ -153,43 +154,49 @@ template <class Rest>
   return rest(at);
 }
 
-// A counted reference to a prepared pattern (the library's; made by a
-// finder, shared by its copies and by the ranges of its matches): cheap to
-// copy, and never throws.
-class TROUVE_API shared_pattern {
+// A counted state of the library (a finder's prepared pattern, a set of
+// patterns' automaton): one reference more (null: none), and one less, the
+// last of which frees it.
+[[nodiscard]] TROUVE_API const internal::prepared* retain(const internal::prepared* p) noexcept;
+TROUVE_API void release(const internal::prepared* p) noexcept;
+[[nodiscard]] TROUVE_API const internal::automaton* retain(const internal::automaton* p) noexcept;
+TROUVE_API void release(const internal::automaton* p) noexcept;
+
+// A counted reference to such a state (made by a finder or a set of
+// patterns, shared by its copies and by the ranges of its matches): cheap
+// to copy, and never throws.
+template <class State>
+class shared {
  public:
-  shared_pattern() noexcept = default;
+  shared() noexcept = default;
   // Takes over the first reference to `p`, just made.
-  explicit shared_pattern(const internal::prepared* p) noexcept : p_(p) {}
-  shared_pattern(const shared_pattern& other) noexcept : p_(retain(other.p_)) {}
-  shared_pattern(shared_pattern&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-  shared_pattern& operator=(const shared_pattern& other) noexcept {
+  explicit shared(const State* p) noexcept : p_(p) {}
+  shared(const shared& other) noexcept : p_(retain(other.p_)) {}
+  shared(shared&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  shared& operator=(const shared& other) noexcept {
     if (this != &other) {
-      const internal::prepared* kept = retain(other.p_);
+      const State* kept = retain(other.p_);
       release(p_);
       p_ = kept;
     }
     return *this;
   }
-  shared_pattern& operator=(shared_pattern&& other) noexcept {
+  shared& operator=(shared&& other) noexcept {
     if (this != &other) {
       release(p_);
       p_ = std::exchange(other.p_, nullptr);
     }
     return *this;
   }
-  ~shared_pattern() { release(p_); }
+  ~shared() { release(p_); }
 
-  [[nodiscard]] const internal::prepared* get() const noexcept { return p_; }
+  [[nodiscard]] const State* get() const noexcept { return p_; }
 
  private:
-  // One reference more to `p` (null: none), and one less, the last of which
-  // frees it.
-  static const internal::prepared* retain(const internal::prepared* p) noexcept;
-  static void release(const internal::prepared* p) noexcept;
-
-  const internal::prepared* p_ = nullptr;
+  const State* p_ = nullptr;
 };
+
+using shared_pattern = shared<internal::prepared>;
 
 }  // namespace detail
 

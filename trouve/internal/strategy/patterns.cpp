@@ -1,0 +1,365 @@
+// The automaton of several patterns and its leftmost searches (patterns.hpp
+// says how they work), and trouve.hpp's patterns and pattern_matches.
+#include "trouve/internal/strategy/patterns.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "trouve/internal/algorithms/fold.hpp"
+#include "trouve/internal/strategy/sets.hpp"
+
+namespace trouve::internal {
+
+namespace {
+
+constexpr std::uint32_t none = automaton::none;
+
+// What a skip to the next first byte costs against the automaton's reading
+// of the bytes it passes, in bytes: the call and the restart of the loop, a
+// few dozen cycles, where the automaton reads a byte in about one (one load
+// of the table, a dependent chain). A search whose skips pass fewer bytes
+// than that, by more than give_up_after bytes in all, goes on without them:
+// the text is full of the patterns' first bytes.
+constexpr std::ptrdiff_t skip_cost = 16;
+constexpr std::ptrdiff_t give_up_after = 1024;
+
+}  // namespace
+
+automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_kind rule)
+    : count(n), folding(f), kind(rule) {
+  const loose_table& loose = loose_of(f);
+  // The classes: one for each distinct byte of the patterns (in lower case
+  // under the folding, so that both cases of a letter share one), and class
+  // 0 for every byte that no pattern has.
+  bool used[256] = {};
+  std::size_t total = 0;
+  sizes.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    sizes.push_back(list[i].size());
+    total += list[i].size();
+    longest = std::max(longest, list[i].size());
+    for (const char b : list[i]) used[lower(static_cast<unsigned char>(b), loose)] = true;
+  }
+  std::uint32_t class_of_lower[256] = {};
+  for (unsigned b = 0; b < 256; ++b) {
+    if (used[b]) class_of_lower[b] = classes++;
+  }
+  for (unsigned b = 0; b < 256; ++b) {
+    class_of[b] = class_of_lower[lower(static_cast<unsigned char>(b), loose)];
+  }
+  stride = classes + 3;
+  // Every state's row is addressed by a 32-bit offset.
+  if (total >= std::numeric_limits<std::uint32_t>::max() / stride - 1) {
+    throw std::length_error("trouve::patterns: the patterns are too long");
+  }
+
+  // The trie: for each node, its children by class (none where it has
+  // none), the pattern that ends there (the first of the list), its depth
+  // and its parent.
+  const std::size_t k = classes;
+  std::vector<std::uint32_t> go(k, none);
+  std::vector<std::uint32_t> own(1, none);
+  std::vector<std::uint32_t> depth(1, 0);
+  std::vector<std::uint32_t> parent(1, 0);
+  go.reserve((total + 1) * k);
+  const bool first = kind == match_kind::leftmost_first;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t node = 0;
+    bool wins = true;
+    for (const char b : list[i]) {
+      // Under leftmost_first, a pattern that an earlier one is a prefix of
+      // never wins: wherever it matches, the earlier one does too.
+      if (first && own[node] != none) {
+        wins = false;
+        break;
+      }
+      const std::uint32_t c = class_of[static_cast<unsigned char>(b)];
+      std::uint32_t child = go[node * k + c];
+      if (child == none) {
+        child = static_cast<std::uint32_t>(own.size());
+        go[node * k + c] = child;
+        go.resize(go.size() + k, none);
+        own.push_back(none);
+        depth.push_back(depth[node] + 1);
+        parent.push_back(node);
+      }
+      node = child;
+    }
+    if (wins && own[node] == none) own[node] = static_cast<std::uint32_t>(i);
+  }
+  empty = own[0];
+
+  // The failure links and the table, breadth first: a missing transition
+  // is the one of the node's failure (the longest proper suffix of the
+  // node that is a node), made before it as it is shallower.
+  const std::size_t states = own.size();
+  std::vector<std::uint32_t> fail(states, 0);
+  std::vector<std::uint32_t> output(states, none);
+  std::vector<std::uint32_t> winner(states, none);
+  std::vector<std::uint32_t> order;
+  order.reserve(states);
+  order.push_back(0);
+  winner[0] = own[0];
+  for (std::size_t next = 0; next < order.size(); ++next) {
+    const std::uint32_t u = order[next];
+    for (std::size_t c = 0; c < k; ++c) {
+      const std::uint32_t v = go[u * k + c];
+      if (v != none && depth[v] == depth[u] + 1 && parent[v] == u) {
+        fail[v] = u == 0 ? 0 : go[fail[u] * k + c];
+        order.push_back(v);
+      } else {
+        go[u * k + c] = u == 0 ? 0 : go[fail[u] * k + c];
+      }
+    }
+    if (u != 0) {
+      // The longest pattern that ends here (the empty one aside: the root's
+      // match is the search's to settle), and the winner among the
+      // patterns that begin where the node does.
+      output[u] = own[u] != none ? u : output[fail[u]];
+      winner[u] = first ? std::min(own[u], winner[parent[u]])
+                        : (own[u] != none ? own[u] : winner[parent[u]]);
+    }
+  }
+
+  // The states without an output first, the root at 0; then the others.
+  std::vector<std::uint32_t> number(states);
+  std::uint32_t next_number = 0;
+  for (const std::uint32_t u : order) {
+    if (output[u] == none) number[u] = next_number++;
+  }
+  first_output = next_number * stride;
+  for (const std::uint32_t u : order) {
+    if (output[u] != none) number[u] = next_number++;
+  }
+  rows.assign(states * stride, 0);
+  for (std::size_t u = 0; u < states; ++u) {
+    std::uint32_t* row = rows.data() + static_cast<std::size_t>(number[u]) * stride;
+    for (std::size_t c = 0; c < k; ++c) row[c] = number[go[u * k + c]] * stride;
+    row[k + depth_at] = depth[u];
+    row[k + output_at] = output[u] == none ? none : number[output[u]] * stride;
+    row[k + winner_at] = winner[u];
+  }
+
+  // The bytes that leave the root, for the skips.
+  std::uint64_t member[4] = {};
+  for (unsigned b = 0; b < 256; ++b) {
+    if (rows[class_of[b]] != 0) member[b >> 6] |= std::uint64_t{1} << (b & 63);
+  }
+  starts = detail::class_of(member);
+  method = choose(*this);
+}
+
+pattern_method choose(const automaton& a) noexcept {
+  // An empty pattern matches everywhere: nothing to skip to. Nor where
+  // every byte begins a pattern. Otherwise the skips are tried, and a search
+  // gives them up where they stop paying.
+  if (a.empty != none || a.starts.how == detail::byte_class::kind::ANY) {
+    return pattern_method::AUTOMATON;
+  }
+  return pattern_method::SKIP;
+}
+
+namespace {
+
+// The search, as find() says; `end` set to where it stopped reading and
+// `skipped` to the bytes the skips passed. Unless `settle`, the first match
+// seen is returned as it is (its pattern and size unsettled).
+pattern_match search(const automaton& a, std::string_view text, std::size_t from,
+                     pattern_method method, way w, bool settle, std::size_t& end,
+                     std::size_t& skipped) noexcept {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const std::uint32_t* rows = a.rows.data();
+  const std::uint32_t* class_of = a.class_of;
+  const std::size_t k = a.classes;
+  const std::uint32_t first_output = a.first_output;
+  std::uint32_t state = 0;
+  std::size_t p = from;
+  skipped = 0;
+  // The leftmost start seen to begin a match, and the node that the text
+  // from it has reached along the trie (`following` while it goes on).
+  std::size_t best = npos;
+  std::uint32_t reached = 0;
+  bool following = true;
+  if (a.empty != none) {
+    best = from;  // the empty pattern matches here, if nothing better does
+  } else {
+    bool skipping = method == pattern_method::SKIP;
+    std::ptrdiff_t credit = 0;
+    for (;;) {
+      if (state == 0 && skipping) {
+        if (p >= n) break;
+        const std::size_t at = first_in(text, p, a.starts, w);
+        const std::size_t passed = (at == npos ? n : at) - p;
+        skipped += passed;
+        if (at == npos) {
+          p = n;
+          break;
+        }
+        credit += static_cast<std::ptrdiff_t>(passed) - skip_cost;
+        if (credit < -give_up_after) skipping = false;
+        p = at;
+      }
+      // The automaton, until a pattern ends or (when skipping) it is back
+      // at the root.
+      while (p < n) {
+        state = rows[state + class_of[bytes[p++]]];
+        if (state >= first_output || (state == 0 && skipping)) break;
+      }
+      if (state >= first_output || p >= n) break;
+    }
+    if (state < first_output) {
+      end = p;
+      return {};
+    }
+    reached = rows[state + k + automaton::output_at];
+    best = p - rows[reached + k + automaton::depth_at];
+  }
+  if (!settle) {
+    end = p;
+    return {0, best, 0};
+  }
+  // Settling `best`: until the automaton's earliest start is past it.
+  while (p < n) {
+    const std::uint32_t c = class_of[bytes[p++]];
+    if (following) {
+      const std::uint32_t t = rows[reached + c];
+      if (rows[t + k] == rows[reached + k] + 1) {
+        reached = t;
+      } else {
+        following = false;
+      }
+    }
+    state = rows[state + c];
+    if (state >= first_output) {
+      const std::uint32_t o = rows[state + k + automaton::output_at];
+      const std::size_t start = p - rows[o + k + automaton::depth_at];
+      if (start < best) {  // a match that begins earlier
+        best = start;
+        reached = o;
+        following = true;
+      }
+    }
+    if (p - rows[state + k + automaton::depth_at] > best) break;
+  }
+  end = p;
+  const std::uint32_t winner = rows[reached + k + automaton::winner_at];
+  return {winner, best, a.sizes[winner]};
+}
+
+}  // namespace
+
+pattern_match find(const automaton& a, std::string_view text, std::size_t from,
+                   pattern_method method, way w, pattern_trace* record) noexcept {
+  std::size_t end = from;
+  std::size_t skipped = 0;
+  const pattern_match found = search(a, text, from, method, w, true, end, skipped);
+  if (record != nullptr) {
+    record->read += end - from - skipped;
+    record->skipped += skipped;
+  }
+  return found;
+}
+
+bool occurs(const automaton& a, std::string_view text, std::size_t from, pattern_method method,
+            way w) noexcept {
+  std::size_t end = 0;
+  std::size_t skipped = 0;
+  return static_cast<bool>(search(a, text, from, method, w, false, end, skipped));
+}
+
+}  // namespace trouve::internal
+
+namespace trouve {
+
+namespace {
+
+// The way of the skips over `text` from `from`.
+internal::way way_of(const internal::automaton& a, std::string_view text, std::size_t from) {
+  return internal::way_for(internal::direction::FORWARD, text.size() - from, a.starts);
+}
+
+}  // namespace
+
+struct detail::pattern_builder::list {
+  std::string bytes;
+  std::vector<std::size_t> ends;
+};
+
+detail::pattern_builder::~pattern_builder() { delete list_; }
+
+void detail::pattern_builder::add(std::string_view pattern) {
+  if (list_ == nullptr) list_ = new list;
+  list_->bytes.append(pattern);
+  list_->ends.push_back(list_->bytes.size());
+}
+
+detail::shared<internal::automaton> detail::pattern_builder::make(fold f, match_kind kind) {
+  std::vector<std::string_view> views;
+  if (list_ != nullptr) {
+    views.reserve(list_->ends.size());
+    std::size_t start = 0;
+    for (const std::size_t end : list_->ends) {
+      views.emplace_back(list_->bytes.data() + start, end - start);
+      start = end;
+    }
+  }
+  return shared<internal::automaton>(
+      new internal::automaton(views.data(), views.size(), f, kind));
+}
+
+patterns::patterns(const std::string_view* first, const std::string_view* last, fold f,
+                   match_kind kind)
+    : state_(new internal::automaton(first, static_cast<std::size_t>(last - first), f, kind)) {}
+
+std::size_t patterns::size() const noexcept {
+  return state_.get() == nullptr ? 0 : state_.get()->count;
+}
+
+fold patterns::folding() const noexcept {
+  return state_.get() == nullptr ? fold::none : state_.get()->folding;
+}
+
+match_kind patterns::kind() const noexcept {
+  return state_.get() == nullptr ? match_kind::leftmost_first : state_.get()->kind;
+}
+
+pattern_match patterns::find(std::string_view text, std::size_t from) const noexcept {
+  const internal::automaton* a = state_.get();
+  if (a == nullptr || from > text.size()) return {};
+  return internal::find(*a, text, from, a->method, way_of(*a, text, from));
+}
+
+bool patterns::contains(std::string_view text) const noexcept {
+  const internal::automaton* a = state_.get();
+  if (a == nullptr) return false;
+  return internal::occurs(*a, text, 0, a->method, way_of(*a, text, 0));
+}
+
+std::size_t patterns::count(std::string_view text) const noexcept {
+  std::size_t found = 0;
+  for (pattern_match m = find(text); m; m = pattern_matches::next(state_.get(), text, m)) ++found;
+  return found;
+}
+
+pattern_matches patterns::all(std::string_view text) const noexcept { return {state_, text}; }
+
+pattern_matches::pattern_matches(detail::shared<internal::automaton> state,
+                                 std::string_view text) noexcept
+    : state_(std::move(state)), text_(text) {
+  const internal::automaton* a = state_.get();
+  if (a != nullptr) first_ = internal::find(*a, text_, 0, a->method, way_of(*a, text_, 0));
+}
+
+pattern_match pattern_matches::next(const internal::automaton* state, std::string_view text,
+                                    pattern_match last) noexcept {
+  const std::size_t from = last.offset + (last.size == 0 ? 1 : last.size);
+  if (state == nullptr || from > text.size()) return {};
+  return internal::find(*state, text, from, state->method, way_of(*state, text, from));
+}
+
+}  // namespace trouve

@@ -1,0 +1,121 @@
+// The search for several patterns at once (trouve.hpp's patterns): an
+// automaton of the patterns' trie with its failure links made into a table
+// of transitions (Aho and Corasick), over classes of bytes, and the leftmost
+// rules on top of it; where the patterns' first bytes are rare in a text,
+// the vector scan of a byte set skips to them.
+//
+// The leftmost match. The automaton's state after the byte at p - 1 is the
+// longest suffix of the text read (from the search's start) that begins
+// some pattern: every start s at which a pattern may still match lies at
+// p - depth or later, so once p - depth passes a start, nothing can begin
+// there any more. The search keeps the leftmost start seen to begin a match
+// (the longest pattern that ends at p is the leftmost that ends there: each
+// state knows it) and follows, along the trie alone, how far the text from
+// that start goes on in it; the start is settled once the automaton's
+// earliest start is past it, and its winner is the best of the patterns that
+// are prefixes of the deepest node it reached (the longest, or the first of
+// the list: each node knows it). Patterns that can never win under
+// leftmost_first (a pattern that an earlier one is a prefix of, duplicates
+// among them) are left out of the trie.
+//
+// Cost. The automaton reads each byte once, in one load from the table (two
+// while a start is being settled). A search that settles a match at s has
+// read up to s + l bytes (l the longest pattern), and the next search starts
+// where the match ends, so the bytes after a match may be read again: at most
+// l - 1 for each match reported. A search is O(n + l) and a whole iteration
+// O(n + (number of matches) * l) (a trace counts it for the tests).
+// Memory: at most one state a byte of the patterns plus the root, each
+// state a row of (classes + 3) 32-bit words, the classes being the distinct
+// bytes of the patterns (letters of both cases one class under a folding)
+// and one for every other byte.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "trouve/internal/strategy/way.hpp"
+#include "trouve/trouve.hpp"
+
+namespace trouve::internal {
+
+// How a search of several patterns finds its candidates, for tests and
+// benchmarks to force; the library chooses by the patterns (choose()).
+enum class pattern_method {
+  AUTOMATON,  // the automaton on every byte
+  SKIP,       // at the root, the byte set of the patterns' first bytes first
+};
+
+struct automaton {
+  // Made from the patterns of `list` (`count` of them); throws
+  // std::bad_alloc when memory runs out.
+  automaton(const std::string_view* list, std::size_t count, fold f, match_kind kind);
+  automaton(const automaton&) = delete;
+  automaton& operator=(const automaton&) = delete;
+  automaton(automaton&&) = delete;
+  automaton& operator=(automaton&&) = delete;
+  ~automaton() = default;
+
+  static constexpr std::uint32_t none = 0xFFFFFFFF;
+
+  // A state is a row of `stride` words: first the transitions by class (the
+  // next state's row, as its offset in `rows`), then three words:
+  static constexpr std::size_t depth_at = 0;   // the node's depth in the trie
+  static constexpr std::size_t output_at = 1;  // the state of the longest pattern that is
+                                               // a suffix of this one, or none
+  static constexpr std::size_t winner_at = 2;  // the pattern that wins among those that
+                                               // are prefixes of this state, or none
+  [[nodiscard]] std::uint32_t info(std::uint32_t state, std::size_t what) const noexcept {
+    return rows[state + classes + what];
+  }
+  [[nodiscard]] std::uint32_t next(std::uint32_t state, unsigned char byte) const noexcept {
+    return rows[state + class_of[byte]];
+  }
+
+  std::size_t count;  // how many patterns the list had
+  fold folding;
+  match_kind kind;
+  std::vector<std::size_t> sizes;  // each pattern's length, by its index
+  std::uint32_t class_of[256] = {};
+  std::uint32_t classes = 1;  // the number of classes
+  std::uint32_t stride = 4;   // classes + 3
+  std::vector<std::uint32_t> rows;
+  // The states with an output are numbered last: a state at or past this
+  // row has one.
+  std::uint32_t first_output = 0;
+  std::size_t longest = 0;  // the longest pattern's length
+  // The empty pattern's index, or none: then the root is a match.
+  std::uint32_t empty = none;
+  // The bytes that leave the root (either case, folded), and the method.
+  detail::byte_class starts{};
+  pattern_method method = pattern_method::AUTOMATON;
+  // The sets and ranges that hold it (trouve.hpp's detail::shared).
+  mutable std::atomic<std::size_t> references{1};
+};
+
+// The method the library takes for the patterns of `a`.
+[[nodiscard]] pattern_method choose(const automaton& a) noexcept;
+
+// What searches did, for tests: the bytes read through the automaton, and
+// the bytes the skips passed over. A trace may follow many searches: the
+// totals add up.
+struct pattern_trace {
+  std::size_t read = 0;
+  std::size_t skipped = 0;
+};
+
+// The leftmost match at `from` or later (from <= text.size()), by the rule
+// of `a`, with the method `method` and the way `w` for its scans.
+[[nodiscard]] pattern_match find(const automaton& a, std::string_view text, std::size_t from,
+                                 pattern_method method, way w,
+                                 pattern_trace* record = nullptr) noexcept;
+
+// Whether any pattern occurs at `from` or later (from <= text.size()): stops
+// at the first match the automaton sees, settled or not.
+[[nodiscard]] bool occurs(const automaton& a, std::string_view text, std::size_t from,
+                          pattern_method method, way w) noexcept;
+
+}  // namespace trouve::internal

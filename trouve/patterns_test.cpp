@@ -1,0 +1,333 @@
+// Several patterns at once against a plain oracle: each offset tried left to
+// right, every pattern compared there in lower case, the winner by the rule;
+// every method and way, both rules, every folding.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <iterator>
+#include <random>
+#include <ranges>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "trouve/internal/strategy/patterns.hpp"
+#include "trouve/replace.hpp"
+#include "trouve/testing/fenced_text.hpp"
+#include "trouve/testing/folding.hpp"
+#include "trouve/testing/ways.hpp"
+#include "trouve/trouve.hpp"
+
+namespace {
+
+using trouve::fold;
+using trouve::match_kind;
+using trouve::npos;
+using trouve::pattern_match;
+using trouve::internal::pattern_method;
+using trouve::internal::way;
+
+struct oracle {
+  std::vector<std::string> low;  // the patterns in lower case
+  match_kind kind;
+
+  oracle(const std::vector<std::string>& list, fold f, match_kind k) : kind(k) {
+    for (const std::string& p : list) low.push_back(trouve::testing::lowered(p, f));
+  }
+
+  [[nodiscard]] pattern_match find(const std::string& low_text, std::size_t from) const {
+    for (std::size_t at = from; at <= low_text.size(); ++at) {
+      std::size_t winner = npos;
+      for (std::size_t i = 0; i < low.size(); ++i) {
+        if (low_text.compare(at, low[i].size(), low[i]) != 0 ||
+            at + low[i].size() > low_text.size()) {
+          continue;
+        }
+        if (winner == npos || (kind == match_kind::leftmost_longest &&
+                               low[i].size() > low[winner].size())) {
+          winner = i;
+        }
+        if (kind == match_kind::leftmost_first) break;
+      }
+      if (winner != npos) return {winner, at, low[winner].size()};
+    }
+    return {};
+  }
+
+  [[nodiscard]] std::vector<pattern_match> all(const std::string& low_text) const {
+    std::vector<pattern_match> out;
+    for (pattern_match m = find(low_text, 0); m;) {
+      out.push_back(m);
+      const std::size_t from = m.offset + std::max<std::size_t>(m.size, 1);
+      if (from > low_text.size()) break;
+      m = find(low_text, from);
+    }
+    return out;
+  }
+};
+
+std::string describe(const std::vector<std::string>& list, std::string_view text, fold f,
+                     match_kind k) {
+  std::string out = "patterns";
+  for (const std::string& p : list) out += " '" + p + "'";
+  out += ", text '" + std::string(text) + "', folding " + std::to_string(static_cast<int>(f)) +
+         (k == match_kind::leftmost_first ? ", leftmost_first" : ", leftmost_longest");
+  return out;
+}
+
+// The matches of the internal search with `method` and `w`, every one from
+// the end of the last.
+std::vector<pattern_match> matches_by(const trouve::internal::automaton& a,
+                                      std::string_view text, pattern_method method, way w,
+                                      trouve::internal::pattern_trace* record = nullptr) {
+  std::vector<pattern_match> out;
+  for (std::size_t from = 0; from <= text.size();) {
+    const pattern_match m = trouve::internal::find(a, text, from, method, w, record);
+    if (!m) break;
+    out.push_back(m);
+    from = m.offset + std::max<std::size_t>(m.size, 1);
+  }
+  return out;
+}
+
+// Every entry on one input, on an exact-size copy of the text, against the
+// oracle; and each method and way of the internal search.
+void agrees(const std::vector<std::string>& list, std::string_view bytes, fold f, match_kind k) {
+  const trouve::testing::fenced_text copy(bytes);
+  const std::string_view text = copy.view();
+  const oracle o(list, f, k);
+  const std::string low_text = trouve::testing::lowered(text, f);
+  const std::vector<pattern_match> expected = o.all(low_text);
+  const trouve::patterns set(list, f, k);
+  ASSERT_EQ(set.size(), list.size());
+  const auto got = set.all(text);
+  const std::vector<pattern_match> all(got.begin(), got.end());
+  ASSERT_EQ(all, expected) << describe(list, text, f, k);
+  EXPECT_EQ(set.count(text), expected.size()) << describe(list, text, f, k);
+  EXPECT_EQ(set.contains(text), !expected.empty()) << describe(list, text, f, k);
+  for (std::size_t from = 0; from <= text.size() + 1; ++from) {
+    ASSERT_EQ(set.find(text, from), o.find(low_text, from))
+        << describe(list, text, f, k) << ", from " << from;
+  }
+  // Each match replaced by its pattern's replacement (here its index and a
+  // mark), the text between copied as it was given.
+  std::vector<std::string> replacements;
+  for (std::size_t i = 0; i < list.size(); ++i) replacements.push_back("<" + std::to_string(i) + ">");
+  std::string replaced;
+  std::size_t copied = 0;
+  for (const pattern_match& m : expected) {
+    replaced.append(text.substr(copied, m.offset - copied)) += replacements[m.pattern];
+    copied = m.offset + m.size;
+  }
+  replaced.append(text.substr(copied));
+  EXPECT_EQ(trouve::replace_all(set, text, replacements), replaced) << describe(list, text, f, k);
+  std::string out = "kept:";
+  trouve::replace_all(set, text, replacements, out);
+  EXPECT_EQ(out, "kept:" + replaced);
+
+  std::vector<std::string_view> views(list.begin(), list.end());
+  const trouve::internal::automaton a(views.data(), views.size(), f, k);
+  for (const pattern_method method : {pattern_method::AUTOMATON, pattern_method::SKIP}) {
+    for (const way w : trouve::testing::usable_ways()) {
+      ASSERT_EQ(matches_by(a, text, method, w), expected)
+          << describe(list, text, f, k) << ", method " << static_cast<int>(method) << ", way "
+          << trouve::internal::name(w);
+    }
+  }
+}
+
+constexpr std::array kinds = {match_kind::leftmost_first, match_kind::leftmost_longest};
+constexpr std::array folds = {fold::none, fold::ascii, fold::latin1};
+
+TEST(Patterns, TheSetsThatBreakMultiPatternSearchers) {
+  struct input {
+    std::vector<std::string> list;
+    std::string text;
+  };
+  const std::vector<input> inputs = {
+      // A pattern that begins earlier and ends later than one seen first.
+      {{"bc", "abcd"}, "abcd abce"},
+      // Prefixes of one another, each order.
+      {{"a", "ab", "abc"}, "abcabxab"},
+      {{"abc", "ab", "a"}, "abcabxab"},
+      // Suffixes of one another: the failure links.
+      {{"abcd", "bcd", "cd", "d"}, "abcdbcdcdd xabcdx"},
+      {{"she", "he", "hers", "his"}, "ushers his hershey"},
+      // One pattern a run of one byte, and the run in the text.
+      {{"aaaa", "aa", "a"}, "aaaaaaaaaab"},
+      {{"a", "aaaab"}, "aaaaaaaab"},
+      {{"aaaab", "a"}, "aaaaaaaab"},
+      // Every pattern the same first bytes.
+      {{"prefix1", "prefix2", "prefix33", "pre"}, "prefix3 prefix33 prefix2pre"},
+      // Duplicates, and the empty pattern before and after others.
+      {{"ab", "ab", "b"}, "abab"},
+      {{"", "a"}, "bab"},
+      {{"a", ""}, "bab"},
+      {{"ab", "", "b"}, "abxb"},
+      // Matches at both ends, and a pattern the whole text.
+      {{"xy", "zz"}, "xyazz"},
+      {{"whole"}, "whole"},
+      {{"longer than the text"}, "short"},
+      // No patterns, and patterns on an empty text.
+      {{}, "anything"},
+      {{"a", "b"}, ""},
+      {{""}, ""},
+      // Folding: letters of each case, Latin-1's and the bytes it leaves.
+      {{"\xC9t\xC9", "ETE", "\xD7x"}, "\xE9t\xE9 \xC9T\xC9 \xD7X \xF7x ete"},
+      {{"Ab", "aB", "b"}, "AB ab aB"},
+  };
+  for (const input& in : inputs) {
+    for (const match_kind k : kinds) {
+      for (const fold f : folds) agrees(in.list, in.text, f, k);
+    }
+  }
+}
+
+TEST(Patterns, RandomSetsOnSmallAlphabets) {
+  std::mt19937 random(20261217);
+  const std::string alphabet = "abAB\xE9\xC9";
+  const auto word = [&](std::size_t most) {
+    std::string w(std::uniform_int_distribution<std::size_t>(0, most)(random), 'a');
+    for (char& c : w) c = alphabet[std::uniform_int_distribution<std::size_t>(0, 5)(random)];
+    return w;
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::string> list(std::uniform_int_distribution<std::size_t>(1, 8)(random));
+    for (std::string& p : list) {
+      p = word(5);
+      // Mostly not empty: an empty pattern matches everywhere.
+      if (p.empty() && round % 8 != 0) p = "a";
+    }
+    const std::string text = word(70);
+    for (const match_kind k : kinds) {
+      for (const fold f : folds) agrees(list, text, f, k);
+    }
+  }
+}
+
+// Thousands of patterns, and long ones, on prose-like text with the
+// patterns planted.
+TEST(Patterns, ThousandsOfPatterns) {
+  std::mt19937 random(7);
+  const std::string letters = "etaoinshrdlu";
+  std::vector<std::string> list(2000);
+  for (std::string& p : list) {
+    p.resize(std::uniform_int_distribution<std::size_t>(1, 12)(random));
+    for (char& c : p) c = letters[std::uniform_int_distribution<std::size_t>(0, 11)(random)];
+  }
+  list.push_back(std::string(300, 'e'));  // longer than many a text
+  std::string text;
+  while (text.size() < 3000) {
+    text += list[std::uniform_int_distribution<std::size_t>(0, list.size() - 2)(random)];
+    text += letters[std::uniform_int_distribution<std::size_t>(0, 11)(random)];
+  }
+  text += std::string(310, 'e');
+  for (const match_kind k : kinds) agrees(list, text, fold::ascii, k);
+}
+
+// The work of a whole iteration: the automaton reads each byte once, and
+// the bytes after a match again at most l - 1 times a match; an absent set
+// reads each byte at most once, skipped or read.
+TEST(Patterns, TheWorkOfAnIterationIsBounded) {
+  struct input {
+    std::vector<std::string> list;
+    std::string text;
+    match_kind kind;
+  };
+  const std::string run(5000, 'a');
+  const std::vector<input> inputs = {
+      {{"a", std::string(40, 'a') + "b"}, run, match_kind::leftmost_longest},
+      {{std::string(40, 'a') + "b", "a"}, run, match_kind::leftmost_first},
+      {{"ab", "b", "abababababababababc"}, std::string(3000, 'x') + "abababababab",
+       match_kind::leftmost_first},
+      {{"zz", "qq", "xy"}, run, match_kind::leftmost_first},
+  };
+  for (const input& in : inputs) {
+    std::vector<std::string_view> views(in.list.begin(), in.list.end());
+    const trouve::internal::automaton a(views.data(), views.size(), fold::none, in.kind);
+    for (const pattern_method method : {pattern_method::AUTOMATON, pattern_method::SKIP}) {
+      trouve::internal::pattern_trace record;
+      const std::size_t found =
+          matches_by(a, in.text, method, trouve::internal::fastest(), &record).size();
+      const std::size_t bound = in.text.size() + found * (a.longest - 1);
+      EXPECT_LE(record.read + record.skipped, bound) << in.list[0] << ", " << found << " found";
+      EXPECT_GE(record.read + record.skipped, in.text.size() - 1) << in.list[0];
+    }
+  }
+}
+
+// A text full of the patterns' first bytes: the skips stop paying and the
+// search goes on without them; a text without them is skipped, not read.
+TEST(Patterns, SkipsAreTakenWherePayAndGivenUpWhereNot) {
+  const std::vector<std::string_view> list = {"ab", "ac"};
+  const trouve::internal::automaton a(list.data(), list.size(), fold::none,
+                                      match_kind::leftmost_first);
+  ASSERT_EQ(a.method, pattern_method::SKIP);
+  trouve::internal::pattern_trace absent;
+  EXPECT_FALSE(trouve::internal::find(a, std::string(10000, 'x'), 0, pattern_method::SKIP,
+                                      trouve::internal::fastest(), &absent));
+  EXPECT_EQ(absent.read, 0U);
+  EXPECT_EQ(absent.skipped, 10000U);
+  trouve::internal::pattern_trace crowded;
+  EXPECT_FALSE(trouve::internal::find(a, std::string(10000, 'a'), 0, pattern_method::SKIP,
+                                      trouve::internal::fastest(), &crowded));
+  EXPECT_GT(crowded.read, 9000U);
+  // An empty pattern matches everywhere; nothing is skipped.
+  const std::vector<std::string_view> with_empty = {"ab", ""};
+  EXPECT_EQ(trouve::internal::automaton(with_empty.data(), 2, fold::none,
+                                        match_kind::leftmost_first)
+                .method,
+            pattern_method::AUTOMATON);
+}
+
+TEST(Patterns, ListsOfAnyKindAndTheSetsValue) {
+  const std::vector<std::string> owned = {"chat", "chien"};
+  const char* const c_strings[] = {"chat", "chien"};
+  const trouve::patterns from_strings(owned);
+  const trouve::patterns from_array(c_strings, fold::ascii);
+  const trouve::patterns from_list({"chat", "chien"}, fold::none, match_kind::leftmost_longest);
+  const pattern_match expected{1, 3, 5};
+  EXPECT_EQ(from_strings.find("un chien"), expected);
+  EXPECT_EQ(from_array.find("un CHIEN"), expected);
+  EXPECT_EQ(from_list.find("un chien"), expected);
+  EXPECT_EQ(from_array.folding(), fold::ascii);
+  EXPECT_EQ(from_list.kind(), match_kind::leftmost_longest);
+
+  // Copies share the set; a moved-from or default-made one has none.
+  trouve::patterns moved = from_strings;
+  const trouve::patterns taken = std::move(moved);
+  EXPECT_EQ(taken.find("un chat").pattern, 0U);
+  // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move): what is left
+  EXPECT_EQ(moved.size(), 0U);
+  EXPECT_FALSE(moved.find("chat"));
+  const trouve::patterns none;
+  EXPECT_FALSE(none.contains("chat"));
+  EXPECT_EQ(none.count("chat"), 0U);
+  EXPECT_TRUE(std::ranges::empty(none.all("chat")));
+
+  // A forward range and a view; the range keeps the set alive.
+  static_assert(std::ranges::forward_range<trouve::pattern_matches>);
+  static_assert(std::ranges::view<trouve::pattern_matches>);
+  const std::string_view text = "chat chien";
+  const trouve::pattern_matches kept = trouve::patterns(owned).all(text);
+  EXPECT_EQ(std::ranges::distance(kept), 2);
+  // Null views are empty texts.
+  EXPECT_FALSE(from_strings.find(std::string_view{}));
+  EXPECT_EQ(trouve::patterns({""}).find(std::string_view{}), (pattern_match{0, 0, 0}));
+  EXPECT_EQ(trouve::patterns({""}).count(std::string_view{}), 1U);
+}
+
+TEST(Patterns, ReplaceAllTakesOneReplacementAPattern) {
+  const trouve::patterns pets({"chat", "chien"});
+  EXPECT_EQ(trouve::replace_all(pets, "chien et chat", {"dog", "cat"}), "cat et dog");
+  const std::vector<std::string_view> one = {"x"};
+  EXPECT_THROW((void)trouve::replace_all(pets, "chat", one), std::invalid_argument);
+  // An empty pattern's matches: one at each offset where no other wins
+  // (after "b", the next search begins at "c"), and one at the end.
+  EXPECT_EQ(trouve::replace_all(trouve::patterns({"b", ""}), "abc", {"B", "-"}), "-aB-c-");
+  EXPECT_EQ(trouve::replace_all(trouve::patterns({"", "b"}), "ab", {"-", "B"}), "-a-b-");
+}
+
+}  // namespace
