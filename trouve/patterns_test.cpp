@@ -78,13 +78,17 @@ std::string describe(const std::vector<std::string>& list, std::string_view text
 }
 
 // The matches of the internal search with `method` and `w`, every one from
-// the end of the last.
+// the end of the last, going on where the last stopped (as all() does) or
+// not.
 std::vector<pattern_match> matches_by(const trouve::internal::automaton& a,
                                       std::string_view text, pattern_method method, way w,
-                                      trouve::internal::pattern_trace* record = nullptr) {
+                                      trouve::internal::pattern_trace* record = nullptr,
+                                      bool resumed = true) {
   std::vector<pattern_match> out;
+  trouve::detail::pattern_resume resume;
   for (std::size_t from = 0; from <= text.size();) {
-    const pattern_match m = trouve::internal::find(a, text, from, method, w, record);
+    const pattern_match m = trouve::internal::find(a, text, from, method, w, record,
+                                                   resumed ? &resume : nullptr);
     if (!m) break;
     out.push_back(m);
     from = m.offset + std::max<std::size_t>(m.size, 1);
@@ -131,9 +135,11 @@ void agrees(const std::vector<std::string>& list, std::string_view bytes, fold f
   const trouve::internal::automaton a(views.data(), views.size(), f, k);
   for (const pattern_method method : {pattern_method::AUTOMATON, pattern_method::SKIP}) {
     for (const way w : trouve::testing::usable_ways()) {
-      ASSERT_EQ(matches_by(a, text, method, w), expected)
-          << describe(list, text, f, k) << ", method " << static_cast<int>(method) << ", way "
-          << trouve::internal::name(w);
+      for (const bool resumed : {true, false}) {
+        ASSERT_EQ(matches_by(a, text, method, w, nullptr, resumed), expected)
+            << describe(list, text, f, k) << ", method " << static_cast<int>(method)
+            << ", way " << trouve::internal::name(w) << (resumed ? ", resumed" : "");
+      }
     }
   }
 }
@@ -228,21 +234,27 @@ TEST(Patterns, ThousandsOfPatterns) {
 }
 
 // The work of a whole iteration: the automaton reads each byte once, and
-// the bytes after a match again at most l - 1 times a match; an absent set
-// reads each byte at most once, skipped or read.
+// the bytes after a match again at most l - 1 times a match; a run matched
+// byte by byte while a longer pattern of the run is followed (the next
+// search goes on where the last stopped) and an absent set read each byte
+// once, skipped or read.
 TEST(Patterns, TheWorkOfAnIterationIsBounded) {
   struct input {
     std::vector<std::string> list;
     std::string text;
     match_kind kind;
+    bool once;  // whether each byte is read once
   };
   const std::string run(5000, 'a');
+  std::string periodic;
+  while (periodic.size() < 5000) periodic += "ab";
   const std::vector<input> inputs = {
-      {{"a", std::string(40, 'a') + "b"}, run, match_kind::leftmost_longest},
-      {{std::string(40, 'a') + "b", "a"}, run, match_kind::leftmost_first},
+      {{"a", std::string(40, 'a') + "b"}, run, match_kind::leftmost_longest, true},
+      {{std::string(40, 'a') + "b", "a"}, run, match_kind::leftmost_first, true},
+      {{"zz", "qq", "xy"}, run, match_kind::leftmost_first, true},
       {{"ab", "b", "abababababababababc"}, std::string(3000, 'x') + "abababababab",
-       match_kind::leftmost_first},
-      {{"zz", "qq", "xy"}, run, match_kind::leftmost_first},
+       match_kind::leftmost_first, false},
+      {{"a", periodic.substr(0, 50) + "c"}, periodic, match_kind::leftmost_longest, false},
   };
   for (const input& in : inputs) {
     std::vector<std::string_view> views(in.list.begin(), in.list.end());
@@ -251,7 +263,7 @@ TEST(Patterns, TheWorkOfAnIterationIsBounded) {
       trouve::internal::pattern_trace record;
       const std::size_t found =
           matches_by(a, in.text, method, trouve::internal::fastest(), &record).size();
-      const std::size_t bound = in.text.size() + found * (a.longest - 1);
+      const std::size_t bound = in.text.size() + (in.once ? 0 : found * (a.longest - 1));
       EXPECT_LE(record.read + record.skipped, bound) << in.list[0] << ", " << found << " found";
       EXPECT_GE(record.read + record.skipped, in.text.size() - 1) << in.list[0];
     }

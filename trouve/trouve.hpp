@@ -663,6 +663,13 @@ struct pattern_match {
 };
 
 namespace detail {
+// Where the search for the next match of a set goes on: an offset and the
+// automaton's state there (pattern_matches).
+struct pattern_resume {
+  std::size_t at = 0;
+  std::uint32_t state = 0;
+};
+
 // The library's making of a set of patterns from a list of any kind: each
 // pattern copied as it is added.
 class TROUVE_API pattern_builder {
@@ -707,7 +714,7 @@ class pattern_matches;
 // O(n + k * l) for k matches. No read outside the text; no allocation but
 // the constructor; the const members on any number of threads at once.
 // The automaton takes at most one state a byte of the patterns, plus one,
-// each of 4 * (c + 3) bytes, c the distinct bytes of the patterns plus one.
+// each of 4 * (c + 6) bytes, c the distinct bytes of the patterns plus one.
 class TROUVE_API patterns {
  public:
   // No patterns: nothing is found.
@@ -786,7 +793,7 @@ class TROUVE_API pattern_matches {
     iterator() noexcept = default;
     [[nodiscard]] pattern_match operator*() const noexcept { return match_; }
     iterator& operator++() noexcept {
-      match_ = pattern_matches::next(state_, text_, match_);
+      match_ = pattern_matches::next(state_, text_, match_, resume_);
       return *this;
     }
     iterator operator++(int) noexcept {
@@ -800,28 +807,35 @@ class TROUVE_API pattern_matches {
 
    private:
     friend class pattern_matches;
-    iterator(const internal::automaton* state, std::string_view text, pattern_match at) noexcept
-        : state_(state), text_(text), match_(at) {}
+    iterator(const internal::automaton* state, std::string_view text, pattern_match at,
+             detail::pattern_resume resume) noexcept
+        : state_(state), text_(text), match_(at), resume_(resume) {}
 
     const internal::automaton* state_ = nullptr;
     std::string_view text_;
     pattern_match match_;  // false at the end
+    detail::pattern_resume resume_;
   };
 
   pattern_matches() noexcept = default;
-  [[nodiscard]] iterator begin() const noexcept { return {state_.get(), text_, first_}; }
-  [[nodiscard]] iterator end() const noexcept { return {state_.get(), text_, {}}; }
+  [[nodiscard]] iterator begin() const noexcept {
+    return {state_.get(), text_, first_, resume_};
+  }
+  [[nodiscard]] iterator end() const noexcept { return {state_.get(), text_, {}, {}}; }
 
  private:
   friend class patterns;
   pattern_matches(detail::shared<internal::automaton> state, std::string_view text) noexcept;
-  // The match after `last`, or a false one.
+  // The match after `last`, or a false one; `resume` is where the search
+  // for it goes on, and is set for the next.
   [[nodiscard]] static pattern_match next(const internal::automaton* state, std::string_view text,
-                                          pattern_match last) noexcept;
+                                          pattern_match last,
+                                          detail::pattern_resume& resume) noexcept;
 
   detail::shared<internal::automaton> state_;
   std::string_view text_;
   pattern_match first_;
+  detail::pattern_resume resume_;
 };
 
 }  // namespace trouve

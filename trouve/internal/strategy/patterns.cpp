@@ -51,7 +51,7 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
   for (unsigned b = 0; b < 256; ++b) {
     class_of[b] = class_of_lower[lower(static_cast<unsigned char>(b), loose)];
   }
-  stride = classes + 3;
+  stride = classes + info_words;
   // Every state's row is addressed by a 32-bit offset.
   if (total >= std::numeric_limits<std::uint32_t>::max() / stride - 1) {
     throw std::length_error("trouve::patterns: the patterns are too long");
@@ -100,6 +100,9 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
   std::vector<std::uint32_t> fail(states, 0);
   std::vector<std::uint32_t> output(states, none);
   std::vector<std::uint32_t> winner(states, none);
+  std::vector<std::uint32_t> shortest(states, none);
+  std::vector<std::uint32_t> pending(states, none);
+  std::vector<std::uint32_t> near(states, none);
   std::vector<std::uint32_t> order;
   order.reserve(states);
   order.push_back(0);
@@ -122,6 +125,13 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
       output[u] = own[u] != none ? u : output[fail[u]];
       winner[u] = first ? std::min(own[u], winner[parent[u]])
                         : (own[u] != none ? own[u] : winner[parent[u]]);
+      // For the resumption (search()): the shortest pattern that ends
+      // here; how far back from the node's end the last match inside it
+      // begins; and the deepest node of the failure chain (the earliest
+      // start) that a pattern begins.
+      shortest[u] = output[fail[u]] != none ? shortest[fail[u]] : own[u] != none ? depth[u] : none;
+      near[u] = std::min(near[parent[u]] == none ? none : near[parent[u]] + 1, shortest[u]);
+      pending[u] = winner[u] != none ? u : pending[fail[u]];
     }
   }
 
@@ -142,6 +152,9 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
     row[k + depth_at] = depth[u];
     row[k + output_at] = output[u] == none ? none : number[output[u]] * stride;
     row[k + winner_at] = winner[u];
+    row[k + fail_at] = number[fail[u]] * stride;
+    row[k + pending_at] = pending[u] == none ? none : number[pending[u]] * stride;
+    row[k + near_at] = near[u];
   }
 
   // The bytes that leave the root, for the skips.
@@ -165,19 +178,35 @@ pattern_method choose(const automaton& a) noexcept {
 
 namespace {
 
-// The search, as find() says; `end` set to where it stopped reading and
-// `skipped` to the bytes the skips passed. Unless `settle`, the first match
-// seen is returned as it is (its pattern and size unsettled).
+// The search, as find() says, from `from` in the automaton's state
+// `state` (0, or a resumption's); `end` set to where it stopped reading
+// and `skipped` to the bytes the skips passed. Unless `settle`, the first
+// match seen is returned as it is (its pattern and size unsettled). Where
+// `next` is given, it is set to where the search for the next match goes
+// on.
+//
+// The resumption. A search that settles a match at s has read on to p,
+// past the match's end f; the next search begins at f. The automaton's
+// state that a search from f would have at p is the deepest of the
+// failure chain of the state at p that begins at f or later, and the match
+// it would have seen begin earliest, if it begins in that state's text, is
+// the chain's deepest state that a pattern begins (`pending`). A match that
+// begins before that one, at a start that the chain no longer holds, would
+// be missed: none where that one begins at f itself (a run of one byte
+// matched byte by byte while a longer pattern of the run is followed), nor
+// where no match lies in the bytes read after f at all (they are the end
+// of a state's text, and `near` says it). Then the next search goes on from
+// p, having read nothing twice; else it reads again from f.
 pattern_match search(const automaton& a, std::string_view text, std::size_t from,
-                     pattern_method method, way w, bool settle, std::size_t& end,
-                     std::size_t& skipped) noexcept {
+                     std::uint32_t state, pattern_method method, way w, bool settle,
+                     std::size_t& end, std::size_t& skipped,
+                     detail::pattern_resume* next) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   const std::uint32_t* rows = a.rows.data();
   const std::uint32_t* class_of = a.class_of;
   const std::size_t k = a.classes;
   const std::uint32_t first_output = a.first_output;
-  std::uint32_t state = 0;
   std::size_t p = from;
   skipped = 0;
   // The leftmost start seen to begin a match, and the node that the text
@@ -187,6 +216,10 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
   bool following = true;
   if (a.empty != none) {
     best = from;  // the empty pattern matches here, if nothing better does
+  } else if (const std::uint32_t earliest = rows[state + k + automaton::pending_at];
+             earliest != none) {
+    best = from - rows[earliest + k + automaton::depth_at];  // resumed
+    reached = earliest;
   } else {
     bool skipping = method == pattern_method::SKIP;
     std::ptrdiff_t credit = 0;
@@ -214,6 +247,7 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
     }
     if (state < first_output) {
       end = p;
+      if (next != nullptr) *next = {npos, 0};
       return {};
     }
     reached = rows[state + k + automaton::output_at];
@@ -224,6 +258,8 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
     return {0, best, 0};
   }
   // Settling `best`: until the automaton's earliest start is past it.
+  std::uint32_t last = state;  // the last state whose text begins at best or earlier
+  bool stopped = false;
   while (p < n) {
     const std::uint32_t c = class_of[bytes[p++]];
     if (following) {
@@ -234,6 +270,7 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
         following = false;
       }
     }
+    last = state;
     state = rows[state + c];
     if (state >= first_output) {
       const std::uint32_t o = rows[state + k + automaton::output_at];
@@ -244,22 +281,54 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
         following = true;
       }
     }
-    if (p - rows[state + k + automaton::depth_at] > best) break;
+    if (p - rows[state + k + automaton::depth_at] > best) {
+      stopped = true;
+      break;
+    }
   }
+  if (!stopped) last = state;
   end = p;
   const std::uint32_t winner = rows[reached + k + automaton::winner_at];
-  return {winner, best, a.sizes[winner]};
+  const pattern_match found{winner, best, a.sizes[winner]};
+  if (next != nullptr) {
+    const std::size_t f = best + (found.size == 0 ? 1 : found.size);
+    // The bytes read after f, but the one the search stopped at: the end of
+    // `last`'s text.
+    if (a.empty != none || f >= p) {
+      *next = {f, 0};
+    } else {
+      while (p - rows[state + k + automaton::depth_at] < f) {
+        state = rows[state + k + automaton::fail_at];
+      }
+      const std::size_t inside = stopped ? p - 1 : p;
+      const std::uint32_t near = rows[last + k + automaton::near_at];
+      const std::uint32_t earliest = rows[state + k + automaton::pending_at];
+      const bool matches_at_f =
+          earliest != none && p - rows[earliest + k + automaton::depth_at] == f;
+      *next = matches_at_f || near == none || near > inside - f
+                  ? detail::pattern_resume{p, state}
+                  : detail::pattern_resume{f, 0};
+    }
+  }
+  return found;
 }
 
 }  // namespace
 
 pattern_match find(const automaton& a, std::string_view text, std::size_t from,
-                   pattern_method method, way w, pattern_trace* record) noexcept {
-  std::size_t end = from;
+                   pattern_method method, way w, pattern_trace* record,
+                   detail::pattern_resume* next) noexcept {
+  std::size_t at = from;
+  std::uint32_t state = 0;
+  if (next != nullptr && next->at != npos && next->at >= from) {
+    at = next->at;
+    state = next->state;
+  }
+  std::size_t end = at;
   std::size_t skipped = 0;
-  const pattern_match found = search(a, text, from, method, w, true, end, skipped);
+  const pattern_match found = search(a, text, at, state, method, w, true, end, skipped, next);
   if (record != nullptr) {
-    record->read += end - from - skipped;
+    record->read += end - at - skipped;
     record->skipped += skipped;
   }
   return found;
@@ -269,7 +338,8 @@ bool occurs(const automaton& a, std::string_view text, std::size_t from, pattern
             way w) noexcept {
   std::size_t end = 0;
   std::size_t skipped = 0;
-  return static_cast<bool>(search(a, text, from, method, w, false, end, skipped));
+  return static_cast<bool>(
+      search(a, text, from, 0, method, w, false, end, skipped, nullptr));
 }
 
 }  // namespace trouve::internal
@@ -342,7 +412,10 @@ bool patterns::contains(std::string_view text) const noexcept {
 
 std::size_t patterns::count(std::string_view text) const noexcept {
   std::size_t found = 0;
-  for (pattern_match m = find(text); m; m = pattern_matches::next(state_.get(), text, m)) ++found;
+  for (const pattern_match m : all(text)) {
+    (void)m;
+    ++found;
+  }
   return found;
 }
 
@@ -352,14 +425,17 @@ pattern_matches::pattern_matches(detail::shared<internal::automaton> state,
                                  std::string_view text) noexcept
     : state_(std::move(state)), text_(text) {
   const internal::automaton* a = state_.get();
-  if (a != nullptr) first_ = internal::find(*a, text_, 0, a->method, way_of(*a, text_, 0));
+  if (a != nullptr) {
+    first_ = internal::find(*a, text_, 0, a->method, way_of(*a, text_, 0), nullptr, &resume_);
+  }
 }
 
 pattern_match pattern_matches::next(const internal::automaton* state, std::string_view text,
-                                    pattern_match last) noexcept {
+                                    pattern_match last, detail::pattern_resume& resume) noexcept {
   const std::size_t from = last.offset + (last.size == 0 ? 1 : last.size);
   if (state == nullptr || from > text.size()) return {};
-  return internal::find(*state, text, from, state->method, way_of(*state, text, from));
+  return internal::find(*state, text, from, state->method, way_of(*state, text, from), nullptr,
+                        &resume);
 }
 
 }  // namespace trouve

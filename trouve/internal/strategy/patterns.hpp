@@ -21,11 +21,13 @@
 // Cost. The automaton reads each byte once, in one load from the table (two
 // while a start is being settled). A search that settles a match at s has
 // read up to s + l bytes (l the longest pattern), and the next search starts
-// where the match ends, so the bytes after a match may be read again: at most
-// l - 1 for each match reported. A search is O(n + l) and a whole iteration
-// O(n + (number of matches) * l) (a trace counts it for the tests).
+// where the match ends; it goes on where the last one stopped reading (in
+// the state it would have had there) unless a match lies in the bytes read
+// after the end of the last, and only then reads them again: at most l - 1
+// for each match reported. A search is O(n + l) and a whole iteration
+// O(n + (number of matches) * l) at worst (a trace counts it for the tests).
 // Memory: at most one state a byte of the patterns plus the root, each
-// state a row of (classes + 3) 32-bit words, the classes being the distinct
+// state a row of (classes + 6) 32-bit words, the classes being the distinct
 // bytes of the patterns (letters of both cases one class under a folding)
 // and one for every other byte.
 #pragma once
@@ -62,12 +64,20 @@ struct automaton {
   static constexpr std::uint32_t none = 0xFFFFFFFF;
 
   // A state is a row of `stride` words: first the transitions by class (the
-  // next state's row, as its offset in `rows`), then three words:
+  // next state's row, as its offset in `rows`), then these:
   static constexpr std::size_t depth_at = 0;   // the node's depth in the trie
   static constexpr std::size_t output_at = 1;  // the state of the longest pattern that is
                                                // a suffix of this one, or none
   static constexpr std::size_t winner_at = 2;  // the pattern that wins among those that
                                                // are prefixes of this state, or none
+  static constexpr std::size_t fail_at = 3;    // the failure: the longest proper suffix
+                                               // that is a state
+  static constexpr std::size_t pending_at = 4;  // the deepest state of the failure chain
+                                                // (itself included) with a winner, or none
+  static constexpr std::size_t near_at = 5;  // how many bytes back from the end of this
+                                             // state's text the last match inside it
+                                             // begins, or none
+  static constexpr std::uint32_t info_words = 6;
   [[nodiscard]] std::uint32_t info(std::uint32_t state, std::size_t what) const noexcept {
     return rows[state + classes + what];
   }
@@ -81,7 +91,7 @@ struct automaton {
   std::vector<std::size_t> sizes;  // each pattern's length, by its index
   std::uint32_t class_of[256] = {};
   std::uint32_t classes = 1;  // the number of classes
-  std::uint32_t stride = 4;   // classes + 3
+  std::uint32_t stride = 1 + info_words;  // classes + info_words
   std::vector<std::uint32_t> rows;
   // The states with an output are numbered last: a state at or past this
   // row has one.
@@ -108,10 +118,13 @@ struct pattern_trace {
 };
 
 // The leftmost match at `from` or later (from <= text.size()), by the rule
-// of `a`, with the method `method` and the way `w` for its scans.
+// of `a`, with the method `method` and the way `w` for its scans. Where
+// `next` is given, the search goes on from it if it lies at `from` or after
+// (what the search before set it to, for a `from` at the end of its match),
+// and it is set to where the search for the next match goes on.
 [[nodiscard]] pattern_match find(const automaton& a, std::string_view text, std::size_t from,
-                                 pattern_method method, way w,
-                                 pattern_trace* record = nullptr) noexcept;
+                                 pattern_method method, way w, pattern_trace* record = nullptr,
+                                 detail::pattern_resume* next = nullptr) noexcept;
 
 // Whether any pattern occurs at `from` or later (from <= text.size()): stops
 // at the first match the automaton sees, settled or not.
