@@ -369,6 +369,7 @@ int main(int argc, char** argv) {
   }
   register_set_benchmarks();
   register_fold_benchmarks();
+  register_pattern_benchmarks();
   benchmark::Initialize(&argc, argv);
   table_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -376,6 +377,7 @@ int main(int argc, char** argv) {
   print_entry_tables(reporter, all);
   print_set_tables(reporter);
   print_fold_tables(reporter);
+  print_pattern_tables(reporter);
   benchmark::Shutdown();
   return 0;
 }

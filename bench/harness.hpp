@@ -2,8 +2,9 @@
 // search_bench.cpp (the substring search against its peers, its ways of
 // scanning and its fallback), entries_bench.cpp (the library's own
 // entries: a finder over many short texts, rfind, every occurrence) and
-// sets_bench.cpp (the searches for sets of bytes) and fold_bench.cpp (the
-// searches that ignore case). Here:
+// sets_bench.cpp (the searches for sets of bytes), fold_bench.cpp (the
+// searches that ignore case) and patterns_bench.cpp (several patterns at
+// once). Here:
 // the inputs, the columns, the rows of the tables, the timing of each column
 // with every answer checked against std::string_view before it is timed, and
 // the cells of the tables. Prints the tables at the end; with
@@ -156,5 +157,8 @@ void print_set_tables(const table_reporter& times);
 // The searches that ignore case (fold_bench.cpp), likewise.
 void register_fold_benchmarks();
 void print_fold_tables(const table_reporter& times);
+// Several patterns at once (patterns_bench.cpp), likewise.
+void register_pattern_benchmarks();
+void print_pattern_tables(const table_reporter& times);
 
 }  // namespace bench

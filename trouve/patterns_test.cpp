@@ -133,7 +133,8 @@ void agrees(const std::vector<std::string>& list, std::string_view bytes, fold f
 
   std::vector<std::string_view> views(list.begin(), list.end());
   const trouve::internal::automaton a(views.data(), views.size(), f, k);
-  for (const pattern_method method : {pattern_method::AUTOMATON, pattern_method::SKIP}) {
+  for (const pattern_method method : {pattern_method::AUTOMATON, pattern_method::SKIP,
+                                      pattern_method::BUCKETS, pattern_method::SUBSTRING}) {
     for (const way w : trouve::testing::usable_ways()) {
       for (const bool resumed : {true, false}) {
         ASSERT_EQ(matches_by(a, text, method, w, nullptr, resumed), expected)
@@ -276,7 +277,6 @@ TEST(Patterns, SkipsAreTakenWherePayAndGivenUpWhereNot) {
   const std::vector<std::string_view> list = {"ab", "ac"};
   const trouve::internal::automaton a(list.data(), list.size(), fold::none,
                                       match_kind::leftmost_first);
-  ASSERT_EQ(a.method, pattern_method::SKIP);
   trouve::internal::pattern_trace absent;
   EXPECT_FALSE(trouve::internal::find(a, std::string(10000, 'x'), 0, pattern_method::SKIP,
                                       trouve::internal::fastest(), &absent));
@@ -292,6 +292,33 @@ TEST(Patterns, SkipsAreTakenWherePayAndGivenUpWhereNot) {
                                         match_kind::leftmost_first)
                 .method,
             pattern_method::AUTOMATON);
+}
+
+// Candidates that the buckets pass and that fail their comparisons: the
+// checks stay within their allowance (four bytes compared a byte passed,
+// and 1,024), then the automaton reads on; and where candidates are few,
+// nothing but the steps' reading.
+TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
+  const std::vector<std::string_view> list = {"aaaab", "aaaac", "aaaad", "aaaae",
+                                              "aaaaf", "aaaag", "aaaah", "aaaai", "aaaaj"};
+  const trouve::internal::automaton a(list.data(), list.size(), fold::none,
+                                      match_kind::leftmost_first);
+  ASSERT_EQ(a.method, pattern_method::BUCKETS);  // a few dozen patterns or fewer
+  const std::string crowded(100000, 'a');
+  for (const way w : trouve::testing::usable_ways()) {
+    trouve::internal::pattern_trace record;
+    EXPECT_FALSE(trouve::internal::find(a, crowded, 0, pattern_method::BUCKETS, w, &record));
+    EXPECT_LE(record.checked, 4 * record.skipped + 1024 + 64) << trouve::internal::name(w);
+    EXPECT_LE(record.read + record.skipped, crowded.size()) << trouve::internal::name(w);
+    EXPECT_GT(record.read, crowded.size() / 2) << trouve::internal::name(w)
+                                               << ": the automaton read on";
+    trouve::internal::pattern_trace sparse;
+    const std::string text = std::string(100000, 'x') + "aaaaj";
+    EXPECT_EQ(trouve::internal::find(a, text, 0, pattern_method::BUCKETS, w, &sparse),
+              (pattern_match{8, 100000, 5}));
+    EXPECT_EQ(sparse.read, 0U) << trouve::internal::name(w);
+    EXPECT_LE(sparse.checked, 9U * 6) << trouve::internal::name(w);  // one candidate
+  }
 }
 
 TEST(Patterns, ListsOfAnyKindAndTheSetsValue) {

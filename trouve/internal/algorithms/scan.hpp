@@ -177,6 +177,33 @@ using class_count_function = std::size_t (*)(const unsigned char* text, std::siz
 using count_function = std::size_t (*)(const unsigned char* text, std::size_t n, unsigned char b,
                                        unsigned char bit);
 
+// The tables of several patterns' first bytes (strategy/patterns.hpp): for
+// each of the first `width` bytes (1 to 3), two tables of 16 bucket bits by
+// the byte's low and its high half. A position is a candidate where, for each
+// of the `width` bytes from it, the entries of its halves share a bit, and
+// the bits of all of them share one: a pattern of that bucket may begin
+// there.
+struct bucket_tables {
+  unsigned char low[3][16] = {};
+  unsigned char high[3][16] = {};
+  std::size_t width = 1;
+
+  // The bucket bits of the position `p`, whose `width` bytes lie inside the
+  // text.
+  [[nodiscard]] unsigned bits(const unsigned char* p) const noexcept {
+    unsigned passed = 0xFF;
+    for (std::size_t j = 0; j < width; ++j) passed &= low[j][p[j] & 15U] & high[j][p[j] >> 4];
+    return passed;
+  }
+};
+
+// The scan for candidates of bucket tables, forwards: the first step of 64
+// positions from `at` with a candidate, among the steps whose `width` bytes
+// from each position all lie inside the text; where none has one, a hit
+// whose mask is 0 and whose `at` is the first position that no step read.
+using bucket_scan_function = hit (*)(const unsigned char* text, std::size_t n, std::size_t at,
+                                     const bucket_tables& t);
+
 // A way's entries, as its file gives them; null where it has none.
 struct implementation {
   scan_function scan = nullptr;  // a filter's, under each comparison
@@ -195,6 +222,7 @@ struct implementation {
   class_short_function class_short = nullptr;  // texts under 64 bytes
   class_count_function class_count = nullptr;  // every kind (SSE2: only with SSSE3's shuffle)
   count_function count = nullptr;
+  bucket_scan_function bucket_scan = nullptr;  // where the way has tables
 };
 
 // Each way's entries (x86_sse2.cpp and the others).

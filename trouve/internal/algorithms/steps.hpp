@@ -438,6 +438,62 @@ inline std::size_t count_equal(const unsigned char* text, std::size_t n, unsigne
   return count;
 }
 
+// Several patterns' candidates (bucket_tables in scan.hpp): each of the
+// first Width bytes from a position looked up in its own tables, one load
+// of the text at each offset, and their bucket bits combined. A template,
+// as tables_step is.
+template <int Width, class Simd = simd>
+class buckets_step {
+ public:
+  buckets_step(const unsigned char* text, const bucket_tables& t)
+      : low0_(Simd::table(t.low[0])),
+        high0_(Simd::table(t.high[0])),
+        low1_(Simd::table(t.low[1])),
+        high1_(Simd::table(t.high[1])),
+        low2_(Simd::table(t.low[2])),
+        high2_(Simd::table(t.high[2])),
+        t_(text) {}
+
+  std::uint64_t operator()(std::size_t at) const {
+    typename Simd::vec passed = bucket(Simd::load(t_ + at), low0_, high0_);
+    if constexpr (Width > 1) {
+      passed = Simd::band(passed, bucket(Simd::load(t_ + at + 1), low1_, high1_));
+    }
+    if constexpr (Width > 2) {
+      passed = Simd::band(passed, bucket(Simd::load(t_ + at + 2), low2_, high2_));
+    }
+    return Simd::zero(passed) ? 0 : Simd::nonzero_bits(passed);
+  }
+
+ private:
+  using vec = typename Simd::vec;
+  static vec bucket(vec x, vec low, vec high) {
+    return Simd::band(Simd::lookup(low, Simd::low_halves(x)),
+                      Simd::lookup(high, Simd::high_halves(x)));
+  }
+
+  vec low0_, high0_, low1_, high1_, low2_, high2_;
+  const unsigned char* t_;
+};
+
+template <int Width, class Simd>
+hit bucket_scan_of_width(const unsigned char* text, std::size_t n, std::size_t at,
+                         const bucket_tables& t) {
+  const buckets_step<Width, Simd> step(text, t);
+  for (; at + step_width + Width - 1 <= n; at += step_width) {
+    const std::uint64_t mask = step(at);
+    if (mask != 0) return {at, mask, at + step_width};
+  }
+  return {at, 0, at};
+}
+
+template <class Simd = simd>
+hit bucket_scan(const unsigned char* text, std::size_t n, std::size_t at, const bucket_tables& t) {
+  if (t.width == 1) return bucket_scan_of_width<1, Simd>(text, n, at, t);
+  if (t.width == 2) return bucket_scan_of_width<2, Simd>(text, n, at, t);
+  return bucket_scan_of_width<3, Simd>(text, n, at, t);
+}
+
 // The way's entries, as ways.cpp takes them: those above (tables where the
 // vector type has them). A file whose instruction set does some better
 // changes those in the copy it gives.
@@ -458,6 +514,7 @@ constexpr implementation entries() {
     i.tables_back_scan = looked_up_back_scan<tables_step>;
     i.map_scan = looked_up_scan<map_step>;
     i.map_back_scan = looked_up_back_scan<map_step>;
+    i.bucket_scan = bucket_scan<>;
   }
   return i;
 }

@@ -3,6 +3,7 @@
 #include "trouve/internal/strategy/patterns.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -26,6 +27,15 @@ constexpr std::uint32_t none = automaton::none;
 // the text is full of the patterns' first bytes.
 constexpr std::ptrdiff_t skip_cost = 16;
 constexpr std::ptrdiff_t give_up_after = 1024;
+
+// The sets searched by buckets: eight buckets of eight patterns at most.
+constexpr std::size_t bucket_patterns = 64;
+
+// The comparisons of candidates that the buckets may make, in bytes of
+// patterns, for a search that has passed `passed` bytes: four times those
+// (a comparison of a few bytes costs about what the automaton's reading of
+// one does), and 1,024 to begin with. Past that the automaton searches on.
+constexpr std::size_t check_allowance(std::size_t passed) { return 4 * passed + 1024; }
 
 }  // namespace
 
@@ -157,22 +167,72 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
     row[k + near_at] = near[u];
   }
 
+  // The buckets: up to eight patterns one a bucket; more, sorted by their
+  // first bytes and cut into eight runs, so that a bucket's patterns share
+  // halves in its tables (fewer candidates that none of them makes).
+  std::size_t shortest_size = n == 0 ? 0 : list[0].size();
+  for (std::size_t i = 0; i < n; ++i) {
+    shortest_size = std::min(shortest_size, list[i].size());
+    lowered_at.push_back(lowered.size());
+    for (const char b : list[i]) {
+      lowered.push_back(static_cast<char>(lower(static_cast<unsigned char>(b), loose)));
+    }
+  }
+  buckets.width = std::clamp<std::size_t>(shortest_size, 1, 3);
+  std::vector<std::uint32_t> by_start(n);
+  for (std::size_t i = 0; i < n; ++i) by_start[i] = static_cast<std::uint32_t>(i);
+  const auto head = [&](std::uint32_t i) {
+    return std::string_view(lowered).substr(lowered_at[i], std::min(sizes[i], buckets.width));
+  };
+  if (n > 8) {
+    std::stable_sort(by_start.begin(), by_start.end(),
+                     [&](std::uint32_t x, std::uint32_t y) { return head(x) < head(y); });
+  }
+  std::vector<std::vector<std::uint32_t>> in_bucket(8);
+  for (std::size_t r = 0; r < n; ++r) in_bucket[r * 8 / std::max<std::size_t>(n, 8)].push_back(by_start[r]);
+  for (std::size_t b = 0; b < 8; ++b) {
+    std::sort(in_bucket[b].begin(), in_bucket[b].end());  // by index: the first wins
+    first_member[b] = static_cast<std::uint32_t>(members.size());
+    for (const std::uint32_t i : in_bucket[b]) {
+      members.push_back(i);
+      const std::string_view bytes = head(i);
+      for (std::size_t j = 0; j < bytes.size(); ++j) {
+        const auto low_case = static_cast<unsigned char>(bytes[j]);
+        // Both cases of a letter that the folding joins: they differ in
+        // 0x20 alone (fold.hpp).
+        for (const unsigned char v :
+             {low_case, static_cast<unsigned char>(loose[low_case] != 0 ? low_case ^ 0x20U
+                                                                        : low_case)}) {
+          buckets.low[j][v & 15U] = static_cast<unsigned char>(buckets.low[j][v & 15U] | 1U << b);
+          buckets.high[j][v >> 4] = static_cast<unsigned char>(buckets.high[j][v >> 4] | 1U << b);
+        }
+      }
+    }
+  }
+  first_member[8] = static_cast<std::uint32_t>(members.size());
+
   // The bytes that leave the root, for the skips.
   std::uint64_t member[4] = {};
   for (unsigned b = 0; b < 256; ++b) {
     if (rows[class_of[b]] != 0) member[b >> 6] |= std::uint64_t{1} << (b & 63);
   }
   starts = detail::class_of(member);
+  if (n == 1 && !list[0].empty()) single = std::make_unique<prepared>(list[0], f);
   method = choose(*this);
 }
 
 pattern_method choose(const automaton& a) noexcept {
-  // An empty pattern matches everywhere: nothing to skip to. Nor where
-  // every byte begins a pattern. Otherwise the skips are tried, and a search
-  // gives them up where they stop paying.
-  if (a.empty != none || a.starts.how == detail::byte_class::kind::ANY) {
-    return pattern_method::AUTOMATON;
-  }
+  // An empty pattern matches everywhere: nothing to skip to. Up to
+  // bucket_patterns patterns, the buckets (a vector step of 64 positions
+  // against the automaton's byte at a time: 8 absent patterns of prose ran
+  // 0.5 GB/s through the automaton, AVX2, third Zen generation); more than
+  // that, a bucket holds so many patterns that its candidates are most
+  // positions of a text: the automaton, with skips where every byte does
+  // not begin a pattern.
+  if (a.empty != none) return pattern_method::AUTOMATON;
+  if (a.single != nullptr) return pattern_method::SUBSTRING;
+  if (a.count <= bucket_patterns) return pattern_method::BUCKETS;
+  if (a.starts.how == detail::byte_class::kind::ANY) return pattern_method::AUTOMATON;
   return pattern_method::SKIP;
 }
 
@@ -315,9 +375,109 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
 
 }  // namespace
 
+namespace {
+
+// The pattern that wins at `at` among those of the buckets `bits`, by the
+// rule of `a`, or none; `checked` counts the bytes compared.
+std::uint32_t winner_among(const automaton& a, const unsigned char* text, std::size_t n,
+                           std::size_t at, unsigned bits, std::size_t& checked) noexcept {
+  const loose_table& loose = loose_of(a.folding);
+  const bool first = a.kind == match_kind::leftmost_first;
+  std::uint32_t best = none;
+  for (; bits != 0; bits &= bits - 1) {
+    const auto b = static_cast<std::size_t>(std::countr_zero(bits));
+    for (std::uint32_t m = a.first_member[b]; m < a.first_member[b + 1]; ++m) {
+      const std::uint32_t i = a.members[m];
+      if (first && i > best) break;  // by index: none after can win
+      const std::size_t size = a.sizes[i];
+      if (size > n - at || (!first && best != none && size <= a.sizes[best] && i > best)) continue;
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(a.lowered.data()) +
+                               a.lowered_at[i];
+      checked += size + 1;
+      bool same = true;
+      if (a.folding == fold::none) {
+        same = std::memcmp(text + at, p, size) == 0;
+      } else {
+        for (std::size_t j = 0; j < size && same; ++j) same = lower(text[at + j], loose) == p[j];
+      }
+      if (!same) continue;
+      if (best == none || (first ? i < best : size > a.sizes[best] || i < best)) best = i;
+    }
+  }
+  return best;
+}
+
+// The search by buckets: the way's vector steps, the positions after the
+// last whole step one by one, and each candidate checked. Where the checks
+// pass their allowance the automaton searches on from the candidate.
+pattern_match bucket_search(const automaton& a, std::string_view text, std::size_t from, way w,
+                            pattern_trace* record) noexcept {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const std::size_t width = a.buckets.width;
+  const bucket_scan_function scan = implementation_of(w).bucket_scan;
+  std::size_t checked = 0;
+  std::size_t p = from;
+  const auto done = [&](pattern_match found, std::size_t passed) {
+    if (record != nullptr) {
+      record->checked += checked;
+      record->skipped += passed;
+    }
+    return found;
+  };
+  const auto on = [&](std::size_t at) {  // the automaton from `at`
+    std::size_t end = at;
+    std::size_t skipped = 0;
+    const pattern_match found = search(a, text, at, 0, pattern_method::AUTOMATON, w, true, end,
+                                       skipped, nullptr);
+    if (record != nullptr) record->read += end - at;
+    return done(found, at - from);
+  };
+  if (scan != nullptr) {
+    for (;;) {
+      const hit h = scan(bytes, n, p, a.buckets);
+      if (h.mask == 0) {
+        p = h.at;
+        break;
+      }
+      for (std::uint64_t m = h.mask; m != 0; m &= m - 1) {
+        const std::size_t at = h.at + static_cast<std::size_t>(std::countr_zero(m));
+        const std::uint32_t winner =
+            winner_among(a, bytes, n, at, a.buckets.bits(bytes + at), checked);
+        if (winner != none) return done({winner, at, a.sizes[winner]}, at - from);
+        if (checked > check_allowance(at - from)) return on(at);
+      }
+      p = h.next;
+    }
+  }
+  for (std::size_t at = p; at + width <= n; ++at) {
+    const unsigned bits = a.buckets.bits(bytes + at);
+    if (bits == 0) continue;
+    const std::uint32_t winner = winner_among(a, bytes, n, at, bits, checked);
+    if (winner != none) return done({winner, at, a.sizes[winner]}, at - from);
+    if (checked > check_allowance(at - from)) return on(at);
+  }
+  return done({}, n - from);
+}
+
+}  // namespace
+
 pattern_match find(const automaton& a, std::string_view text, std::size_t from,
                    pattern_method method, way w, pattern_trace* record,
                    detail::pattern_resume* next) noexcept {
+  // (An empty pattern has no first bytes for the buckets: the automaton.)
+  if (method == pattern_method::BUCKETS && a.empty != none) method = pattern_method::AUTOMATON;
+  if (method == pattern_method::SUBSTRING && a.single == nullptr) method = pattern_method::AUTOMATON;
+  if (method == pattern_method::SUBSTRING) {
+    if (next != nullptr) *next = {npos, 0};
+    const std::size_t at = internal::find(*a.single, text.substr(from));
+    if (at == npos) return {};
+    return {0, from + at, a.sizes[0]};
+  }
+  if (method == pattern_method::BUCKETS) {
+    if (next != nullptr) *next = {npos, 0};  // nothing read after the match
+    return bucket_search(a, text, from, w, record);
+  }
   std::size_t at = from;
   std::uint32_t state = 0;
   if (next != nullptr && next->at != npos && next->at >= from) {
@@ -336,6 +496,9 @@ pattern_match find(const automaton& a, std::string_view text, std::size_t from,
 
 bool occurs(const automaton& a, std::string_view text, std::size_t from, pattern_method method,
             way w) noexcept {
+  if (method == pattern_method::SUBSTRING || (method == pattern_method::BUCKETS && a.empty == none)) {
+    return static_cast<bool>(find(a, text, from, method, w));
+  }
   std::size_t end = 0;
   std::size_t skipped = 0;
   return static_cast<bool>(

@@ -34,11 +34,14 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "trouve/internal/algorithms/scan.hpp"
+#include "trouve/internal/strategy/search.hpp"
 #include "trouve/internal/strategy/way.hpp"
 #include "trouve/trouve.hpp"
 
@@ -49,6 +52,10 @@ namespace trouve::internal {
 enum class pattern_method {
   AUTOMATON,  // the automaton on every byte
   SKIP,       // at the root, the byte set of the patterns' first bytes first
+  BUCKETS,    // the vector tables of the first bytes by buckets of patterns, each
+              // candidate checked against its buckets' patterns; the automaton
+              // where the candidates stop paying
+  SUBSTRING,  // one pattern, not empty: the substring search of a finder
 };
 
 struct automaton {
@@ -99,6 +106,16 @@ struct automaton {
   std::size_t longest = 0;  // the longest pattern's length
   // The empty pattern's index, or none: then the root is a match.
   std::uint32_t empty = none;
+  // The buckets: their tables, the patterns of bucket b (by index) from
+  // members[first_member[b]] to members[first_member[b + 1]], and every
+  // pattern in lower case, end to end, pattern i from lowered_at[i].
+  bucket_tables buckets{};
+  std::vector<std::uint32_t> members;
+  std::uint32_t first_member[9] = {};
+  std::string lowered;
+  std::vector<std::size_t> lowered_at;
+  // A set of one pattern, not empty: that pattern prepared as a finder's.
+  std::unique_ptr<prepared> single;
   // The bytes that leave the root (either case, folded), and the method.
   detail::byte_class starts{};
   pattern_method method = pattern_method::AUTOMATON;
@@ -109,12 +126,14 @@ struct automaton {
 // The method the library takes for the patterns of `a`.
 [[nodiscard]] pattern_method choose(const automaton& a) noexcept;
 
-// What searches did, for tests: the bytes read through the automaton, and
-// the bytes the skips passed over. A trace may follow many searches: the
+// What searches did, for tests: the bytes read through the automaton, the
+// bytes the skips and the buckets' steps passed over, and the candidates'
+// comparisons. A trace may follow many searches: the
 // totals add up.
 struct pattern_trace {
   std::size_t read = 0;
   std::size_t skipped = 0;
+  std::size_t checked = 0;  // the bytes of patterns compared with candidates
 };
 
 // The leftmost match at `from` or later (from <= text.size()), by the rule

@@ -88,6 +88,7 @@ constinit const implementation ssse3_implementation = [] {
   i.map_scan = tables.map_scan;
   i.map_back_scan = tables.map_back_scan;
   i.class_count = tables.class_count;
+  i.bucket_scan = tables.bucket_scan;
   return i;
 }();
 
