@@ -179,6 +179,7 @@ class p_contender {
       RE2::Options options;
       options.set_log_errors(false);
       options.set_max_mem(std::int64_t{1} << 30);
+      options.set_encoding(RE2::Options::EncodingLatin1);
       std::string alternation;
       for (const std::string& p : r.in.list) {
         if (!alternation.empty()) alternation.push_back('|');

@@ -6,7 +6,8 @@
 // set), the free functions, a byte_set and each way, against
 // find_first_of and its kin; and the folded searches (fold::ascii and
 // fold::latin1), every entry and way, against std::string_view on both texts
-// mapped to lower case. Texts are exact-size copies, so that the address
+// mapped to lower case; and sets of patterns cut from the pattern's bytes,
+// every method and way, against each offset tried. Texts are exact-size copies, so that the address
 // sanitizer sees a read past their end; an empty text, pattern or set is
 // the null view.
 #include <algorithm>
@@ -20,6 +21,7 @@
 
 #include "fuzz/check.hpp"
 #include "trouve/internal/algorithms/two_way.hpp"
+#include "trouve/internal/strategy/patterns.hpp"
 #include "trouve/internal/strategy/search.hpp"
 #include "trouve/internal/strategy/sets.hpp"
 #include "trouve/replace.hpp"
@@ -142,14 +144,97 @@ void folded_agree(std::string_view text, std::string_view pattern, std::size_t p
   FUZZ_CHECK(comparisons <= 2 * text.size(), "the folded backward two-way compares more than 2n");
 }
 
+// The pattern's bytes cut into a set of patterns (pieces of `cut` bytes, 1
+// to 5, the empty one where a piece's first byte is 0xFF), on the text's
+// first 4 KiB, under a folding and a rule the input chooses: every method
+// and way against the plain oracle (each offset, each pattern, the winner
+// by the rule), and replace_all against the matches.
+void patterns_agree(std::string_view whole, std::string_view bytes, std::size_t cut,
+                    unsigned folding, bool longest) {
+  const trouve::fold f = folding == 1   ? trouve::fold::ascii
+                         : folding >= 2 ? trouve::fold::latin1
+                                        : trouve::fold::none;
+  const trouve::match_kind k =
+      longest ? trouve::match_kind::leftmost_longest : trouve::match_kind::leftmost_first;
+  std::vector<std::string> list;
+  for (std::size_t at = 0; at < bytes.size() && list.size() < 40; at += cut) {
+    std::string piece(bytes.substr(at, cut));
+    if (static_cast<unsigned char>(piece[0]) == 0xFF) piece.clear();
+    list.push_back(piece);
+  }
+  const std::string_view text = whole.substr(0, 4096);
+  const std::string low_text = trouve::testing::lowered(text, f);
+  std::vector<std::string> low;
+  for (const std::string& p : list) low.push_back(trouve::testing::lowered(p, f));
+  const auto oracle = [&](std::size_t from) -> trouve::pattern_match {
+    for (std::size_t at = from; at <= text.size(); ++at) {
+      std::size_t winner = npos;
+      for (std::size_t i = 0; i < low.size(); ++i) {
+        if (low[i].size() > text.size() - at || low_text.compare(at, low[i].size(), low[i]) != 0) {
+          continue;
+        }
+        if (winner == npos || (longest && low[i].size() > low[winner].size())) winner = i;
+        if (!longest) break;
+      }
+      if (winner != npos) return {winner, at, low[winner].size()};
+    }
+    return {};
+  };
+  std::vector<trouve::pattern_match> expected;
+  for (trouve::pattern_match m = oracle(0); m;) {
+    expected.push_back(m);
+    const std::size_t from = m.offset + std::max<std::size_t>(m.size, 1);
+    if (from > text.size()) break;
+    m = oracle(from);
+  }
+  const trouve::patterns set(list, f, k);
+  const trouve::pattern_matches all = set.all(text);
+  FUZZ_CHECK(std::vector<trouve::pattern_match>(all.begin(), all.end()) == expected,
+             "patterns::all");
+  FUZZ_CHECK(set.count(text) == expected.size(), "patterns::count");
+  FUZZ_CHECK(set.contains(text) == !expected.empty(), "patterns::contains");
+  const std::size_t from = cut * 7 % (text.size() + 1);
+  FUZZ_CHECK(set.find(text, from) == oracle(from), "patterns::find from an offset");
+  std::vector<std::string> replacements;
+  for (std::size_t i = 0; i < list.size(); ++i) replacements.push_back("<" + std::to_string(i) + ">");
+  std::string replaced;
+  std::size_t copied = 0;
+  for (const trouve::pattern_match& m : expected) {
+    replaced.append(text.substr(copied, m.offset - copied)).append(replacements[m.pattern]);
+    copied = m.offset + m.size;
+  }
+  replaced.append(text.substr(copied));
+  FUZZ_CHECK(trouve::replace_all(set, text, replacements) == replaced, "patterns' replace_all");
+  std::vector<std::string_view> views(list.begin(), list.end());
+  const trouve::internal::automaton a(views.data(), views.size(), f, k);
+  using trouve::internal::pattern_method;
+  for (const pattern_method method : {pattern_method::AUTOMATON, pattern_method::SKIP,
+                                      pattern_method::BUCKETS, pattern_method::SUBSTRING}) {
+    for (const auto w : trouve::internal::all_ways) {
+      if (!trouve::internal::available(w)) continue;
+      std::vector<trouve::pattern_match> got;
+      trouve::detail::pattern_resume resume;
+      for (std::size_t at = 0; at <= text.size();) {
+        const trouve::pattern_match m =
+            trouve::internal::find(a, text, at, method, w, nullptr, &resume);
+        if (!m) break;
+        got.push_back(m);
+        at = m.offset + std::max<std::size_t>(m.size, 1);
+      }
+      FUZZ_CHECK(got == expected, "several patterns, a method and a way");
+    }
+  }
+}
+
 }  // namespace
 
 // Layout: two bytes of pattern length, a position (255: npos; otherwise a
 // share of the text's length), flags (bit 0: over {a, b}, or {a, A, b, B}
 // when folded; bits 1 to 3: the text repeated 2^k times, so that short
 // inputs reach the long texts whose filter is chosen by rarity; bits 4 and
-// 5: the folded searches too, ascii for 1, latin1 for 2 and 3), then the
-// bytes of the pattern and of the text.
+// 5: the folded searches too, ascii for 1, latin1 for 2 and 3; bit 7: the
+// sets of patterns under leftmost_longest, cut in pieces of 1 + (the second
+// byte % 5)), then the bytes of the pattern and of the text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
   std::string_view rest(reinterpret_cast<const char*>(data) + 4, size - 4);
@@ -219,6 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(at == std::search(text.begin(), text.end(), pattern.begin(), pattern.end()),
              "std::search with a finder");
   sets_agree(text, pattern, pos);
+  patterns_agree(text, pattern, 1 + data[1] % 5U, folding, (data[3] & 0x80U) != 0);
   if (folding != 0) {
     folded_agree(text, pattern, pos, folding == 1 ? trouve::fold::ascii : trouve::fold::latin1);
   }

@@ -276,6 +276,47 @@ TEST(Allocations, NoneOnceABlockStateIsMade) {
   }
 }
 
+// A set of patterns allocates when it is made, never as it searches: the
+// rows' patterns with others, a few (the buckets) and a hundred (the
+// automaton), every folding and rule; replace_all appended where the
+// string has the room.
+TEST(Allocations, NoneOnceASetOfPatternsIsMade) {
+  static_cast<void>(trouve::testing::usable_ways());
+  for (const row& r : rows()) {
+    const std::string_view text = r.text;
+    std::vector<std::string> few = {r.pattern, "xyz", r.pattern.substr(1), "e"};
+    std::vector<std::string> many = few;
+    for (int i = 0; many.size() < 100; ++i) many.push_back("mot" + std::to_string(i));
+    for (const auto* list : {&few, &many}) {
+      for (const trouve::fold f : {trouve::fold::none, trouve::fold::latin1}) {
+        for (const trouve::match_kind k :
+             {trouve::match_kind::leftmost_first, trouve::match_kind::leftmost_longest}) {
+          const trouve::patterns set(*list, f, k);
+          const trouve::pattern_matches range = set.all(text);
+          const std::vector<std::string> replacements(list->size(), "<>");
+          std::string replaced;
+          replaced.reserve(3 * text.size() + 2);
+          std::size_t sum = 0;
+          const std::size_t count = allocated_by([&] {
+            sum += set.find(text).offset + set.find(text, 9).offset + set.count(text);
+            sum += set.contains(text) ? 1U : 0U;
+            const trouve::patterns copy = set;  // NOLINT(performance-unnecessary-copy-initialization)
+            for (const trouve::pattern_match m : copy.all(text)) sum += m.offset;
+            // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+            const trouve::pattern_matches copied = range;
+            for (auto it = copied.begin(); it != copied.end(); ++it) sum += (*it).pattern;
+            replaced.clear();
+            trouve::replace_all(set, text, replacements, replaced);
+            sum += replaced.size();
+          });
+          EXPECT_EQ(count, 0U) << r.label << ", " << list->size() << " patterns (sum " << sum
+                               << ")";
+        }
+      }
+    }
+  }
+}
+
 // A set of bytes, the pattern's, never allocates: neither made nor searched.
 TEST(Allocations, NoneForSetsOfBytes) {
   for (const row& r : rows()) {

@@ -295,8 +295,8 @@ TEST(Patterns, SkipsAreTakenWherePayAndGivenUpWhereNot) {
 }
 
 // Candidates that the buckets pass and that fail their comparisons: the
-// checks stay within their allowance (four bytes compared a byte passed,
-// and 1,024), then the automaton reads on; and where candidates are few,
+// checks stay within their allowance (16 a candidate and one a comparison
+// for each byte passed, and 1,024), then the automaton reads on; and where candidates are few,
 // nothing but the steps' reading.
 TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
   const std::vector<std::string_view> list = {"aaaab", "aaaac", "aaaad", "aaaae",
@@ -308,7 +308,7 @@ TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
   for (const way w : trouve::testing::usable_ways()) {
     trouve::internal::pattern_trace record;
     EXPECT_FALSE(trouve::internal::find(a, crowded, 0, pattern_method::BUCKETS, w, &record));
-    EXPECT_LE(record.checked, 4 * record.skipped + 1024 + 64) << trouve::internal::name(w);
+    EXPECT_LE(record.checked, record.skipped + 1024 + 16 + 9) << trouve::internal::name(w);
     EXPECT_LE(record.read + record.skipped, crowded.size()) << trouve::internal::name(w);
     EXPECT_GT(record.read, crowded.size() / 2) << trouve::internal::name(w)
                                                << ": the automaton read on";
@@ -317,7 +317,8 @@ TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
     EXPECT_EQ(trouve::internal::find(a, text, 0, pattern_method::BUCKETS, w, &sparse),
               (pattern_match{8, 100000, 5}));
     EXPECT_EQ(sparse.read, 0U) << trouve::internal::name(w);
-    EXPECT_LE(sparse.checked, 9U * 6) << trouve::internal::name(w);  // one candidate
+    // one candidate, its nine patterns compared byte by byte (the text ends)
+    EXPECT_LE(sparse.checked, 16 + 9U * 5) << trouve::internal::name(w);
   }
 }
 

@@ -1,5 +1,5 @@
 // Several threads on shared finders (exact and folded), their copies and the
-// ranges of `all`, and on a shared byte_set,
+// ranges of `all`, on a shared byte_set and on shared sets of patterns,
 // all starting together before any search of this program has run, so that
 // the library's first choice of a way is made under contention; every answer
 // against std::string_view. Built alone, so that no other test has searched
@@ -63,6 +63,37 @@ TEST(Threads, ShareFindersCopiesRangesAndByteSets) {
     folded_answers.emplace_back(text.find(lower(capitals)), text.rfind(lower(capitals)));
   }
 
+  // A set of every input's pattern, and one of a hundred (searched by the
+  // buckets and by the automaton), on the first 100,000 bytes of each text,
+  // with their counts made before by a loop of std::string_view::find (the
+  // leftmost-first matches, each pattern's next occurrence kept).
+  std::vector<std::string> words;
+  for (const auto& input : inputs) words.push_back(input.second);
+  std::vector<std::string> hundred = words;
+  for (int i = 0; hundred.size() < 100; ++i) hundred.push_back("mot" + std::to_string(i) + "e");
+  const trouve::patterns few(words);
+  const trouve::patterns many(hundred);
+  const auto leftmost_first = [](std::string_view text, const std::vector<std::string>& list) {
+    std::vector<std::size_t> next(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) next[i] = text.find(list[i]);
+    std::size_t count = 0;
+    for (std::size_t from = 0;; ++count) {
+      std::size_t best = std::string_view::npos;
+      std::size_t winner = 0;
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        if (next[i] != std::string_view::npos && next[i] < from) next[i] = text.find(list[i], from);
+        if (next[i] < best) best = next[i], winner = i;
+      }
+      if (best == std::string_view::npos) return count;
+      from = best + list[winner].size();
+    }
+  };
+  std::vector<std::pair<std::size_t, std::size_t>> set_answers;
+  for (const auto& input : inputs) {
+    const std::string_view head = input.first.substr(0, 100000);
+    set_answers.emplace_back(leftmost_first(head, words), leftmost_first(head, hundred));
+  }
+
   constexpr int threads = 4;
   std::latch start(threads);
   std::atomic<int> wrong{0};
@@ -108,6 +139,13 @@ TEST(Threads, ShareFindersCopiesRangesAndByteSets) {
             text.begin(), text.end(), [&](char c) { return set.find(c) != std::string::npos; }));
         if (bytes.count(text) != members) ++wrong;
         if (t % 2 == 0) sets_agree();
+        const std::string_view head = text.substr(0, 100000);
+        const trouve::patterns shared = t % 2 == 0 ? few : many;  // a copy, the state shared
+        if (few.count(head) != set_answers[i].first) ++wrong;
+        if (shared.count(head) != (t % 2 == 0 ? set_answers[i].first : set_answers[i].second)) {
+          ++wrong;
+        }
+        if (many.contains(head) != (set_answers[i].second != 0)) ++wrong;
       }
     });
   }

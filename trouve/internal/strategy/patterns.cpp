@@ -31,11 +31,16 @@ constexpr std::ptrdiff_t give_up_after = 1024;
 // The sets searched by buckets: eight buckets of eight patterns at most.
 constexpr std::size_t bucket_patterns = 64;
 
-// The comparisons of candidates that the buckets may make, in bytes of
-// patterns, for a search that has passed `passed` bytes: four times those
-// (a comparison of a few bytes costs about what the automaton's reading of
-// one does), and 1,024 to begin with. Past that the automaton searches on.
-constexpr std::size_t check_allowance(std::size_t passed) { return 4 * passed + 1024; }
+// What the candidates of the buckets may cost, for a search that has passed
+// `passed` bytes: as much as the automaton's reading of those bytes, and
+// 1,024 bytes' worth to begin with; past that the automaton searches on. A
+// comparison (a word, or a byte of a pattern past its first eight) costs
+// about a byte's reading, a few nanoseconds, and a candidate itself
+// (its buckets read, its branches mispredicted) some sixteen: 5,185
+// candidates of 128 KiB of prose took 31 ns each (16 absent patterns, AVX2,
+// third Zen generation), where the automaton read a byte in 2.
+constexpr std::size_t candidate_cost = 16;
+constexpr std::size_t check_allowance(std::size_t passed) { return passed + 1024; }
 
 }  // namespace
 
@@ -179,6 +184,7 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
     }
   }
   buckets.width = std::clamp<std::size_t>(shortest_size, 1, 3);
+
   std::vector<std::uint32_t> by_start(n);
   for (std::size_t i = 0; i < n; ++i) by_start[i] = static_cast<std::uint32_t>(i);
   const auto head = [&](std::uint32_t i) {
@@ -194,7 +200,11 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
     std::sort(in_bucket[b].begin(), in_bucket[b].end());  // by index: the first wins
     first_member[b] = static_cast<std::uint32_t>(members.size());
     for (const std::uint32_t i : in_bucket[b]) {
-      members.push_back(i);
+      member entry{0, 0, i, static_cast<std::uint32_t>(std::min<std::size_t>(sizes[i], none))};
+      const std::size_t size = std::min<std::size_t>(sizes[i], 8);
+      std::memcpy(&entry.head, lowered.data() + lowered_at[i], size);
+      std::memset(&entry.mask, 0xFF, size);
+      members.push_back(entry);
       const std::string_view bytes = head(i);
       for (std::size_t j = 0; j < bytes.size(); ++j) {
         const auto low_case = static_cast<unsigned char>(bytes[j]);
@@ -212,11 +222,11 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
   first_member[8] = static_cast<std::uint32_t>(members.size());
 
   // The bytes that leave the root, for the skips.
-  std::uint64_t member[4] = {};
+  std::uint64_t leaving[4] = {};
   for (unsigned b = 0; b < 256; ++b) {
-    if (rows[class_of[b]] != 0) member[b >> 6] |= std::uint64_t{1} << (b & 63);
+    if (rows[class_of[b]] != 0) leaving[b >> 6] |= std::uint64_t{1} << (b & 63);
   }
-  starts = detail::class_of(member);
+  starts = detail::class_of(leaving);
   if (n == 1 && !list[0].empty()) single = std::make_unique<prepared>(list[0], f);
   method = choose(*this);
 }
@@ -378,30 +388,49 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
 namespace {
 
 // The pattern that wins at `at` among those of the buckets `bits`, by the
-// rule of `a`, or none; `checked` counts the bytes compared.
+// rule of `a`, or none; `checked` counts the comparisons (check_allowance).
 std::uint32_t winner_among(const automaton& a, const unsigned char* text, std::size_t n,
                            std::size_t at, unsigned bits, std::size_t& checked) noexcept {
   const loose_table& loose = loose_of(a.folding);
   const bool first = a.kind == match_kind::leftmost_first;
+  // The eight bytes at `at` in lower case, where the text has them.
+  const bool whole_word = n - at >= 8;
+  std::uint64_t word = 0;
+  if (whole_word) {
+    std::memcpy(&word, text + at, 8);
+    if (a.folding != fold::none) word |= loose_word(word, a.folding == fold::latin1);
+  }
   std::uint32_t best = none;
+  std::size_t best_size = 0;
   for (; bits != 0; bits &= bits - 1) {
     const auto b = static_cast<std::size_t>(std::countr_zero(bits));
-    for (std::uint32_t m = a.first_member[b]; m < a.first_member[b + 1]; ++m) {
-      const std::uint32_t i = a.members[m];
+    const automaton::member* const end = a.members.data() + a.first_member[b + 1];
+    for (const automaton::member* m = a.members.data() + a.first_member[b]; m != end; ++m) {
+      const std::uint32_t i = m->index;
       if (first && i > best) break;  // by index: none after can win
-      const std::size_t size = a.sizes[i];
-      if (size > n - at || (!first && best != none && size <= a.sizes[best] && i > best)) continue;
+      const std::size_t size = m->size;
+      if (size > n - at) continue;
+      if (!first && best != none && (size < best_size || (size == best_size && i > best))) continue;
+      std::size_t from = 0;  // the bytes before it are equal
+      if (whole_word) {
+        ++checked;
+        if ((word & m->mask) != m->head) continue;
+        if (size <= 8) {
+          best = i, best_size = size;
+          continue;
+        }
+        from = 8;
+      }
       const unsigned char* p = reinterpret_cast<const unsigned char*>(a.lowered.data()) +
                                a.lowered_at[i];
-      checked += size + 1;
+      checked += size - from;
       bool same = true;
       if (a.folding == fold::none) {
-        same = std::memcmp(text + at, p, size) == 0;
+        same = std::memcmp(text + at + from, p + from, size - from) == 0;
       } else {
-        for (std::size_t j = 0; j < size && same; ++j) same = lower(text[at + j], loose) == p[j];
+        for (std::size_t j = from; j < size && same; ++j) same = lower(text[at + j], loose) == p[j];
       }
-      if (!same) continue;
-      if (best == none || (first ? i < best : size > a.sizes[best] || i < best)) best = i;
+      if (same) best = i, best_size = size;
     }
   }
   return best;
@@ -442,6 +471,7 @@ pattern_match bucket_search(const automaton& a, std::string_view text, std::size
       }
       for (std::uint64_t m = h.mask; m != 0; m &= m - 1) {
         const std::size_t at = h.at + static_cast<std::size_t>(std::countr_zero(m));
+        checked += candidate_cost;
         const std::uint32_t winner =
             winner_among(a, bytes, n, at, a.buckets.bits(bytes + at), checked);
         if (winner != none) return done({winner, at, a.sizes[winner]}, at - from);
@@ -453,6 +483,7 @@ pattern_match bucket_search(const automaton& a, std::string_view text, std::size
   for (std::size_t at = p; at + width <= n; ++at) {
     const unsigned bits = a.buckets.bits(bytes + at);
     if (bits == 0) continue;
+    checked += candidate_cost;
     const std::uint32_t winner = winner_among(a, bytes, n, at, bits, checked);
     if (winner != none) return done({winner, at, a.sizes[winner]}, at - from);
     if (checked > check_allowance(at - from)) return on(at);

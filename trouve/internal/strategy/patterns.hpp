@@ -107,10 +107,19 @@ struct automaton {
   // The empty pattern's index, or none: then the root is a match.
   std::uint32_t empty = none;
   // The buckets: their tables, the patterns of bucket b (by index) from
-  // members[first_member[b]] to members[first_member[b + 1]], and every
-  // pattern in lower case, end to end, pattern i from lowered_at[i].
+  // members[first_member[b]] to members[first_member[b + 1]], each with its
+  // first bytes as a word (a candidate's comparison is a load, a mask and a
+  // compare), and every pattern in lower case, end to end, pattern i from
+  // lowered_at[i].
   bucket_tables buckets{};
-  std::vector<std::uint32_t> members;
+  struct member {
+    std::uint64_t head;  // the first eight bytes in lower case (fewer where it is
+                         // shorter), as a word in memory's order
+    std::uint64_t mask;  // the mask of those bytes
+    std::uint32_t index;
+    std::uint32_t size;  // the pattern's length, if under 2^32 (else the automaton)
+  };
+  std::vector<member> members;
   std::uint32_t first_member[9] = {};
   std::string lowered;
   std::vector<std::size_t> lowered_at;
@@ -133,7 +142,8 @@ struct automaton {
 struct pattern_trace {
   std::size_t read = 0;
   std::size_t skipped = 0;
-  std::size_t checked = 0;  // the bytes of patterns compared with candidates
+  std::size_t checked = 0;  // the candidates' cost: 16 each, and their comparisons
+                            // (a word each, a byte of a pattern past its first eight)
 };
 
 // The leftmost match at `from` or later (from <= text.size()), by the rule
