@@ -370,6 +370,7 @@ int main(int argc, char** argv) {
   register_set_benchmarks();
   register_fold_benchmarks();
   register_pattern_benchmarks();
+  register_by_hand_benchmarks();
   benchmark::Initialize(&argc, argv);
   table_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -378,6 +379,7 @@ int main(int argc, char** argv) {
   print_set_tables(reporter);
   print_fold_tables(reporter);
   print_pattern_tables(reporter);
+  print_by_hand_tables(reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -3,8 +3,8 @@
 // scanning and its fallback), entries_bench.cpp (the library's own
 // entries: a finder over many short texts, rfind, every occurrence) and
 // sets_bench.cpp (the searches for sets of bytes), fold_bench.cpp (the
-// searches that ignore case) and patterns_bench.cpp (several patterns at
-// once). Here:
+// searches that ignore case), patterns_bench.cpp (several patterns at
+// once) and by_hand_bench.cpp (replacing, splitting, counting). Here:
 // the inputs, the columns, the rows of the tables, the timing of each column
 // with every answer checked against std::string_view before it is timed, and
 // the cells of the tables. Prints the tables at the end; with
@@ -160,5 +160,8 @@ void print_fold_tables(const table_reporter& times);
 // Several patterns at once (patterns_bench.cpp), likewise.
 void register_pattern_benchmarks();
 void print_pattern_tables(const table_reporter& times);
+// What users write by hand on top of find (by_hand_bench.cpp), likewise.
+void register_by_hand_benchmarks();
+void print_by_hand_tables(const table_reporter& times);
 
 }  // namespace bench

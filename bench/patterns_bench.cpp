@@ -417,9 +417,12 @@ std::vector<p_row>& p_rows() {
   static std::vector<p_row> rows = [] {
     std::vector<p_row> all;
     const std::vector<p_column> ours = {P_PATTERNS, P_AUTOMATON, P_AVX2, P_SSE2};
-    const auto columns = [&](bool in_cache, bool absent) {
+    const auto columns = [&](bool in_cache, bool absent, std::size_t k = 8) {
       std::vector<p_column> c = ours;
-      c.insert(c.end(), {P_HYPERSCAN, P_RE2, P_FIND_LOOP, P_MEMCHR});
+      c.insert(c.end(), {P_HYPERSCAN, P_RE2, P_MEMCHR});
+      // (The loop of finds over a thousand patterns takes seconds a pass
+      // out of the caches: left to the rows of fewer.)
+      if (in_cache || k < 1000) c.push_back(P_FIND_LOOP);
       if (absent) c.push_back(P_RE2_SET);
       if (in_cache) c.push_back(P_NAIVE);
       return c;
@@ -437,7 +440,7 @@ std::vector<p_row>& p_rows() {
         p_input in = text;
         in.list = absent_patterns(k, in.whole);
         all.push_back({where, std::to_string(k) + " absent", std::move(in),
-                       columns(size < 64 * mib, true)});
+                       columns(size < 64 * mib, true, k)});
       }
       for (const std::size_t k : {8U, 100U}) {
         p_input in = text;

@@ -155,6 +155,18 @@ const trouve::finder ecole("\xC9" "cole", trouve::fold::latin1);
 const std::string_view page = "\xC9" "cole, ecole, \xE9" "cole";
 assert(std::ranges::distance(ecole.all(page)) == 2);  // "École" and "école", not "ecole"
 }
+
+TEST(Examples, SeveralWordsAtOnce) {
+const std::vector<std::string_view> words = {"chat", "chien", "souris"};
+const trouve::patterns pets(words, trouve::fold::ascii);
+const std::vector<std::string_view> english = {"cat", "dog", "mouse"};
+const std::string text = trouve::replace_all(pets, "Le Chat, le chien et la souris", english);
+assert(text == "Le cat, le dog et la mouse");
+assert(pets.find("une souris").pattern == 2);
+const trouve::patterns tokens({"<", "<=", "="}, trouve::fold::none,
+                              trouve::match_kind::leftmost_longest);
+assert(tokens.count("a <= b < c") == 2);  // "<=" and "<"
+}
 // clang-format on
 
 // The lines of a file, or none where it cannot be read.

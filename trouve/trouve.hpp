@@ -30,8 +30,9 @@
 // - Linear: O(n + m) for a text of n bytes and a pattern of m, whatever the
 //   bytes, rfind included; a whole iteration of finder::all is O(n + m) in
 //   all, however many matches it yields. The searches for sets make one
-//   pass over the text: O(n) (a set has at most 256 bytes). No entry
-//   allocates but the constructor of finder.
+//   pass over the text: O(n) (a set has at most 256 bytes); a set of
+//   patterns is searched in one pass too (see patterns). No entry
+//   allocates but the constructors of finder and patterns.
 // - No read outside the text, the pattern or the set, however they are
 //   aligned.
 // - Bytes are bytes: an embedded NUL or a byte above 0x7F is an ordinary one;

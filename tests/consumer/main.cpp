@@ -202,6 +202,44 @@ int main() {
       folded_agree(text, "", f);
     }
   }
+  // Several patterns: a few (the buckets), one, and a hundred (the
+  // automaton), in capitals under a folding, against a loop of find over
+  // each pattern (the leftmost, the first of the list where two begin at
+  // one place), with replace_all.
+  std::vector<std::string> hundred = {"JARDIN", "voisin", "maison. la", "du"};
+  for (int i = 0; hundred.size() < 100; ++i) hundred.push_back("mot" + std::to_string(i));
+  for (const std::size_t k : {std::size_t{1}, std::size_t{4}, std::size_t{100}}) {
+    const std::vector<std::string> list(hundred.begin(), hundred.begin() + static_cast<long>(k));
+    const trouve::patterns set(list, trouve::fold::ascii);
+    std::string lowered(prose);
+    for (char& c : lowered) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    std::size_t expected = 0;
+    std::string replaced;
+    for (std::size_t from = 0;;) {
+      std::size_t best = std::string::npos;
+      std::size_t winner = 0;
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        std::string low = list[i];
+        for (char& c : low) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        const std::size_t at = lowered.find(low, from);
+        if (at < best) best = at, winner = i;
+      }
+      if (best == std::string::npos) {
+        replaced += prose.substr(from);
+        break;
+      }
+      ++expected;
+      replaced += prose.substr(from, best - from) + "<" + std::to_string(winner) + ">";
+      from = best + list[winner].size();
+    }
+    check(set.count(prose) == expected, "patterns::count", list[0]);
+    check(set.contains(prose) == (expected != 0), "patterns::contains", list[0]);
+    std::vector<std::string> replacements;
+    for (std::size_t i = 0; i < k; ++i) replacements.push_back("<" + std::to_string(i) + ">");
+    check(trouve::replace_all(set, prose, replacements) == replaced, "patterns' replace_all",
+          list[0]);
+    check(!set.find(std::string_view{}), "patterns on the null view", list[0]);
+  }
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
 }
