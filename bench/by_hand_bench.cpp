@@ -74,7 +74,8 @@ struct by_hand_row {
 // A checksum of a string: its size and a few of its bytes.
 checksum sum_of(const std::string& s) {
   checksum sum = s.size();
-  for (std::size_t at = 0; at < s.size(); at += 4093) sum = sum * 31 + static_cast<unsigned char>(s[at]);
+  for (std::size_t at = 0; at < s.size(); at += 4093)
+    sum = sum * 31 + static_cast<unsigned char>(s[at]);
   return sum;
 }
 
@@ -84,7 +85,7 @@ checksum fields_sum(Fields&& fields) {
   checksum sum = 0;
   std::size_t k = 0;
   for (const auto& field : fields) {
-    const std::size_t size = static_cast<std::size_t>(std::ranges::distance(field));
+    const auto size = static_cast<std::size_t>(std::ranges::distance(field));
     if (k++ % 97 == 0) sum = sum * 31 + size;
     ++sum;
   }
@@ -133,24 +134,24 @@ std::vector<by_hand_row>& by_hand_rows() {
     // Replacing: "de " every few dozen bytes, "jardin" rarely.
     for (const std::string_view word : {std::string_view("de "), std::string_view("jardin")}) {
       std::vector<by_hand_column> c = {
-          {"trouve::replace_all",
-           [word](std::string_view t) { return sum_of(trouve::replace_all(t, word, "DE_")); }},
-          {"find + append",
-           [word](std::string_view t) { return sum_of(loop_replace(t, word, "DE_")); }},
+        {"trouve::replace_all",
+         [word](std::string_view t) { return sum_of(trouve::replace_all(t, word, "DE_")); }},
+        {"find + append",
+         [word](std::string_view t) { return sum_of(loop_replace(t, word, "DE_")); }},
 #if DEMO_HAVE_ABSL
-          {"absl::StrReplaceAll",
-           [word](std::string_view t) {
-             return sum_of(absl::StrReplaceAll(absl::string_view(t.data(), t.size()),
-                                               {{absl::string_view(word.data(), word.size()),
-                                                 "DE_"}}));
-           }},
+        {"absl::StrReplaceAll",
+         [word](std::string_view t) {
+           return sum_of(
+               absl::StrReplaceAll(absl::string_view(t.data(), t.size()),
+                                   {{absl::string_view(word.data(), word.size()), "DE_"}}));
+         }},
 #endif
-          {"memcpy",
-           [](std::string_view t) {
-             std::string out(t.size(), '\0');
-             std::memcpy(out.data(), t.data(), t.size());
-             return sum_of(out) * 0;  // for scale: its own answer
-           }},
+        {"memcpy",
+         [](std::string_view t) {
+           std::string out(t.size(), '\0');
+           std::memcpy(out.data(), t.data(), t.size());
+           return sum_of(out) * 0;  // for scale: its own answer
+         }},
       };
       all.push_back({"64 MiB", "replace '" + std::string(word) + "'", prose, 0, c});
       all.push_back({"short", "replace '" + std::string(word) + "', 64 B", short_texts, 64, c});
@@ -159,50 +160,54 @@ std::vector<by_hand_row>& by_hand_rows() {
     for (const std::size_t width : {std::size_t{6}, std::size_t{120}}) {
       static const trouve::byte_set separators(",\n");
       std::vector<by_hand_column> c = {
-          {"trouve::split", [](std::string_view t) { return fields_sum(trouve::split(t, separators)); }},
-          {"find_first_of loop",
-           [](std::string_view t) {
-             std::vector<std::string_view> fields;
-             for (std::size_t from = 0;;) {
-               const std::size_t at = t.find_first_of(",\n", from);
-               fields.push_back(t.substr(from, (at == std::string_view::npos ? t.size() : at) - from));
-               if (at == std::string_view::npos) break;
-               from = at + 1;
-             }
-             return fields_sum(fields);
-           }},
+        {"trouve::split",
+         [](std::string_view t) { return fields_sum(trouve::split(t, separators)); }},
+        {"find_first_of loop",
+         [](std::string_view t) {
+           std::vector<std::string_view> fields;
+           for (std::size_t from = 0;;) {
+             const std::size_t at = t.find_first_of(",\n", from);
+             fields.push_back(
+                 t.substr(from, (at == std::string_view::npos ? t.size() : at) - from));
+             if (at == std::string_view::npos) break;
+             from = at + 1;
+           }
+           return fields_sum(fields);
+         }},
 #if DEMO_HAVE_ABSL
-          {"absl::StrSplit",
-           [](std::string_view t) {
-             const std::vector<absl::string_view> fields =
-                 absl::StrSplit(absl::string_view(t.data(), t.size()), absl::ByAnyChar(",\n"));
-             return fields_sum(fields);
-           }},
+        {"absl::StrSplit",
+         [](std::string_view t) {
+           const std::vector<absl::string_view> fields =
+               absl::StrSplit(absl::string_view(t.data(), t.size()), absl::ByAnyChar(",\n"));
+           return fields_sum(fields);
+         }},
 #endif
       };
-      all.push_back({"64 MiB", "split, fields of " + std::to_string(width) + " B", csv(width), 0, c});
+      all.push_back(
+          {"64 MiB", "split, fields of " + std::to_string(width) + " B", csv(width), 0, c});
     }
     // std::views::split splits by one byte: the rows by line ends.
     {
       static const trouve::byte_set line_end("\n");
       std::vector<by_hand_column> c = {
-          {"trouve::split", [](std::string_view t) { return fields_sum(trouve::split(t, line_end)); }},
+        {"trouve::split",
+         [](std::string_view t) { return fields_sum(trouve::split(t, line_end)); }},
 #if DEMO_HAVE_VIEWS_SPLIT
-          {"std::views::split",
-           [](std::string_view t) { return fields_sum(t | std::views::split('\n')); }},
+        {"std::views::split",
+         [](std::string_view t) { return fields_sum(t | std::views::split('\n')); }},
 #endif
-          {"memchr loop",
-           [](std::string_view t) {
-             std::vector<std::string_view> fields;
-             for (const char* p = t.data(), *end = t.data() + t.size();;) {
-               const void* at = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-               const char* stop = at == nullptr ? end : static_cast<const char*>(at);
-               fields.emplace_back(p, static_cast<std::size_t>(stop - p));
-               if (at == nullptr) break;
-               p = stop + 1;
-             }
-             return fields_sum(fields);
-           }},
+        {"memchr loop",
+         [](std::string_view t) {
+           std::vector<std::string_view> fields;
+           for (const char *p = t.data(), *end = t.data() + t.size();;) {
+             const void* at = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+             const char* stop = at == nullptr ? end : static_cast<const char*>(at);
+             fields.emplace_back(p, static_cast<std::size_t>(stop - p));
+             if (at == nullptr) break;
+             p = stop + 1;
+           }
+           return fields_sum(fields);
+         }},
       };
       all.push_back({"64 MiB", "split by line ends", prose, 0, c});
     }
@@ -219,7 +224,7 @@ std::vector<by_hand_row>& by_hand_rows() {
           {"memchr loop",
            [](std::string_view t) {
              checksum count = 0;
-             for (const char* p = t.data(), *end = t.data() + t.size();; ++count) {
+             for (const char *p = t.data(), *end = t.data() + t.size();; ++count) {
                const void* at = std::memchr(p, 'e', static_cast<std::size_t>(end - p));
                if (at == nullptr) return count;
                p = static_cast<const char*>(at) + 1;
@@ -249,18 +254,18 @@ std::vector<by_hand_row>& by_hand_rows() {
     // Contains.
     {
       std::vector<by_hand_column> c = {
-          {"trouve::contains",
-           [](std::string_view t) { return trouve::contains(t, "Zurich") ? checksum{1} : 0; }},
-          {"string_view::find",
-           [](std::string_view t) {
-             return t.find("Zurich") != std::string_view::npos ? checksum{1} : 0;
-           }},
+        {"trouve::contains",
+         [](std::string_view t) { return trouve::contains(t, "Zurich") ? checksum{1} : 0; }},
+        {"string_view::find",
+         [](std::string_view t) {
+           return t.find("Zurich") != std::string_view::npos ? checksum{1} : 0;
+         }},
 #if DEMO_HAVE_ABSL
-          {"absl::StrContains",
-           [](std::string_view t) {
-             return absl::StrContains(absl::string_view(t.data(), t.size()), "Zurich") ? checksum{1}
-                                                                                      : 0;
-           }},
+        {"absl::StrContains",
+         [](std::string_view t) {
+           return absl::StrContains(absl::string_view(t.data(), t.size()), "Zurich") ? checksum{1}
+                                                                                     : 0;
+         }},
 #endif
       };
       all.push_back({"64 MiB", "contains 'Zurich'", prose, 0, c});
@@ -282,10 +287,9 @@ void register_by_hand_benchmarks() {
     for (std::size_t c = 0; c < r.columns.size(); ++c) {
       benchmark::RegisterBenchmark(key(r, c).c_str(), [&r, c](benchmark::State& state) {
         // The scale columns (memcpy, memchr of an absent byte) answer 0.
-        const checksum want = r.columns[c].name.rfind("mem", 0) == 0 &&
-                                      r.columns[c].name != "memchr loop"
-                                  ? 0
-                                  : r.run(0);
+        const checksum want =
+            r.columns[c].name.rfind("mem", 0) == 0 && r.columns[c].name != "memchr loop" ? 0
+                                                                                         : r.run(0);
         if (const checksum got = r.run(c); got != want) {
           state.SkipWithError("wrong answer");
           return;
@@ -302,15 +306,16 @@ void register_by_hand_benchmarks() {
 
 void print_by_hand_tables(const table_reporter& times) {
   for (const char* group : {"64 MiB", "short"}) {
-    std::printf("\n### By hand: %s%s\n\n| input | columns, fastest first after the first |\n|---|---|\n",
-                group, std::string_view(group) == "short" ? " (1 MiB of texts, ns a text)" : "");
+    std::printf(
+        "\n### By hand: %s%s\n\n| input | columns, fastest first after the first |\n|---|---|\n",
+        group, std::string_view(group) == "short" ? " (1 MiB of texts, ns a text)" : "");
     for (const by_hand_row& r : by_hand_rows()) {
       if (r.group != group) continue;
       std::printf("| %s |", r.label.c_str());
       const double first = times.time(key(r, 0));
       for (std::size_t c = 0; c < r.columns.size(); ++c) {
         const double t = times.time(key(r, c));
-        const std::string cell = t <= 0             ? std::string("n/a")
+        const std::string cell = t <= 0         ? std::string("n/a")
                                  : r.slice != 0 ? speed(0, t / static_cast<double>(r.texts()))
                                                 : speed(static_cast<double>(r.bytes()), t);
         std::printf(" %s %s%s%s;", r.columns[c].name.c_str(), cell.c_str(),

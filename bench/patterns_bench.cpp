@@ -60,9 +60,9 @@ enum p_column : int {
   P_MEMCHR,     // memchr of a byte the text lacks
   P_COLUMNS
 };
-constexpr const char* p_column_names[P_COLUMNS] = {
-    "patterns", "automaton", "avx2", "sse2", "hyperscan", "re2", "re2 set", "find loop", "naive",
-    "memchr"};
+constexpr const char* p_column_names[P_COLUMNS] = {"patterns",  "automaton", "avx2",    "sse2",
+                                                   "hyperscan", "re2",       "re2 set", "find loop",
+                                                   "naive",     "memchr"};
 
 struct p_input {
   std::shared_ptr<const std::string> owned;  // the texts, when not the prose itself
@@ -128,8 +128,8 @@ class hyperscan_set {
     }
     hs_compile_error_t* failure = nullptr;
     if (hs_compile_lit_multi(expressions.data(), flags.data(), ids.data(), lengths.data(),
-                             static_cast<unsigned>(list.size()), HS_MODE_BLOCK, nullptr,
-                             &database_, &failure) != HS_SUCCESS) {
+                             static_cast<unsigned>(list.size()), HS_MODE_BLOCK, nullptr, &database_,
+                             &failure) != HS_SUCCESS) {
       std::fprintf(stderr, "hyperscan: %s\n", failure->message);
       hs_free_compile_error(failure);
       std::abort();
@@ -280,7 +280,8 @@ class p_contender {
         std::size_t size = 0;
         bool found = false;
         for (const std::string& p : r_.in.list) {
-          if (p.size() <= text.size() - at && std::memcmp(text.data() + at, p.data(), p.size()) == 0) {
+          if (p.size() <= text.size() - at &&
+              std::memcmp(text.data() + at, p.data(), p.size()) == 0) {
             found = true;
             size = p.size();
             break;
@@ -456,8 +457,8 @@ std::vector<p_row>& p_rows() {
       in.whole = *in.owned;
       in.slice = size;
       in.list = eight;
-      all.push_back({"short", std::to_string(size) + " B, 8 absent", std::move(in),
-                     columns(true, true)});
+      all.push_back(
+          {"short", std::to_string(size) + " B, 8 absent", std::move(in), columns(true, true)});
     }
     return all;
   }();
@@ -499,7 +500,8 @@ std::string replaced(r_column c) {
   }
 #endif
   std::string out(text);
-  for (std::size_t i = 0; i < r.words.size(); ++i) out = trouve::replace_all(out, r.words[i], r.upper[i]);
+  for (std::size_t i = 0; i < r.words.size(); ++i)
+    out = trouve::replace_all(out, r.words[i], r.upper[i]);
   return out;
 }
 
@@ -518,7 +520,8 @@ void run_replace(benchmark::State& state, r_column c) {
       std::size_t best = std::string_view::npos;
       std::size_t winner = 0;
       for (std::size_t i = 0; i < r.words.size(); ++i) {
-        if (next[i] != std::string_view::npos && next[i] < from) next[i] = text.find(r.words[i], from);
+        if (next[i] != std::string_view::npos && next[i] < from)
+          next[i] = text.find(r.words[i], from);
         if (next[i] < best) best = next[i], winner = i;
       }
       if (best == std::string_view::npos) break;
@@ -600,10 +603,10 @@ void print_pattern_tables(const table_reporter& times) {
   }
   std::printf("\npatterns: fastest peer / patterns at worst %.2f, on %s (goal >= 1)\n", worst_peer,
               worst_row.c_str());
-  std::printf("\n### Replacing 100 words in 64 MiB\n\n| patterns | absl | one by one |\n|---|---|---|\n|");
-  for (int c = 0; c < R_COLUMNS; ++c) {
-    const double t =
-        times.time(std::string("patterns/replace/100 words in 64 MiB/") + r_column_names[c]);
+  std::printf(
+      "\n### Replacing 100 words in 64 MiB\n\n| patterns | absl | one by one |\n|---|---|---|\n|");
+  for (const char* name : r_column_names) {
+    const double t = times.time(std::string("patterns/replace/100 words in 64 MiB/") + name);
     std::printf(" %s |", speed(static_cast<double>(natural_text().size()), t).c_str());
   }
   std::printf("\n");

@@ -165,6 +165,7 @@ void patterns_agree(std::string_view whole, std::string_view bytes, std::size_t 
   const std::string_view text = whole.substr(0, 4096);
   const std::string low_text = trouve::testing::lowered(text, f);
   std::vector<std::string> low;
+  low.reserve(list.size());
   for (const std::string& p : list) low.push_back(trouve::testing::lowered(p, f));
   const auto oracle = [&](std::size_t from) -> trouve::pattern_match {
     for (std::size_t at = from; at <= text.size(); ++at) {
@@ -196,7 +197,8 @@ void patterns_agree(std::string_view whole, std::string_view bytes, std::size_t 
   const std::size_t from = cut * 7 % (text.size() + 1);
   FUZZ_CHECK(set.find(text, from) == oracle(from), "patterns::find from an offset");
   std::vector<std::string> replacements;
-  for (std::size_t i = 0; i < list.size(); ++i) replacements.push_back("<" + std::to_string(i) + ">");
+  for (std::size_t i = 0; i < list.size(); ++i)
+    replacements.push_back("<" + std::to_string(i) + ">");
   std::string replaced;
   std::size_t copied = 0;
   for (const trouve::pattern_match& m : expected) {

@@ -300,10 +300,13 @@ TEST(Allocations, NoneOnceASetOfPatternsIsMade) {
           const std::size_t count = allocated_by([&] {
             sum += set.find(text).offset + set.find(text, 9).offset + set.count(text);
             sum += set.contains(text) ? 1U : 0U;
-            const trouve::patterns copy = set;  // NOLINT(performance-unnecessary-copy-initialization)
+            // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+            const trouve::patterns copy = set;
             for (const trouve::pattern_match m : copy.all(text)) sum += m.offset;
             // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
             const trouve::pattern_matches copied = range;
+            // The iterator's own operations, as a caller may write them.
+            // NOLINTNEXTLINE(modernize-loop-convert)
             for (auto it = copied.begin(); it != copied.end(); ++it) sum += (*it).pattern;
             replaced.clear();
             trouve::replace_all(set, text, replacements, replaced);

@@ -45,8 +45,8 @@ struct oracle {
             at + low[i].size() > low_text.size()) {
           continue;
         }
-        if (winner == npos || (kind == match_kind::leftmost_longest &&
-                               low[i].size() > low[winner].size())) {
+        if (winner == npos ||
+            (kind == match_kind::leftmost_longest && low[i].size() > low[winner].size())) {
           winner = i;
         }
         if (kind == match_kind::leftmost_first) break;
@@ -80,15 +80,15 @@ std::string describe(const std::vector<std::string>& list, std::string_view text
 // The matches of the internal search with `method` and `w`, every one from
 // the end of the last, going on where the last stopped (as all() does) or
 // not.
-std::vector<pattern_match> matches_by(const trouve::internal::automaton& a,
-                                      std::string_view text, pattern_method method, way w,
+std::vector<pattern_match> matches_by(const trouve::internal::automaton& a, std::string_view text,
+                                      pattern_method method, way w,
                                       trouve::internal::pattern_trace* record = nullptr,
                                       bool resumed = true) {
   std::vector<pattern_match> out;
   trouve::detail::pattern_resume resume;
   for (std::size_t from = 0; from <= text.size();) {
-    const pattern_match m = trouve::internal::find(a, text, from, method, w, record,
-                                                   resumed ? &resume : nullptr);
+    const pattern_match m =
+        trouve::internal::find(a, text, from, method, w, record, resumed ? &resume : nullptr);
     if (!m) break;
     out.push_back(m);
     from = m.offset + std::max<std::size_t>(m.size, 1);
@@ -118,7 +118,8 @@ void agrees(const std::vector<std::string>& list, std::string_view bytes, fold f
   // Each match replaced by its pattern's replacement (here its index and a
   // mark), the text between copied as it was given.
   std::vector<std::string> replacements;
-  for (std::size_t i = 0; i < list.size(); ++i) replacements.push_back("<" + std::to_string(i) + ">");
+  for (std::size_t i = 0; i < list.size(); ++i)
+    replacements.push_back("<" + std::to_string(i) + ">");
   std::string replaced;
   std::size_t copied = 0;
   for (const pattern_match& m : expected) {
@@ -138,8 +139,8 @@ void agrees(const std::vector<std::string>& list, std::string_view bytes, fold f
     for (const way w : trouve::testing::usable_ways()) {
       for (const bool resumed : {true, false}) {
         ASSERT_EQ(matches_by(a, text, method, w, nullptr, resumed), expected)
-            << describe(list, text, f, k) << ", method " << static_cast<int>(method)
-            << ", way " << trouve::internal::name(w) << (resumed ? ", resumed" : "");
+            << describe(list, text, f, k) << ", method " << static_cast<int>(method) << ", way "
+            << trouve::internal::name(w) << (resumed ? ", resumed" : "");
       }
     }
   }
@@ -224,7 +225,7 @@ TEST(Patterns, ThousandsOfPatterns) {
     p.resize(std::uniform_int_distribution<std::size_t>(1, 12)(random));
     for (char& c : p) c = letters[std::uniform_int_distribution<std::size_t>(0, 11)(random)];
   }
-  list.push_back(std::string(300, 'e'));  // longer than many a text
+  list.emplace_back(300, 'e');  // longer than many a text
   std::string text;
   while (text.size() < 3000) {
     text += list[std::uniform_int_distribution<std::size_t>(0, list.size() - 2)(random)];
@@ -253,8 +254,10 @@ TEST(Patterns, TheWorkOfAnIterationIsBounded) {
       {{"a", std::string(40, 'a') + "b"}, run, match_kind::leftmost_longest, true},
       {{std::string(40, 'a') + "b", "a"}, run, match_kind::leftmost_first, true},
       {{"zz", "qq", "xy"}, run, match_kind::leftmost_first, true},
-      {{"ab", "b", "abababababababababc"}, std::string(3000, 'x') + "abababababab",
-       match_kind::leftmost_first, false},
+      {{"ab", "b", "abababababababababc"},
+       std::string(3000, 'x') + "abababababab",
+       match_kind::leftmost_first,
+       false},
       {{"a", periodic.substr(0, 50) + "c"}, periodic, match_kind::leftmost_longest, false},
   };
   for (const input& in : inputs) {
@@ -288,10 +291,10 @@ TEST(Patterns, SkipsAreTakenWherePayAndGivenUpWhereNot) {
   EXPECT_GT(crowded.read, 9000U);
   // An empty pattern matches everywhere; nothing is skipped.
   const std::vector<std::string_view> with_empty = {"ab", ""};
-  EXPECT_EQ(trouve::internal::automaton(with_empty.data(), 2, fold::none,
-                                        match_kind::leftmost_first)
-                .method,
-            pattern_method::AUTOMATON);
+  EXPECT_EQ(
+      trouve::internal::automaton(with_empty.data(), 2, fold::none, match_kind::leftmost_first)
+          .method,
+      pattern_method::AUTOMATON);
 }
 
 // Candidates that the buckets pass and that fail their comparisons: the
@@ -299,8 +302,8 @@ TEST(Patterns, SkipsAreTakenWherePayAndGivenUpWhereNot) {
 // for each byte passed, and 1,024), then the automaton reads on; and where candidates are few,
 // nothing but the steps' reading.
 TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
-  const std::vector<std::string_view> list = {"aaaab", "aaaac", "aaaad", "aaaae",
-                                              "aaaaf", "aaaag", "aaaah", "aaaai", "aaaaj"};
+  const std::vector<std::string_view> list = {"aaaab", "aaaac", "aaaad", "aaaae", "aaaaf",
+                                              "aaaag", "aaaah", "aaaai", "aaaaj"};
   const trouve::internal::automaton a(list.data(), list.size(), fold::none,
                                       match_kind::leftmost_first);
   ASSERT_EQ(a.method, pattern_method::BUCKETS);  // a few dozen patterns or fewer
@@ -310,8 +313,8 @@ TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
     EXPECT_FALSE(trouve::internal::find(a, crowded, 0, pattern_method::BUCKETS, w, &record));
     EXPECT_LE(record.checked, record.skipped + 1024 + 16 + 9) << trouve::internal::name(w);
     EXPECT_LE(record.read + record.skipped, crowded.size()) << trouve::internal::name(w);
-    EXPECT_GT(record.read, crowded.size() / 2) << trouve::internal::name(w)
-                                               << ": the automaton read on";
+    EXPECT_GT(record.read, crowded.size() / 2)
+        << trouve::internal::name(w) << ": the automaton read on";
     trouve::internal::pattern_trace sparse;
     const std::string text = std::string(100000, 'x') + "aaaaj";
     EXPECT_EQ(trouve::internal::find(a, text, 0, pattern_method::BUCKETS, w, &sparse),

@@ -68,6 +68,7 @@ TEST(Threads, ShareFindersCopiesRangesAndByteSets) {
   // with their counts made before by a loop of std::string_view::find (the
   // leftmost-first matches, each pattern's next occurrence kept).
   std::vector<std::string> words;
+  words.reserve(inputs.size());
   for (const auto& input : inputs) words.push_back(input.second);
   std::vector<std::string> hundred = words;
   for (int i = 0; hundred.size() < 100; ++i) hundred.push_back("mot" + std::to_string(i) + "e");

@@ -771,8 +771,7 @@ class TROUVE_API patterns {
   const = delete;
 
  private:
-  patterns(const std::string_view* first, const std::string_view* last, fold f,
-           match_kind kind);
+  patterns(const std::string_view* first, const std::string_view* last, fold f, match_kind kind);
 
   friend class pattern_matches;
   detail::shared<internal::automaton> state_;  // null: no patterns
@@ -819,9 +818,7 @@ class TROUVE_API pattern_matches {
   };
 
   pattern_matches() noexcept = default;
-  [[nodiscard]] iterator begin() const noexcept {
-    return {state_.get(), text_, first_, resume_};
-  }
+  [[nodiscard]] iterator begin() const noexcept { return {state_.get(), text_, first_, resume_}; }
   [[nodiscard]] iterator end() const noexcept { return {state_.get(), text_, {}, {}}; }
 
  private:

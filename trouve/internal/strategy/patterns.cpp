@@ -195,7 +195,8 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
                      [&](std::uint32_t x, std::uint32_t y) { return head(x) < head(y); });
   }
   std::vector<std::vector<std::uint32_t>> in_bucket(8);
-  for (std::size_t r = 0; r < n; ++r) in_bucket[r * 8 / std::max<std::size_t>(n, 8)].push_back(by_start[r]);
+  for (std::size_t r = 0; r < n; ++r)
+    in_bucket[r * 8 / std::max<std::size_t>(n, 8)].push_back(by_start[r]);
   for (std::size_t b = 0; b < 8; ++b) {
     std::sort(in_bucket[b].begin(), in_bucket[b].end());  // by index: the first wins
     first_member[b] = static_cast<std::uint32_t>(members.size());
@@ -211,8 +212,8 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
         // Both cases of a letter that the folding joins: they differ in
         // 0x20 alone (fold.hpp).
         for (const unsigned char v :
-             {low_case, static_cast<unsigned char>(loose[low_case] != 0 ? low_case ^ 0x20U
-                                                                        : low_case)}) {
+             {low_case,
+              static_cast<unsigned char>(loose[low_case] != 0 ? low_case ^ 0x20U : low_case)}) {
           buckets.low[j][v & 15U] = static_cast<unsigned char>(buckets.low[j][v & 15U] | 1U << b);
           buckets.high[j][v >> 4] = static_cast<unsigned char>(buckets.high[j][v >> 4] | 1U << b);
         }
@@ -375,9 +376,8 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
       const std::uint32_t earliest = rows[state + k + automaton::pending_at];
       const bool matches_at_f =
           earliest != none && p - rows[earliest + k + automaton::depth_at] == f;
-      *next = matches_at_f || near == none || near > inside - f
-                  ? detail::pattern_resume{p, state}
-                  : detail::pattern_resume{f, 0};
+      *next = matches_at_f || near == none || near > inside - f ? detail::pattern_resume{p, state}
+                                                                : detail::pattern_resume{f, 0};
     }
   }
   return found;
@@ -421,8 +421,8 @@ std::uint32_t winner_among(const automaton& a, const unsigned char* text, std::s
         }
         from = 8;
       }
-      const unsigned char* p = reinterpret_cast<const unsigned char*>(a.lowered.data()) +
-                               a.lowered_at[i];
+      const unsigned char* p =
+          reinterpret_cast<const unsigned char*>(a.lowered.data()) + a.lowered_at[i];
       checked += size - from;
       bool same = true;
       if (a.folding == fold::none) {
@@ -457,8 +457,8 @@ pattern_match bucket_search(const automaton& a, std::string_view text, std::size
   const auto on = [&](std::size_t at) {  // the automaton from `at`
     std::size_t end = at;
     std::size_t skipped = 0;
-    const pattern_match found = search(a, text, at, 0, pattern_method::AUTOMATON, w, true, end,
-                                       skipped, nullptr);
+    const pattern_match found =
+        search(a, text, at, 0, pattern_method::AUTOMATON, w, true, end, skipped, nullptr);
     if (record != nullptr) record->read += end - at;
     return done(found, at - from);
   };
@@ -498,7 +498,8 @@ pattern_match find(const automaton& a, std::string_view text, std::size_t from,
                    detail::pattern_resume* next) noexcept {
   // (An empty pattern has no first bytes for the buckets: the automaton.)
   if (method == pattern_method::BUCKETS && a.empty != none) method = pattern_method::AUTOMATON;
-  if (method == pattern_method::SUBSTRING && a.single == nullptr) method = pattern_method::AUTOMATON;
+  if (method == pattern_method::SUBSTRING && a.single == nullptr)
+    method = pattern_method::AUTOMATON;
   if (method == pattern_method::SUBSTRING) {
     if (next != nullptr) *next = {npos, 0};
     const std::size_t at = internal::find(*a.single, text.substr(from));
@@ -527,13 +528,13 @@ pattern_match find(const automaton& a, std::string_view text, std::size_t from,
 
 bool occurs(const automaton& a, std::string_view text, std::size_t from, pattern_method method,
             way w) noexcept {
-  if (method == pattern_method::SUBSTRING || (method == pattern_method::BUCKETS && a.empty == none)) {
+  if (method == pattern_method::SUBSTRING ||
+      (method == pattern_method::BUCKETS && a.empty == none)) {
     return static_cast<bool>(find(a, text, from, method, w));
   }
   std::size_t end = 0;
   std::size_t skipped = 0;
-  return static_cast<bool>(
-      search(a, text, from, 0, method, w, false, end, skipped, nullptr));
+  return static_cast<bool>(search(a, text, from, 0, method, w, false, end, skipped, nullptr));
 }
 
 }  // namespace trouve::internal
@@ -572,8 +573,7 @@ detail::shared<internal::automaton> detail::pattern_builder::make(fold f, match_
       start = end;
     }
   }
-  return shared<internal::automaton>(
-      new internal::automaton(views.data(), views.size(), f, kind));
+  return shared<internal::automaton>(new internal::automaton(views.data(), views.size(), f, kind));
 }
 
 patterns::patterns(const std::string_view* first, const std::string_view* last, fold f,

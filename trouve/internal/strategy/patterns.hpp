@@ -34,8 +34,8 @@
 
 #include <atomic>
 #include <cstddef>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,18 +72,18 @@ struct automaton {
 
   // A state is a row of `stride` words: first the transitions by class (the
   // next state's row, as its offset in `rows`), then these:
-  static constexpr std::size_t depth_at = 0;   // the node's depth in the trie
-  static constexpr std::size_t output_at = 1;  // the state of the longest pattern that is
-                                               // a suffix of this one, or none
-  static constexpr std::size_t winner_at = 2;  // the pattern that wins among those that
-                                               // are prefixes of this state, or none
-  static constexpr std::size_t fail_at = 3;    // the failure: the longest proper suffix
-                                               // that is a state
+  static constexpr std::size_t depth_at = 0;    // the node's depth in the trie
+  static constexpr std::size_t output_at = 1;   // the state of the longest pattern that is
+                                                // a suffix of this one, or none
+  static constexpr std::size_t winner_at = 2;   // the pattern that wins among those that
+                                                // are prefixes of this state, or none
+  static constexpr std::size_t fail_at = 3;     // the failure: the longest proper suffix
+                                                // that is a state
   static constexpr std::size_t pending_at = 4;  // the deepest state of the failure chain
                                                 // (itself included) with a winner, or none
-  static constexpr std::size_t near_at = 5;  // how many bytes back from the end of this
-                                             // state's text the last match inside it
-                                             // begins, or none
+  static constexpr std::size_t near_at = 5;     // how many bytes back from the end of this
+                                                // state's text the last match inside it
+                                                // begins, or none
   static constexpr std::uint32_t info_words = 6;
   [[nodiscard]] std::uint32_t info(std::uint32_t state, std::size_t what) const noexcept {
     return rows[state + classes + what];
@@ -97,7 +97,7 @@ struct automaton {
   match_kind kind;
   std::vector<std::size_t> sizes;  // each pattern's length, by its index
   std::uint32_t class_of[256] = {};
-  std::uint32_t classes = 1;  // the number of classes
+  std::uint32_t classes = 1;              // the number of classes
   std::uint32_t stride = 1 + info_words;  // classes + info_words
   std::vector<std::uint32_t> rows;
   // The states with an output are numbered last: a state at or past this
