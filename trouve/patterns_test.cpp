@@ -98,7 +98,10 @@ std::vector<pattern_match> matches_by(const trouve::internal::automaton& a, std:
 
 // Every entry on one input, on an exact-size copy of the text, against the
 // oracle; and each method and way of the internal search.
-void agrees(const std::vector<std::string>& list, std::string_view bytes, fold f, match_kind k) {
+// (On a long text, the searches from an offset are tried every `stride`
+// offsets.)
+void agrees(const std::vector<std::string>& list, std::string_view bytes, fold f, match_kind k,
+            std::size_t stride = 1) {
   const trouve::testing::fenced_text copy(bytes);
   const std::string_view text = copy.view();
   const oracle o(list, f, k);
@@ -111,7 +114,7 @@ void agrees(const std::vector<std::string>& list, std::string_view bytes, fold f
   ASSERT_EQ(all, expected) << describe(list, text, f, k);
   EXPECT_EQ(set.count(text), expected.size()) << describe(list, text, f, k);
   EXPECT_EQ(set.contains(text), !expected.empty()) << describe(list, text, f, k);
-  for (std::size_t from = 0; from <= text.size() + 1; ++from) {
+  for (std::size_t from = 0; from <= text.size() + 1; from += stride) {
     ASSERT_EQ(set.find(text, from), o.find(low_text, from))
         << describe(list, text, f, k) << ", from " << from;
   }
@@ -274,6 +277,35 @@ TEST(Patterns, TheWorkOfAnIterationIsBounded) {
   }
 }
 
+// A long text read in four streams: matches planted where each stream's span
+// begins and ends, across the spans' borders, and one early in a later
+// stream's span with another late in an earlier one's (the earlier wins),
+// against the oracle, every method.
+TEST(Patterns, TheStreamsOfALongTextFindTheLeftmost) {
+  const std::vector<std::string> list = {"needle", "pin", "thread and needle"};
+  std::mt19937 random(11);
+  std::string base(40000, 'x');
+  for (char& c : base) c = "xyz "[std::uniform_int_distribution<int>(0, 3)(random)];
+  // The streams begin after 1,024 bytes read alone, in windows of four
+  // spans of 4,096 bytes.
+  std::vector<std::vector<std::size_t>> plantings = {
+      {1024 + 4096 - 3},                           // across the first and second spans
+      {1024 + 2 * 4096 + 10, 1024 + 4096 - 20},    // late in span 1, early in span 2
+      {1024 + 3 * 4096 + 1, 1024 + 3 * 4096 - 1},  // at span 3's start, and before it
+      {1024 + 4 * 4096 - 2},                       // across the window's end
+      {1024 + 4096 * 7 + 5, 1024 + 4096 * 5 + 4090},
+      {},
+  };
+  for (const auto& at : plantings) {
+    std::string text = base;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      const std::string& p = list[i % list.size()];
+      text.replace(at[i], p.size(), p);
+    }
+    for (const match_kind k : kinds) agrees(list, text, fold::none, k, 997);
+  }
+}
+
 // A text full of the patterns' first bytes: the skips stop paying and the
 // search goes on without them; a text without them is skipped, not read.
 TEST(Patterns, SkipsAreTakenWherePayAndGivenUpWhereNot) {
@@ -312,7 +344,10 @@ TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
     trouve::internal::pattern_trace record;
     EXPECT_FALSE(trouve::internal::find(a, crowded, 0, pattern_method::BUCKETS, w, &record));
     EXPECT_LE(record.checked, record.skipped + 1024 + 16 + 9) << trouve::internal::name(w);
-    EXPECT_LE(record.read + record.skipped, crowded.size()) << trouve::internal::name(w);
+    // (Each byte once, but the starts of the automaton's streams: 3 times the
+    // longest pattern a window of 16 KiB.)
+    EXPECT_LE(record.read + record.skipped, crowded.size() + 7 * 3 * 5)
+        << trouve::internal::name(w);
     EXPECT_GT(record.read, crowded.size() / 2)
         << trouve::internal::name(w) << ": the automaton read on";
     trouve::internal::pattern_trace sparse;

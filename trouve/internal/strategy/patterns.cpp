@@ -249,6 +249,84 @@ pattern_method choose(const automaton& a) noexcept {
 
 namespace {
 
+// The automaton's reading is a chain of dependent loads, one a byte (some
+// five cycles each from the first-level cache: 0.5 GB/s on the third Zen
+// generation whatever the set), so a long text is read as four streams of
+// stream_span bytes side by side, whose chains overlap. Each stream but
+// the first starts at the root `longest` bytes before its span, so that its
+// state where its span begins is the automaton's (a state's text is no
+// longer than the longest pattern). A search reads stream_after bytes alone
+// first, so that texts whose matches come every few bytes never pay for the
+// streams' start.
+constexpr std::size_t stream_span = 4096;
+constexpr std::size_t stream_window = 4 * stream_span;
+constexpr std::size_t stream_after = 1024;
+
+// The window of four spans from `p` (all inside the text), from the state
+// `state` at p: where the first pattern of the window ends, p and state
+// set to the position after it and the state there (true); else p moved
+// past the window and state set to the state there (false). `reread`
+// counts the bytes read more than once (the streams' starts).
+bool in_streams(const automaton& a, const unsigned char* bytes, std::size_t& p,
+                std::uint32_t& state, std::size_t& reread) noexcept {
+  const std::uint32_t* rows = a.rows.data();
+  const std::uint32_t* class_of = a.class_of;
+  const std::uint32_t first_output = a.first_output;
+  const unsigned char* t0 = bytes + p;
+  const unsigned char* t1 = t0 + stream_span;
+  const unsigned char* t2 = t1 + stream_span;
+  const unsigned char* t3 = t2 + stream_span;
+  std::uint32_t s0 = state;
+  std::uint32_t s1 = 0;
+  std::uint32_t s2 = 0;
+  std::uint32_t s3 = 0;
+  const std::size_t warm = a.longest;
+  for (std::size_t j = warm; j > 0; --j) {
+    s1 = rows[s1 + class_of[t1[-static_cast<std::ptrdiff_t>(j)]]];
+    s2 = rows[s2 + class_of[t2[-static_cast<std::ptrdiff_t>(j)]]];
+    s3 = rows[s3 + class_of[t3[-static_cast<std::ptrdiff_t>(j)]]];
+  }
+  reread += 3 * warm;
+  std::size_t j = 0;
+  for (; j < stream_span; ++j) {
+    s0 = rows[s0 + class_of[t0[j]]];
+    s1 = rows[s1 + class_of[t1[j]]];
+    s2 = rows[s2 + class_of[t2[j]]];
+    s3 = rows[s3 + class_of[t3[j]]];
+    // (By value, one branch: a maximum by reference kept the states in
+    // memory, every step a store and a load.)
+    const bool ended = static_cast<int>(s0 >= first_output) | static_cast<int>(s1 >= first_output) |
+                       static_cast<int>(s2 >= first_output) | static_cast<int>(s3 >= first_output);
+    if (ended) break;
+  }
+  if (j == stream_span) {
+    p += stream_window;
+    state = s3;
+    return false;
+  }
+  // A pattern ends in one stream or more at the j-th byte of their spans:
+  // the streams before the first of them may have one later in theirs.
+  const std::uint32_t streams[4] = {s0, s1, s2, s3};
+  std::size_t first = 0;
+  while (streams[first] < first_output) ++first;
+  for (std::size_t i = 0; i < first; ++i) {
+    const unsigned char* t = t0 + i * stream_span;
+    std::uint32_t s = streams[i];
+    for (std::size_t at = j + 1; at < stream_span; ++at) {
+      s = rows[s + class_of[t[at]]];
+      if (s >= first_output) {
+        reread += (first - i) * (stream_span - j);  // at most: the later streams' bytes
+        p += i * stream_span + at + 1;
+        state = s;
+        return true;
+      }
+    }
+  }
+  p += first * stream_span + j + 1;
+  state = streams[first];
+  return true;
+}
+
 // The search, as find() says, from `from` in the automaton's state
 // `state` (0, or a resumption's); `end` set to where it stopped reading
 // and `skipped` to the bytes the skips passed. Unless `settle`, the first
@@ -270,7 +348,7 @@ namespace {
 // p, having read nothing twice; else it reads again from f.
 pattern_match search(const automaton& a, std::string_view text, std::size_t from,
                      std::uint32_t state, pattern_method method, way w, bool settle,
-                     std::size_t& end, std::size_t& skipped,
+                     std::size_t& end, std::size_t& skipped, std::size_t& reread,
                      detail::pattern_resume* next) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
@@ -280,6 +358,7 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
   const std::uint32_t first_output = a.first_output;
   std::size_t p = from;
   skipped = 0;
+  reread = 0;
   // The leftmost start seen to begin a match, and the node that the text
   // from it has reached along the trie (`following` while it goes on).
   std::size_t best = npos;
@@ -309,12 +388,23 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
         p = at;
       }
       // The automaton, until a pattern ends or (when skipping) it is back
-      // at the root.
-      while (p < n) {
+      // at the root; or, on a long text, for stream_after bytes, then in
+      // four streams while a window of them is left.
+      const bool long_way =
+          !skipping && n - p > stream_after + stream_window && a.longest <= stream_span / 4;
+      const std::size_t limit = long_way ? p + stream_after : n;
+      while (p < limit) {
         state = rows[state + class_of[bytes[p++]]];
         if (state >= first_output || (state == 0 && skipping)) break;
       }
-      if (state >= first_output || p >= n) break;
+      if (state >= first_output) break;
+      if (long_way && p == limit) {
+        while (n - p >= stream_window && !in_streams(a, bytes, p, state, reread)) {
+        }
+        if (state >= first_output) break;
+        continue;  // the rest, fewer than a window, alone
+      }
+      if (p >= n) break;
     }
     if (state < first_output) {
       end = p;
@@ -457,9 +547,10 @@ pattern_match bucket_search(const automaton& a, std::string_view text, std::size
   const auto on = [&](std::size_t at) {  // the automaton from `at`
     std::size_t end = at;
     std::size_t skipped = 0;
+    std::size_t reread = 0;
     const pattern_match found =
-        search(a, text, at, 0, pattern_method::AUTOMATON, w, true, end, skipped, nullptr);
-    if (record != nullptr) record->read += end - at;
+        search(a, text, at, 0, pattern_method::AUTOMATON, w, true, end, skipped, reread, nullptr);
+    if (record != nullptr) record->read += end - at + reread;
     return done(found, at - from);
   };
   if (scan != nullptr) {
@@ -518,9 +609,11 @@ pattern_match find(const automaton& a, std::string_view text, std::size_t from,
   }
   std::size_t end = at;
   std::size_t skipped = 0;
-  const pattern_match found = search(a, text, at, state, method, w, true, end, skipped, next);
+  std::size_t reread = 0;
+  const pattern_match found =
+      search(a, text, at, state, method, w, true, end, skipped, reread, next);
   if (record != nullptr) {
-    record->read += end - at - skipped;
+    record->read += end - at - skipped + reread;
     record->skipped += skipped;
   }
   return found;
@@ -534,7 +627,9 @@ bool occurs(const automaton& a, std::string_view text, std::size_t from, pattern
   }
   std::size_t end = 0;
   std::size_t skipped = 0;
-  return static_cast<bool>(search(a, text, from, 0, method, w, false, end, skipped, nullptr));
+  std::size_t reread = 0;
+  return static_cast<bool>(
+      search(a, text, from, 0, method, w, false, end, skipped, reread, nullptr));
 }
 
 }  // namespace trouve::internal
