@@ -665,10 +665,12 @@ struct pattern_match {
 
 namespace detail {
 // Where the search for the next match of a set goes on: an offset and the
-// automaton's state there (pattern_matches).
+// automaton's state there, and what its skips have earned so far
+// (pattern_matches).
 struct pattern_resume {
   std::size_t at = 0;
   std::uint32_t state = 0;
+  std::ptrdiff_t credit = 0;
 };
 
 // The library's making of a set of patterns from a list of any kind: each

@@ -364,6 +364,7 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
   std::size_t best = npos;
   std::uint32_t reached = 0;
   bool following = true;
+  std::ptrdiff_t credit = next != nullptr ? next->credit : 0;
   if (a.empty != none) {
     best = from;  // the empty pattern matches here, if nothing better does
   } else if (const std::uint32_t earliest = rows[state + k + automaton::pending_at];
@@ -371,8 +372,9 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
     best = from - rows[earliest + k + automaton::depth_at];  // resumed
     reached = earliest;
   } else {
-    bool skipping = method == pattern_method::SKIP;
-    std::ptrdiff_t credit = 0;
+    // (An iteration's skips are given up once for all its searches: the
+    // credit goes on from one to the next.)
+    bool skipping = method == pattern_method::SKIP && credit >= -give_up_after;
     for (;;) {
       if (state == 0 && skipping) {
         if (p >= n) break;
@@ -408,7 +410,7 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
     }
     if (state < first_output) {
       end = p;
-      if (next != nullptr) *next = {npos, 0};
+      if (next != nullptr) *next = {npos, 0, credit};
       return {};
     }
     reached = rows[state + k + automaton::output_at];
@@ -456,7 +458,7 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
     // The bytes read after f, but the one the search stopped at: the end of
     // `last`'s text.
     if (a.empty != none || f >= p) {
-      *next = {f, 0};
+      *next = {f, 0, credit};
     } else {
       while (p - rows[state + k + automaton::depth_at] < f) {
         state = rows[state + k + automaton::fail_at];
@@ -466,8 +468,9 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
       const std::uint32_t earliest = rows[state + k + automaton::pending_at];
       const bool matches_at_f =
           earliest != none && p - rows[earliest + k + automaton::depth_at] == f;
-      *next = matches_at_f || near == none || near > inside - f ? detail::pattern_resume{p, state}
-                                                                : detail::pattern_resume{f, 0};
+      *next = matches_at_f || near == none || near > inside - f
+                  ? detail::pattern_resume{p, state, credit}
+                  : detail::pattern_resume{f, 0, credit};
     }
   }
   return found;
