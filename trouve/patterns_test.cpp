@@ -354,7 +354,13 @@ TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
     const std::string text = std::string(100000, 'x') + "aaaaj";
     EXPECT_EQ(trouve::internal::find(a, text, 0, pattern_method::BUCKETS, w, &sparse),
               (pattern_match{8, 100000, 5}));
-    EXPECT_EQ(sparse.read, 0U) << trouve::internal::name(w);
+    // (The automaton reads the bytes after the last whole step, and all of
+    // them where the way has no step.)
+    if (trouve::internal::implementation_of(w).bucket_scan != nullptr) {
+      EXPECT_LE(sparse.read, 64U + 2) << trouve::internal::name(w);
+    } else {
+      EXPECT_GE(sparse.read, text.size()) << trouve::internal::name(w);  // and its streams
+    }
     // one candidate, its nine patterns compared byte by byte (the text ends)
     EXPECT_LE(sparse.checked, 16 + 9U * 5) << trouve::internal::name(w);
   }

@@ -31,6 +31,11 @@ constexpr std::ptrdiff_t give_up_after = 1024;
 // The sets searched by buckets: eight buckets of eight patterns at most.
 constexpr std::size_t bucket_patterns = 64;
 
+// Texts of this many bytes or more, but too short for a step, are copied
+// into one; shorter ones are the automaton's (a few bytes read cost less
+// than a copy and a step).
+constexpr std::size_t short_copied = 8;
+
 // What the candidates of the buckets may cost, for a search that has passed
 // `passed` bytes: as much as the automaton's reading of those bytes, and
 // 1,024 bytes' worth to begin with; past that the automaton searches on. A
@@ -529,14 +534,13 @@ std::uint32_t winner_among(const automaton& a, const unsigned char* text, std::s
   return best;
 }
 
-// The search by buckets: the way's vector steps, the positions after the
-// last whole step one by one, and each candidate checked. Where the checks
-// pass their allowance the automaton searches on from the candidate.
+// The search by buckets: the way's vector steps, each candidate checked,
+// and the automaton for the rest. Where the checks pass their allowance
+// the automaton searches on from the candidate.
 pattern_match bucket_search(const automaton& a, std::string_view text, std::size_t from, way w,
                             pattern_trace* record) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  const std::size_t width = a.buckets.width;
   const bucket_scan_function scan = implementation_of(w).bucket_scan;
   std::size_t checked = 0;
   std::size_t p = from;
@@ -556,6 +560,29 @@ pattern_match bucket_search(const automaton& a, std::string_view text, std::size
     if (record != nullptr) record->read += end - at + reread;
     return done(found, at - from);
   };
+  // The bytes from `at` to the end, too few for a step (but short_copied or
+  // more): copied into one, the positions past the end turned down (8
+  // absent patterns in texts of 64 bytes took 166 ns a text through the
+  // automaton, 34 so; the last bytes of texts of 256, 248 ns through the
+  // automaton).
+  const auto copied = [&](std::size_t at) {
+    unsigned char step[short_for_steps + 16] = {};
+    const std::size_t positions = n - at;
+    std::memcpy(step, bytes + at, positions);
+    const hit h = scan(step, sizeof step, 0, a.buckets);
+    std::uint64_t mask = h.at == 0 ? h.mask : 0;
+    if (positions < 64) mask &= (std::uint64_t{1} << positions) - 1;
+    for (; mask != 0; mask &= mask - 1) {
+      const auto j = static_cast<std::size_t>(std::countr_zero(mask));
+      checked += candidate_cost;
+      const std::uint32_t winner =
+          winner_among(a, bytes, n, at + j, a.buckets.bits(step + j), checked);
+      if (winner != none) return done({winner, at + j, a.sizes[winner]}, at + j - from);
+    }
+    // (Past 64 positions, the last one or two: fewer than a pattern's
+    // three first bytes.)
+    return positions <= 64 ? done({}, n - from) : on(at + 64);
+  };
   if (scan != nullptr) {
     for (;;) {
       const hit h = scan(bytes, n, p, a.buckets);
@@ -574,15 +601,13 @@ pattern_match bucket_search(const automaton& a, std::string_view text, std::size
       p = h.next;
     }
   }
-  for (std::size_t at = p; at + width <= n; ++at) {
-    const unsigned bits = a.buckets.bits(bytes + at);
-    if (bits == 0) continue;
-    checked += candidate_cost;
-    const std::uint32_t winner = winner_among(a, bytes, n, at, bits, checked);
-    if (winner != none) return done({winner, at, a.sizes[winner]}, at - from);
-    if (checked > check_allowance(at - from)) return on(at);
-  }
-  return done({}, n - from);
+  // The bytes after the last whole step (fewer than 64 + width) copied into
+  // one; a few bytes, or a way without steps: the automaton, which reads a
+  // byte in the time of a position's buckets looked up one by one (64
+  // absent patterns of 8 in texts of 64 bytes: 173 ns a text, against 345
+  // by the positions one by one).
+  if (scan != nullptr && n - p >= short_copied) return copied(p);
+  return on(p);
 }
 
 }  // namespace
@@ -642,7 +667,10 @@ namespace trouve {
 namespace {
 
 // The way of the skips over `text` from `from`.
+// (A text too short for a vector step is copied into one: the fastest way,
+// without the choice by size.)
 internal::way way_of(const internal::automaton& a, std::string_view text, std::size_t from) {
+  if (text.size() - from < internal::short_for_steps) return internal::fastest();
   return internal::way_for(internal::direction::FORWARD, text.size() - from, a.starts);
 }
 
@@ -702,10 +730,17 @@ bool patterns::contains(std::string_view text) const noexcept {
   return internal::occurs(*a, text, 0, a->method, way_of(*a, text, 0));
 }
 
+// (The searches of all(), without a range: a range's copy of the shared
+// state, an atomic count up and down, was a third of a count's time on a
+// text of 16 bytes.)
 std::size_t patterns::count(std::string_view text) const noexcept {
+  const internal::automaton* a = state_.get();
+  if (a == nullptr) return 0;
   std::size_t found = 0;
-  for (const pattern_match m : all(text)) {
-    (void)m;
+  detail::pattern_resume resume;
+  for (pattern_match m =
+           internal::find(*a, text, 0, a->method, way_of(*a, text, 0), nullptr, &resume);
+       m; m = pattern_matches::next(a, text, m, resume)) {
     ++found;
   }
   return found;

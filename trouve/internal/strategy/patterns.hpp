@@ -132,6 +132,11 @@ struct automaton {
   mutable std::atomic<std::size_t> references{1};
 };
 
+// Texts shorter than this from where a search begins have no whole vector
+// step of the buckets (64 positions and their three bytes): the automaton
+// reads them.
+inline constexpr std::size_t short_for_steps = 64 + 2;
+
 // The method the library takes for the patterns of `a`.
 [[nodiscard]] pattern_method choose(const automaton& a) noexcept;
 
