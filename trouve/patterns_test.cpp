@@ -346,9 +346,8 @@ TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
     EXPECT_LE(record.checked, record.skipped + 1024 + 16 + 9) << trouve::internal::name(w);
     // (Each byte once, but the starts of the automaton's streams: 3 times the
     // longest pattern a window of 16 KiB.)
-    constexpr std::size_t starts = 7 * 3 * 5;  // 7 windows, 3 streams, 5 bytes
-    EXPECT_LE(record.read + record.skipped, crowded.size() + starts)
-        << trouve::internal::name(w);
+    constexpr std::size_t starts = std::size_t{7} * 3 * 5;  // 7 windows, 3 streams, 5 bytes
+    EXPECT_LE(record.read + record.skipped, crowded.size() + starts) << trouve::internal::name(w);
     EXPECT_GT(record.read, crowded.size() / 2)
         << trouve::internal::name(w) << ": the automaton read on";
     trouve::internal::pattern_trace sparse;
