@@ -207,6 +207,17 @@ void patterns_agree(std::string_view whole, std::string_view bytes, std::size_t 
   }
   replaced.append(text.substr(copied));
   FUZZ_CHECK(trouve::replace_all(set, text, replacements) == replaced, "patterns' replace_all");
+  {
+    // The text in blocks of a size the input chooses.
+    const std::size_t piece = 1 + cut * 5;
+    trouve::block_pattern_finder pieces{set};
+    std::vector<trouve::pattern_match> found;
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+      pieces.feed(text.substr(at, piece), [&](trouve::pattern_match m) { found.push_back(m); });
+    }
+    pieces.finish([&](trouve::pattern_match m) { found.push_back(m); });
+    FUZZ_CHECK(found == expected, "block_pattern_finder");
+  }
   std::vector<std::string_view> views(list.begin(), list.end());
   const trouve::internal::automaton a(views.data(), views.size(), f, k);
   using trouve::internal::pattern_method;

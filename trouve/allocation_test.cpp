@@ -260,15 +260,20 @@ TEST(Allocations, NoneOnceABlockStateIsMade) {
     for (const std::size_t block : {std::size_t{7}, std::size_t{4096}}) {
       trouve::block_finder search{trouve::finder(r.pattern)};
       trouve::block_replacer replacer(trouve::finder(r.pattern), "<>");
+      trouve::block_pattern_finder several{
+          trouve::patterns({std::string_view(r.pattern), "e", "xyz"})};
       std::string out;
       out.reserve(2 * text.size() + 2);
       std::size_t sum = 0;
       const std::size_t count = allocated_by([&] {
         for (std::size_t at = 0; at < text.size(); at += block) {
           search.feed(text.substr(at, block), [&](std::size_t offset) { sum += offset; });
+          several.feed(text.substr(at, block),
+                       [&](trouve::pattern_match m) { sum += m.offset + m.pattern; });
           replacer.feed(text.substr(at, block), [&](std::string_view piece) { out += piece; });
         }
         search.finish([&](std::size_t offset) { sum += offset; });
+        several.finish([&](trouve::pattern_match m) { sum += m.offset; });
         replacer.finish([&](std::string_view piece) { out += piece; });
       });
       EXPECT_EQ(count, 0U) << r.label << ", blocks of " << block << " (sum " << sum << ")";

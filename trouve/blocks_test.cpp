@@ -1,7 +1,8 @@
 // A text fed in pieces against the whole text: every occurrence once, by
 // its offset in the whole, and the replaced text, piece by piece, equal to
 // finder::all and replace_all on the whole; for blocks of every size from
-// 1 to 8, at random, and shorter than the pattern.
+// 1 to 8, at random, and shorter than the pattern; and a set of patterns'
+// matches against patterns::all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,6 +94,69 @@ TEST(Blocks, ProseAndLongPatterns) {
   agrees(
       text.substr(0, 5000), "DE LA", fold::ascii, [](std::size_t) { return std::size_t{2}; },
       "blocks of 2, folded");
+}
+
+// A set of patterns fed in blocks against patterns::all on the whole text.
+template <class Cut>
+void set_agrees(std::string_view text, const std::vector<std::string>& list, fold f,
+                trouve::match_kind k, const Cut& cut, const std::string& how) {
+  const trouve::patterns set(list, f, k);
+  const auto all = set.all(text);
+  const std::vector<trouve::pattern_match> expected(all.begin(), all.end());
+  trouve::block_pattern_finder search{set};
+  std::vector<trouve::pattern_match> found;
+  const auto on_match = [&](trouve::pattern_match m) { found.push_back(m); };
+  for (std::size_t at = 0, i = 0; at < text.size(); ++i) {
+    const std::size_t size = std::min<std::size_t>(cut(i), text.size() - at);
+    search.feed(text.substr(at, size), on_match);
+    at += size;
+  }
+  search.finish(on_match);
+  std::string patterns;
+  for (const std::string& p : list) patterns += " '" + p + "'";
+  ASSERT_EQ(found, expected) << "text of " << text.size() << ", patterns" << patterns << ", "
+                             << how;
+  ASSERT_EQ(search.fed(), text.size());
+}
+
+// Sets whose matches straddle blocks of every size from 1 to 8 and at
+// random, patterns longer than the blocks, prefixes of one another, the
+// empty pattern among others and alone; both rules, folded or not.
+TEST(Blocks, SetsOfPatternsEveryCut) {
+  std::mt19937 random(41);
+  const std::vector<std::vector<std::string>> sets = {{"a", "ab", "abab"},
+                                                      {"abab", "ab", "b"},
+                                                      {"aa", "", "b"},
+                                                      {""},
+                                                      {"Ab", "aB", "abaab"},
+                                                      {std::string(12, 'a'), "ba"},
+                                                      {}};
+  for (std::size_t n = 0; n <= 60; n += 4) {
+    std::string text(n, 'a');
+    for (char& c : text) c = "aAb"[random() % 3];
+    for (const auto& list : sets) {
+      for (const trouve::match_kind k :
+           {trouve::match_kind::leftmost_first, trouve::match_kind::leftmost_longest}) {
+        for (const fold f : {fold::none, fold::ascii}) {
+          for (std::size_t size = 1; size <= 8; ++size) {
+            set_agrees(
+                text, list, f, k, [&](std::size_t) { return size; },
+                "blocks of " + std::to_string(size));
+          }
+          std::vector<std::size_t> sizes(32);
+          for (std::size_t& size : sizes) size = random() % 3 == 0 ? 0 : 1 + random() % 30;
+          set_agrees(
+              text, list, f, k, [&](std::size_t i) { return sizes[i % sizes.size()]; },
+              "at random");
+          if (HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+  const std::string prose = trouve::testing::prose(1 << 16);
+  set_agrees(
+      prose, {"de ", "la maison de la", "e"}, fold::none, trouve::match_kind::leftmost_longest,
+      [](std::size_t) { return std::size_t{4096}; }, "prose in blocks of 4 KiB");
 }
 
 }  // namespace

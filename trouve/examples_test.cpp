@@ -80,6 +80,13 @@ TEST(Examples, OfTheHeader) {
     EXPECT_EQ(found, (std::vector<std::size_t>{1, 3}));
   }
   {
+    std::vector<trouve::pattern_match> found;
+    const auto on_match = [&](trouve::pattern_match m) { found.push_back(m); };
+    trouve::block_pattern_finder f(trouve::patterns({"ab", "b"}));
+    f.feed("xa", on_match);  f.feed("bb", on_match);  f.finish(on_match);
+    EXPECT_EQ(found, (std::vector<trouve::pattern_match>{{0, 1, 2}, {1, 3, 1}}));
+  }
+  {
     std::string out;  const auto into = [&](std::string_view piece) { out += piece; };
     trouve::block_replacer r(trouve::finder("ab"), "X");
     r.feed("xa", into);  r.feed("bab", into);  r.finish(into);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "trouve/trouve.hpp"
 
@@ -259,6 +260,95 @@ class block_replacer {
   std::string held_;           // the bytes held before the block
   std::size_t held_from_ = 0;  // their offset in the whole text
   std::size_t written_ = 0;    // the whole text's bytes before it are written
+};
+
+// The same for a set of patterns: each match that patterns::all would give
+// on the whole text, reported once, by its offset from the start of the
+// whole text, those that straddle blocks included, as soon as it is settled
+// (once the l bytes from its start have arrived, l the set's longest
+// pattern: which pattern wins there is known then). It keeps fewer than 4l
+// bytes, never the text, in memory allocated when it is made; blocks
+// shorter than 2l bytes are gathered, longer ones searched where they are.
+//   trouve::block_pattern_finder f(trouve::patterns({"ab", "b"}));
+//   f.feed("xa", on_match);  f.feed("bb", on_match);  f.finish(on_match);  // {0, 1, 2}, {1, 3, 1}
+// `on_match(trouve::pattern_match)` is called for each match, at the latest
+// by finish(), which ends the text.
+class block_pattern_finder {
+ public:
+  explicit block_pattern_finder(patterns set) : set_(std::move(set)), l_(set_.longest()) {
+    pending_.reserve(4 * l_);
+    joint_.reserve(3 * l_);
+  }
+
+  template <class OnMatch>
+  void feed(std::string_view block, OnMatch&& on_match) {
+    const std::size_t start = fed_;  // the block's offset in the whole text
+    fed_ += block.size();
+    if (l_ == 0) {  // empty patterns alone: one match at every offset
+      if (set_.size() == 0) return;
+      for (std::size_t k = 0; k < block.size(); ++k) on_match(pattern_match{empty(), start + k, 0});
+      return;
+    }
+    if (block.size() < 2 * l_) {
+      pending_.append(block);
+      if (pending_.size() >= 2 * l_) {
+        const std::size_t count = pending_.size() - l_ + 1;
+        settle(pending_, settled_, count, on_match);
+        pending_.erase(0, count);
+        settled_ += count;
+      }
+      return;
+    }
+    // The matches that start in the gathered bytes end l - 1 bytes into
+    // the block at most; then those that start in the block, but its last
+    // l - 1 bytes.
+    if (!pending_.empty()) {
+      joint_.assign(pending_);
+      joint_.append(block.substr(0, l_ - 1));
+      settle(joint_, settled_, pending_.size(), on_match);
+    }
+    settle(block, start, block.size() - l_ + 1, on_match);
+    settled_ = fed_ - (l_ - 1);
+    pending_.assign(block.substr(block.size() - (l_ - 1)));
+  }
+
+  template <class OnMatch>
+  void finish(OnMatch&& on_match) {
+    if (l_ == 0) {
+      if (set_.size() != 0) on_match(pattern_match{empty(), fed_, 0});
+      return;
+    }
+    settle(pending_, settled_, pending_.size() + 1, on_match);  // the text ends here
+  }
+
+  // How many bytes were fed.
+  [[nodiscard]] std::size_t fed() const noexcept { return fed_; }
+
+ private:
+  // The matches that start among the first `count` offsets of `bytes`,
+  // which begins at `base` of the whole text and holds the l - 1 bytes after
+  // those offsets (or the rest of the text).
+  template <class OnMatch>
+  void settle(std::string_view bytes, std::size_t base, std::size_t count, OnMatch& on_match) {
+    for (std::size_t from = resume_ > base ? resume_ - base : 0; from < count;) {
+      const pattern_match m = set_.find(bytes, from);
+      if (!m || m.offset >= count) break;
+      on_match(pattern_match{m.pattern, base + m.offset, m.size});
+      from = m.offset + (m.size == 0 ? 1 : m.size);
+      resume_ = base + from;
+    }
+  }
+
+  // The pattern that an empty match is of, in a set of empty patterns.
+  [[nodiscard]] std::size_t empty() const noexcept { return set_.find(std::string_view()).pattern; }
+
+  patterns set_;
+  std::size_t l_;
+  std::size_t fed_ = 0;
+  std::size_t resume_ = 0;   // where the next match may start: past the last one's end
+  std::size_t settled_ = 0;  // the offset of pending_'s first byte
+  std::string pending_;      // the bytes from settled_ on
+  std::string joint_;        // pending_ and a block's first l - 1 bytes
 };
 
 }  // namespace trouve

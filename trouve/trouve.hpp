@@ -744,8 +744,10 @@ class TROUVE_API patterns {
                     match_kind kind = match_kind::leftmost_first)
       : patterns(std::begin(list), std::end(list), f, kind) {}
 
-  // How many patterns the list had (the range of pattern_match::pattern).
+  // How many patterns the list had (the range of pattern_match::pattern),
+  // and the length of the longest (0 for none).
   [[nodiscard]] std::size_t size() const noexcept;
+  [[nodiscard]] std::size_t longest() const noexcept;
   [[nodiscard]] fold folding() const noexcept;
   [[nodiscard]] match_kind kind() const noexcept;
 

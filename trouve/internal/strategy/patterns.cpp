@@ -196,8 +196,11 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
     return std::string_view(lowered).substr(lowered_at[i], std::min(sizes[i], buckets.width));
   };
   if (n > 8) {
-    std::stable_sort(by_start.begin(), by_start.end(),
-                     [&](std::uint32_t x, std::uint32_t y) { return head(x) < head(y); });
+    // (Ties by index: std::sort, as stable as stable_sort here, without its
+    // buffer, which it takes by the nothrow operator new.)
+    std::sort(by_start.begin(), by_start.end(), [&](std::uint32_t x, std::uint32_t y) {
+      return head(x) < head(y) || (head(x) == head(y) && x < y);
+    });
   }
   std::vector<std::vector<std::uint32_t>> in_bucket(8);
   for (std::size_t r = 0; r < n; ++r)
@@ -708,6 +711,10 @@ patterns::patterns(const std::string_view* first, const std::string_view* last, 
 
 std::size_t patterns::size() const noexcept {
   return state_.get() == nullptr ? 0 : state_.get()->count;
+}
+
+std::size_t patterns::longest() const noexcept {
+  return state_.get() == nullptr ? 0 : state_.get()->longest;
 }
 
 fold patterns::folding() const noexcept {
