@@ -208,8 +208,9 @@ TEST(Patterns, RandomSetsOnSmallAlphabets) {
     std::vector<std::string> list(std::uniform_int_distribution<std::size_t>(1, 8)(random));
     for (std::string& p : list) {
       p = word(5);
-      // Mostly not empty: an empty pattern matches everywhere.
-      if (p.empty() && round % 8 != 0) p = "a";
+      // Mostly not empty: an empty pattern matches everywhere. (Assigned, not
+      // `= "a"`, in which GCC 12 for Windows sees a false overlap.)
+      if (p.empty() && round % 8 != 0) p.assign(1, 'a');
     }
     const std::string text = word(70);
     for (const match_kind k : kinds) {
