@@ -315,6 +315,8 @@ bool in_streams(const automaton& a, const unsigned char* bytes, std::size_t& p,
   // A pattern ends in one stream or more at the j-th byte of their spans:
   // the streams before the first of them may have one later in theirs.
   const std::uint32_t streams[4] = {s0, s1, s2, s3};
+  // The search goes on from the stream that holds the first: the j + 1
+  // bytes that each later stream read are read again after it.
   std::size_t first = 0;
   while (streams[first] < first_output) ++first;
   for (std::size_t i = 0; i < first; ++i) {
@@ -323,13 +325,14 @@ bool in_streams(const automaton& a, const unsigned char* bytes, std::size_t& p,
     for (std::size_t at = j + 1; at < stream_span; ++at) {
       s = rows[s + class_of[t[at]]];
       if (s >= first_output) {
-        reread += (first - i) * (stream_span - j);  // at most: the later streams' bytes
+        reread += (3 - i) * (j + 1);
         p += i * stream_span + at + 1;
         state = s;
         return true;
       }
     }
   }
+  reread += (3 - first) * (j + 1);
   p += first * stream_span + j + 1;
   state = streams[first];
   return true;

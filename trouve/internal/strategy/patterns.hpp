@@ -85,12 +85,6 @@ struct automaton {
                                                 // state's text the last match inside it
                                                 // begins, or none
   static constexpr std::uint32_t info_words = 6;
-  [[nodiscard]] std::uint32_t info(std::uint32_t state, std::size_t what) const noexcept {
-    return rows[state + classes + what];
-  }
-  [[nodiscard]] std::uint32_t next(std::uint32_t state, unsigned char byte) const noexcept {
-    return rows[state + class_of[byte]];
-  }
 
   std::size_t count;  // how many patterns the list had
   fold folding;
