@@ -126,6 +126,25 @@ std::string absent_folded(std::size_t length, std::size_t size, trouve::fold f) 
   return mixed_case(pattern, f);
 }
 
+// A phrase of the prose in capitals, `length` bytes, absent from its first
+// `size` bytes in any case: the letters a reader types with the caps lock
+// on, common ones, so that a filter on two of its bytes under folding
+// passes much of the text.
+std::string absent_capitals(std::size_t length, std::size_t size) {
+  const std::string_view low = std::string_view(lowered_prose()).substr(0, size);
+  std::string pattern(low.substr((length * 7919 * 1000 + 17) % (low.size() - length), length));
+  for (char& c : pattern) {
+    if (c == '\n' || static_cast<unsigned char>(c) >= 0x80) c = ' ';
+  }
+  for (std::size_t round = 0; trouve::find(low, pattern) != std::string_view::npos; ++round) {
+    pattern[(length / 3 + round / 26 * 5) % length] = static_cast<char>('a' + round % 26);
+  }
+  for (char& c : pattern) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return pattern;
+}
+
 // 1 MiB of texts of `size` bytes of prose, each with `pattern` at its end
 // (in lower case) or not at all, and a NUL after each.
 fold_input batch(std::size_t size, const std::string& pattern, trouve::fold f, bool at_end) {
@@ -460,6 +479,26 @@ std::vector<fold_row>& fold_rows() {
                      batch(size, "soci\xC9T\xC9", trouve::fold::latin1, false),
                      columns(trouve::fold::latin1, false)});
     }
+    // A phrase in capitals of common letters at every size.
+    for (const std::size_t size : {64 * mib, 128 * kib}) {
+      fold_input in;
+      if (size < 64 * mib) {
+        in.owned = std::make_shared<const std::string>(natural_text().substr(0, size));
+        in.whole = *in.owned;
+      } else {
+        in.whole = natural_text();
+      }
+      in.pattern = absent_capitals(21, size);
+      in.f = trouve::fold::ascii;
+      all.push_back({"capitals", (size == 64 * mib ? "64 MiB '" : "128 KiB '") + printable(in.pattern) + "'",
+                     std::move(in), columns(trouve::fold::ascii, true)});
+    }
+    for (const std::size_t size : {64U, 1024U}) {
+      const std::string pattern = absent_capitals(21, 64 * mib);
+      all.push_back({"capitals", std::to_string(size) + " B texts '" + printable(pattern) + "'",
+                     batch(size, pattern, trouve::fold::ascii, false),
+                     columns(trouve::fold::ascii, false)});
+    }
     for (const trouve::fold f : {trouve::fold::ascii, trouve::fold::latin1}) {
       fold_input in;
       in.whole = natural_text();
@@ -509,9 +548,12 @@ void print_fold_tables(const table_reporter& times) {
   worst exact_out;   // exact / folded, out of cache and short texts (goal >= 0.8)
   worst exact_in;    // in cache (goal >= 0.67)
   worst strcasestr;  // strcasestr / trouve from 1 KiB (goal >= 10)
-  for (const char* group : {"64 MiB", "128 KiB", "short", "all"}) {
+  for (const char* group : {"64 MiB", "128 KiB", "short", "capitals", "all"}) {
+    const std::string_view g = group;
     std::printf("\n### Ignoring case: %s%s\n\n", group,
-                std::string_view(group) == "short" ? " (1 MiB of texts, ns a text)" : "");
+                g == "short"      ? " (1 MiB of texts, ns a text)"
+                : g == "capitals" ? " (a phrase in capitals; 1 MiB of texts in ns a text)"
+                                  : "");
     std::printf("| input |");
     for (const char* name : fold_column_names) std::printf(" %s |", name);
     std::printf(" fastest peer / trouve | exact / trouve |\n|---|");
@@ -532,7 +574,7 @@ void print_fold_tables(const table_reporter& times) {
       // search.
       // Every occurrence is a finder's (finder::all); one call a match of
       // the one-shot search reads its pattern again each time.
-      const double ours = r.group == "short"
+      const double ours = r.in.slice != 0
                               ? std::max(time_of(times, r, F_TROUVE), time_of(times, r, F_FINDER))
                           : r.group == "all" ? time_of(times, r, F_FINDER)
                                              : time_of(times, r, F_TROUVE);
@@ -541,7 +583,8 @@ void print_fold_tables(const table_reporter& times) {
       std::printf(" %s | %s |\n", ratio(fastest, ours).c_str(), ratio(exact, ours).c_str());
       const std::string label = r.group + ", " + r.label;
       if (fastest > 0) peer.see(fastest / ours, label);
-      if (r.group != "all") (r.group == "128 KiB" ? exact_in : exact_out).see(exact / ours, label);
+      const bool in_cache = r.in.slice == 0 && r.in.whole.size() <= 128 * kib;
+      if (r.group != "all") (in_cache ? exact_in : exact_out).see(exact / ours, label);
       if (r.in.bytes() / r.in.texts() >= kib && time_of(times, r, F_STRCASESTR) > 0) {
         strcasestr.see(time_of(times, r, F_STRCASESTR) / ours, label);
       }
