@@ -331,7 +331,7 @@ TEST(Patterns, SkipsAreTakenWherePayAndGivenUpWhereNot) {
 }
 
 // Candidates that the buckets pass and that fail their comparisons: the
-// checks stay within their allowance (16 a candidate and one a comparison
+// checks stay within their allowance (32 a candidate and one a comparison
 // for each byte passed, and 1,024), then the automaton reads on; and where candidates are few,
 // nothing but the steps' reading.
 TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
@@ -344,7 +344,7 @@ TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
   for (const way w : trouve::testing::usable_ways()) {
     trouve::internal::pattern_trace record;
     EXPECT_FALSE(trouve::internal::find(a, crowded, 0, pattern_method::BUCKETS, w, &record));
-    EXPECT_LE(record.checked, record.skipped + 1024 + 16 + 9) << trouve::internal::name(w);
+    EXPECT_LE(record.checked, record.skipped + 1024 + 32 + 9) << trouve::internal::name(w);
     // (Each byte once, but the starts of the automaton's streams: 3 times the
     // longest pattern a window of 16 KiB.)
     constexpr std::size_t starts = std::size_t{7} * 3 * 5;  // 7 windows, 3 streams, 5 bytes
@@ -362,8 +362,10 @@ TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
     } else {
       EXPECT_GE(sparse.read, text.size()) << trouve::internal::name(w);  // and its streams
     }
-    // one candidate, its nine patterns compared byte by byte (the text ends)
-    EXPECT_LE(sparse.checked, 16 + 9U * 5) << trouve::internal::name(w);
+    // A candidate for each place the fingerprints take in the patterns (two
+    // here: "aaaa" and "aaaj"), their nine patterns compared byte by byte
+    // (the text ends).
+    EXPECT_LE(sparse.checked, 2 * 32 + 9U * 5) << trouve::internal::name(w);
   }
 }
 

@@ -177,15 +177,16 @@ using class_count_function = std::size_t (*)(const unsigned char* text, std::siz
 using count_function = std::size_t (*)(const unsigned char* text, std::size_t n, unsigned char b,
                                        unsigned char bit);
 
-// The tables of several patterns' first bytes (strategy/patterns.hpp): for
-// each of the first `width` bytes (1 to 3), two tables of 16 bucket bits by
-// the byte's low and its high half. A position is a candidate where, for each
-// of the `width` bytes from it, the entries of its halves share a bit, and
-// the bits of all of them share one: a pattern of that bucket may begin
-// there.
+// The tables of several patterns' fingerprints (strategy/patterns.hpp):
+// for each of the `width` bytes of a fingerprint (1 to 4), two tables of 16
+// bucket bits by the byte's low and its high half. A position is a candidate
+// where, for each of the `width` bytes from it, the entries of its halves
+// share a bit, and the bits of all of them share one: the fingerprint of a
+// pattern of that bucket may stand there. (A pattern shorter than the
+// width has every entry of the bytes past its end: any byte passes there.)
 struct bucket_tables {
-  unsigned char low[3][16] = {};
-  unsigned char high[3][16] = {};
+  unsigned char low[4][16] = {};
+  unsigned char high[4][16] = {};
   std::size_t width = 1;
 
   // The bucket bits of the position `p`, whose `width` bytes lie inside the

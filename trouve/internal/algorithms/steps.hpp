@@ -439,7 +439,7 @@ inline std::size_t count_equal(const unsigned char* text, std::size_t n, unsigne
 }
 
 // Several patterns' candidates (bucket_tables in scan.hpp): each of the
-// first Width bytes from a position looked up in its own tables, one load
+// Width bytes from a position looked up in its own tables, one load
 // of the text at each offset, and their bucket bits combined. A template,
 // as tables_step is.
 template <int Width, class Simd = simd>
@@ -452,6 +452,8 @@ class buckets_step {
         high1_(Simd::table(t.high[1])),
         low2_(Simd::table(t.low[2])),
         high2_(Simd::table(t.high[2])),
+        low3_(Simd::table(t.low[3])),
+        high3_(Simd::table(t.high[3])),
         t_(text) {}
 
   std::uint64_t operator()(std::size_t at) const {
@@ -461,6 +463,9 @@ class buckets_step {
     }
     if constexpr (Width > 2) {
       passed = Simd::band(passed, bucket(Simd::load(t_ + at + 2), low2_, high2_));
+    }
+    if constexpr (Width > 3) {
+      passed = Simd::band(passed, bucket(Simd::load(t_ + at + 3), low3_, high3_));
     }
     return Simd::zero(passed) ? 0 : Simd::nonzero_bits(passed);
   }
@@ -472,7 +477,7 @@ class buckets_step {
                       Simd::lookup(high, Simd::high_halves(x)));
   }
 
-  vec low0_, high0_, low1_, high1_, low2_, high2_;
+  vec low0_, high0_, low1_, high1_, low2_, high2_, low3_, high3_;
   const unsigned char* t_;
 };
 
@@ -491,7 +496,8 @@ template <class Simd = simd>
 hit bucket_scan(const unsigned char* text, std::size_t n, std::size_t at, const bucket_tables& t) {
   if (t.width == 1) return bucket_scan_of_width<1, Simd>(text, n, at, t);
   if (t.width == 2) return bucket_scan_of_width<2, Simd>(text, n, at, t);
-  return bucket_scan_of_width<3, Simd>(text, n, at, t);
+  if (t.width == 3) return bucket_scan_of_width<3, Simd>(text, n, at, t);
+  return bucket_scan_of_width<4, Simd>(text, n, at, t);
 }
 
 // The way's entries, as ways.cpp takes them: those above (tables where the

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "trouve/internal/algorithms/filter.hpp"
 #include "trouve/internal/algorithms/fold.hpp"
 #include "trouve/internal/strategy/sets.hpp"
 
@@ -40,11 +41,11 @@ constexpr std::size_t short_copied = 8;
 // `passed` bytes: as much as the automaton's reading of those bytes, and
 // 1,024 bytes' worth to begin with; past that the automaton searches on. A
 // comparison (a word, or a byte of a pattern past its first eight) costs
-// about a byte's reading, a few nanoseconds, and a candidate itself
-// (its buckets read, its branches mispredicted) some sixteen: 5,185
-// candidates of 128 KiB of prose took 31 ns each (16 absent patterns, AVX2,
-// third Zen generation), where the automaton read a byte in 2.
-constexpr std::size_t candidate_cost = 16;
+// about a byte's reading, and a candidate itself (its buckets read, its
+// branches mispredicted, the scan entered again) some thirty-two: 5,619
+// candidates of 128 KiB of prose took 40 ns each (32 absent patterns, AVX2,
+// third Zen generation), where the automaton read a byte in 1.1.
+constexpr std::size_t candidate_cost = 32;
 constexpr std::size_t check_allowance(std::size_t passed) { return passed + 1024; }
 
 }  // namespace
@@ -178,52 +179,89 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
   }
 
   // The buckets: up to eight patterns one a bucket; more, sorted by their
-  // first bytes and cut into eight runs, so that a bucket's patterns share
+  // fingerprints and cut into eight runs, so that a bucket's patterns share
   // halves in its tables (fewer candidates that none of them makes).
-  std::size_t shortest_size = n == 0 ? 0 : list[0].size();
+  //
+  // A fingerprint of four bytes and where it lies. Words of a language
+  // begin alike far more often than they go on alike (prose's "de", "le",
+  // "co"), so the bytes that tell patterns from the text are more often
+  // inside them than first; and each byte more divides the candidates. On
+  // 1 MiB of prose, for absent patterns of 3 to 12 bytes cut from it (those
+  // of bench/), the share of positions passed: 8 patterns, 0.31 % by the
+  // first three bytes, 0.22 % by the rarest four; 16, 2.6 % against
+  // 0.45 %; 32, 9.8 % against 6.8 %. The rarest
+  // window is the one whose bytes' commonness adds up least (the rank table
+  // of the filter, under the folding), the first among equals.
+  std::size_t longest_size = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    shortest_size = std::min(shortest_size, list[i].size());
+    longest_size = std::max(longest_size, list[i].size());
     lowered_at.push_back(lowered.size());
     for (const char b : list[i]) {
       lowered.push_back(static_cast<char>(lower(static_cast<unsigned char>(b), loose)));
     }
   }
-  buckets.width = std::clamp<std::size_t>(shortest_size, 1, 3);
-
-  std::vector<std::uint32_t> by_start(n);
-  for (std::size_t i = 0; i < n; ++i) by_start[i] = static_cast<std::uint32_t>(i);
-  const auto head = [&](std::uint32_t i) {
-    return std::string_view(lowered).substr(lowered_at[i], std::min(sizes[i], buckets.width));
+  buckets.width = std::clamp<std::size_t>(longest_size, 1, 4);
+  std::vector<std::uint32_t> offset_of(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t w = std::min(sizes[i], buckets.width);
+    const auto* p = reinterpret_cast<const unsigned char*>(lowered.data()) + lowered_at[i];
+    std::size_t least = ~std::size_t{0};
+    for (std::size_t j = 0; j + w <= sizes[i] && j < automaton::max_offset; ++j) {
+      std::size_t sum = 0;
+      for (std::size_t q = 0; q < w; ++q) sum += commonness(p[j + q], loose);
+      if (sum < least) least = sum, offset_of[i] = static_cast<std::uint32_t>(j);
+    }
+    reach = std::max<std::size_t>(reach, offset_of[i]);
+  }
+  std::vector<std::uint32_t> by_print(n);
+  for (std::size_t i = 0; i < n; ++i) by_print[i] = static_cast<std::uint32_t>(i);
+  const auto print = [&](std::uint32_t i) {
+    return std::string_view(lowered).substr(lowered_at[i] + offset_of[i],
+                                            std::min(sizes[i], buckets.width));
   };
   if (n > 8) {
-    // (Ties by index: std::sort, as stable as stable_sort here, without its
-    // buffer, which it takes by the nothrow operator new.)
-    std::sort(by_start.begin(), by_start.end(), [&](std::uint32_t x, std::uint32_t y) {
-      return head(x) < head(y) || (head(x) == head(y) && x < y);
+    // Shorter fingerprints first, together: the bytes past their end pass
+    // anything in their buckets. (Ties by index: std::sort, as stable as
+    // stable_sort here, without its buffer, which it takes by the nothrow
+    // operator new.)
+    std::sort(by_print.begin(), by_print.end(), [&](std::uint32_t x, std::uint32_t y) {
+      const std::string_view px = print(x);
+      const std::string_view py = print(y);
+      if (px.size() != py.size()) return px.size() < py.size();
+      return px < py || (px == py && x < y);
     });
   }
   std::vector<std::vector<std::uint32_t>> in_bucket(8);
   for (std::size_t r = 0; r < n; ++r)
-    in_bucket[r * 8 / std::max<std::size_t>(n, 8)].push_back(by_start[r]);
+    in_bucket[r * 8 / std::max<std::size_t>(n, 8)].push_back(by_print[r]);
   for (std::size_t b = 0; b < 8; ++b) {
-    std::sort(in_bucket[b].begin(), in_bucket[b].end());  // by index: the first wins
+    std::sort(in_bucket[b].begin(), in_bucket[b].end());  // by index
     first_member[b] = static_cast<std::uint32_t>(members.size());
     for (const std::uint32_t i : in_bucket[b]) {
-      member entry{0, 0, i, static_cast<std::uint32_t>(std::min<std::size_t>(sizes[i], none))};
+      member entry{0, 0, i, static_cast<std::uint32_t>(std::min<std::size_t>(sizes[i], none)),
+                   offset_of[i]};
       const std::size_t size = std::min<std::size_t>(sizes[i], 8);
       std::memcpy(&entry.head, lowered.data() + lowered_at[i], size);
       std::memset(&entry.mask, 0xFF, size);
       members.push_back(entry);
-      const std::string_view bytes = head(i);
-      for (std::size_t j = 0; j < bytes.size(); ++j) {
+      const std::string_view bytes = print(i);
+      const auto bit = static_cast<unsigned char>(1U << b);
+      for (std::size_t j = 0; j < buckets.width; ++j) {
+        if (j >= bytes.size()) {  // past a short fingerprint: any byte
+          for (std::size_t v = 0; v < 16; ++v) {
+            buckets.low[j][v] = static_cast<unsigned char>(buckets.low[j][v] | bit);
+            buckets.high[j][v] = static_cast<unsigned char>(buckets.high[j][v] | bit);
+          }
+          continue;
+        }
         const auto low_case = static_cast<unsigned char>(bytes[j]);
         // Both cases of a letter that the folding joins: they differ in
         // 0x20 alone (fold.hpp).
         for (const unsigned char v :
              {low_case,
               static_cast<unsigned char>(loose[low_case] != 0 ? low_case ^ 0x20U : low_case)}) {
-          buckets.low[j][v & 15U] = static_cast<unsigned char>(buckets.low[j][v & 15U] | 1U << b);
-          buckets.high[j][v >> 4] = static_cast<unsigned char>(buckets.high[j][v >> 4] | 1U << b);
+          buckets.low[j][v & 15U] = static_cast<unsigned char>(buckets.low[j][v & 15U] | bit);
+          buckets.high[j][v >> 4] = static_cast<unsigned char>(buckets.high[j][v >> 4] | bit);
         }
       }
     }
@@ -491,58 +529,68 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
 
 namespace {
 
-// The pattern that wins at `at` among those of the buckets `bits`, by the
-// rule of `a`, or none; `checked` counts the comparisons (check_allowance).
-std::uint32_t winner_among(const automaton& a, const unsigned char* text, std::size_t n,
-                           std::size_t at, unsigned bits, std::size_t& checked) noexcept {
+// The best match the buckets' candidates have shown so far: the leftmost,
+// and at one start the winner by the rule.
+struct leftmost {
+  std::size_t at = npos;
+  std::uint32_t pattern = automaton::none;
+  std::size_t size = 0;
+};
+
+// The patterns of the buckets `bits` whose fingerprint may stand at `c`:
+// each that begins at `from` or later, would win over `best` by the rule
+// and matches, kept in `best`; `checked` counts the comparisons
+// (check_allowance).
+void see(const automaton& a, const unsigned char* text, std::size_t n, std::size_t from,
+         std::size_t c, unsigned bits, leftmost& best, std::size_t& checked) noexcept {
   const loose_table& loose = loose_of(a.folding);
   const bool first = a.kind == match_kind::leftmost_first;
-  // The eight bytes at `at` in lower case, where the text has them.
-  const bool whole_word = n - at >= 8;
-  std::uint64_t word = 0;
-  if (whole_word) {
-    std::memcpy(&word, text + at, 8);
-    if (a.folding != fold::none) word |= loose_word(word, a.folding == fold::latin1);
-  }
-  std::uint32_t best = none;
-  std::size_t best_size = 0;
   for (; bits != 0; bits &= bits - 1) {
     const auto b = static_cast<std::size_t>(std::countr_zero(bits));
     const automaton::member* const end = a.members.data() + a.first_member[b + 1];
     for (const automaton::member* m = a.members.data() + a.first_member[b]; m != end; ++m) {
+      if (m->offset > c - from) continue;  // it would begin before `from`
+      const std::size_t at = c - m->offset;
       const std::uint32_t i = m->index;
-      if (first && i > best) break;  // by index: none after can win
       const std::size_t size = m->size;
-      if (size > n - at) continue;
-      if (!first && best != none && (size < best_size || (size == best_size && i > best))) continue;
-      std::size_t from = 0;  // the bytes before it are equal
-      if (whole_word) {
-        ++checked;
-        if ((word & m->mask) != m->head) continue;
-        if (size <= 8) {
-          best = i, best_size = size;
+      if (size > n - at || at > best.at) continue;
+      if (at == best.at) {
+        if (first ? i > best.pattern
+                  : size < best.size || (size == best.size && i > best.pattern)) {
           continue;
         }
-        from = 8;
+      }
+      std::size_t same_to = 0;  // the bytes before it are equal
+      if (n - at >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text + at, 8);
+        if (a.folding != fold::none) word |= loose_word(word, a.folding == fold::latin1);
+        ++checked;
+        if ((word & m->mask) != m->head) continue;
+        same_to = std::min<std::size_t>(size, 8);
       }
       const unsigned char* p =
           reinterpret_cast<const unsigned char*>(a.lowered.data()) + a.lowered_at[i];
-      checked += size - from;
+      checked += size - same_to;
       bool same = true;
       if (a.folding == fold::none) {
-        same = std::memcmp(text + at + from, p + from, size - from) == 0;
+        same = std::memcmp(text + at + same_to, p + same_to, size - same_to) == 0;
       } else {
-        for (std::size_t j = from; j < size && same; ++j) same = lower(text[at + j], loose) == p[j];
+        for (std::size_t j = same_to; j < size && same; ++j) {
+          same = lower(text[at + j], loose) == p[j];
+        }
       }
-      if (same) best = i, best_size = size;
+      if (same) best = {at, i, size};
     }
   }
-  return best;
 }
 
 // The search by buckets: the way's vector steps, each candidate checked,
-// and the automaton for the rest. Where the checks pass their allowance
-// the automaton searches on from the candidate.
+// and the automaton for the rest. A match found at s is settled once the
+// candidates up to s + reach are seen (a fingerprint further in a pattern
+// may show one that begins before). Where the checks pass their allowance
+// the automaton searches on from the first start whose fingerprints were
+// not all seen.
 pattern_match bucket_search(const automaton& a, std::string_view text, std::size_t from, way w,
                             pattern_trace* record) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -550,6 +598,7 @@ pattern_match bucket_search(const automaton& a, std::string_view text, std::size
   const bucket_scan_function scan = implementation_of(w).bucket_scan;
   std::size_t checked = 0;
   std::size_t p = from;
+  leftmost best;
   const auto done = [&](pattern_match found, std::size_t passed) {
     if (record != nullptr) {
       record->checked += checked;
@@ -557,7 +606,15 @@ pattern_match bucket_search(const automaton& a, std::string_view text, std::size
     }
     return found;
   };
-  const auto on = [&](std::size_t at) {  // the automaton from `at`
+  // Whether no candidate at `c` or after can change `best`.
+  const auto settled = [&](std::size_t c) { return best.at != npos && c > best.at + a.reach; };
+  const auto result = [&](std::size_t passed) {
+    if (best.at == npos) return done({}, passed);
+    return done({best.pattern, best.at, best.size}, best.at - from);
+  };
+  // The automaton from the first start that may have a fingerprint at `c`.
+  const auto on = [&](std::size_t c) {
+    const std::size_t at = c - from > a.reach ? c - a.reach : from;
     std::size_t end = at;
     std::size_t skipped = 0;
     std::size_t reread = 0;
@@ -579,15 +636,13 @@ pattern_match bucket_search(const automaton& a, std::string_view text, std::size
     std::uint64_t mask = h.at == 0 ? h.mask : 0;
     if (positions < 64) mask &= (std::uint64_t{1} << positions) - 1;
     for (; mask != 0; mask &= mask - 1) {
-      const auto j = static_cast<std::size_t>(std::countr_zero(mask));
+      const std::size_t c = at + static_cast<std::size_t>(std::countr_zero(mask));
+      if (settled(c)) return result(c - from);
       checked += candidate_cost;
-      const std::uint32_t winner =
-          winner_among(a, bytes, n, at + j, a.buckets.bits(step + j), checked);
-      if (winner != none) return done({winner, at + j, a.sizes[winner]}, at + j - from);
+      see(a, bytes, n, from, c, a.buckets.bits(step + (c - at)), best, checked);
     }
-    // (Past 64 positions, the last one or two: fewer than a pattern's
-    // three first bytes.)
-    return positions <= 64 ? done({}, n - from) : on(at + 64);
+    // (Past 64 positions, the last one or two.)
+    return positions <= 64 || settled(at + 64) ? result(n - from) : on(at + 64);
   };
   if (scan != nullptr) {
     for (;;) {
@@ -597,12 +652,11 @@ pattern_match bucket_search(const automaton& a, std::string_view text, std::size
         break;
       }
       for (std::uint64_t m = h.mask; m != 0; m &= m - 1) {
-        const std::size_t at = h.at + static_cast<std::size_t>(std::countr_zero(m));
+        const std::size_t c = h.at + static_cast<std::size_t>(std::countr_zero(m));
+        if (settled(c)) return result(c - from);
         checked += candidate_cost;
-        const std::uint32_t winner =
-            winner_among(a, bytes, n, at, a.buckets.bits(bytes + at), checked);
-        if (winner != none) return done({winner, at, a.sizes[winner]}, at - from);
-        if (checked > check_allowance(at - from)) return on(at);
+        see(a, bytes, n, from, c, a.buckets.bits(bytes + c), best, checked);
+        if (checked > check_allowance(c - from)) return on(c);
       }
       p = h.next;
     }
@@ -612,6 +666,7 @@ pattern_match bucket_search(const automaton& a, std::string_view text, std::size
   // byte in the time of a position's buckets looked up one by one (64
   // absent patterns of 8 in texts of 64 bytes: 173 ns a text, against 345
   // by the positions one by one).
+  if (settled(p)) return result(p - from);
   if (scan != nullptr && n - p >= short_copied) return copied(p);
   return on(p);
 }
@@ -621,7 +676,7 @@ pattern_match bucket_search(const automaton& a, std::string_view text, std::size
 pattern_match find(const automaton& a, std::string_view text, std::size_t from,
                    pattern_method method, way w, pattern_trace* record,
                    detail::pattern_resume* next) noexcept {
-  // (An empty pattern has no first bytes for the buckets: the automaton.)
+  // (An empty pattern has no fingerprint for the buckets: the automaton.)
   if (method == pattern_method::BUCKETS && a.empty != none) method = pattern_method::AUTOMATON;
   if (method == pattern_method::SUBSTRING && a.single == nullptr)
     method = pattern_method::AUTOMATON;

@@ -52,7 +52,7 @@ namespace trouve::internal {
 enum class pattern_method {
   AUTOMATON,  // the automaton on every byte
   SKIP,       // at the root, the byte set of the patterns' first bytes first
-  BUCKETS,    // the vector tables of the first bytes by buckets of patterns, each
+  BUCKETS,    // the vector tables of the fingerprints by buckets of patterns, each
               // candidate checked against its buckets' patterns; the automaton
               // where the candidates stop paying
   SUBSTRING,  // one pattern, not empty: the substring search of a finder
@@ -103,16 +103,22 @@ struct automaton {
   // The buckets: their tables, the patterns of bucket b (by index) from
   // members[first_member[b]] to members[first_member[b + 1]], each with its
   // first bytes as a word (a candidate's comparison is a load, a mask and a
-  // compare), and every pattern in lower case, end to end, pattern i from
-  // lowered_at[i].
+  // compare) and where its fingerprint lies in it, and every pattern in
+  // lower case, end to end, pattern i from lowered_at[i]. A pattern's
+  // fingerprint is the window of buckets.width bytes (its whole, where it is
+  // shorter) that ordinary text holds least often, among those that begin
+  // in its first max_offset bytes; `reach` is the furthest any begins.
   bucket_tables buckets{};
   struct member {
     std::uint64_t head;  // the first eight bytes in lower case (fewer where it is
                          // shorter), as a word in memory's order
     std::uint64_t mask;  // the mask of those bytes
     std::uint32_t index;
-    std::uint32_t size;  // the pattern's length, if under 2^32 (else the automaton)
+    std::uint32_t size;    // the pattern's length, if under 2^32 (else the automaton)
+    std::uint32_t offset;  // where its fingerprint begins in it
   };
+  static constexpr std::size_t max_offset = 64;
+  std::size_t reach = 0;
   std::vector<member> members;
   std::uint32_t first_member[9] = {};
   std::string lowered;
@@ -127,9 +133,8 @@ struct automaton {
 };
 
 // Texts shorter than this from where a search begins have no whole vector
-// step of the buckets (64 positions and their three bytes): the automaton
-// reads them.
-inline constexpr std::size_t short_for_steps = 64 + 2;
+// step of the buckets (64 positions and the three bytes after the last).
+inline constexpr std::size_t short_for_steps = 64 + 3;
 
 // The method the library takes for the patterns of `a`.
 [[nodiscard]] pattern_method choose(const automaton& a) noexcept;
@@ -141,7 +146,7 @@ inline constexpr std::size_t short_for_steps = 64 + 2;
 struct pattern_trace {
   std::size_t read = 0;
   std::size_t skipped = 0;
-  std::size_t checked = 0;  // the candidates' cost: 16 each, and their comparisons
+  std::size_t checked = 0;  // the candidates' cost: 32 each, and their comparisons
                             // (a word each, a byte of a pattern past its first eight)
 };
 
