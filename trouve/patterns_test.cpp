@@ -205,7 +205,9 @@ TEST(Patterns, RandomSetsOnSmallAlphabets) {
     return w;
   };
   for (int round = 0; round < 400; ++round) {
-    std::vector<std::string> list(std::uniform_int_distribution<std::size_t>(1, 8)(random));
+    // (Up to 20: past eight, the buckets take each pattern's rarest window,
+    // which may lie after its first byte.)
+    std::vector<std::string> list(std::uniform_int_distribution<std::size_t>(1, 20)(random));
     for (std::string& p : list) {
       p = word(5);
       // Mostly not empty: an empty pattern matches everywhere. (Assigned, not

@@ -192,17 +192,30 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
   // 0.45 %; 32, 9.8 % against 6.8 %. The rarest
   // window is the one whose bytes' commonness adds up least (the rank table
   // of the filter, under the folding), the first among equals.
+  //
+  // Up to eight patterns, one a bucket, the tables are exact: a candidate
+  // is where the text has a pattern's bytes, and the first three cost the
+  // least a match (no later fingerprint can show an earlier start, and the
+  // step reads three bytes a position, not four): 8 present words of 128
+  // KiB of prose, a match every 66 bytes, ran 0.85 to 1.42 GB/s by their
+  // first three bytes and 0.63 to 1.07 by their rarest four, where 8 absent
+  // patterns ran alike either way (three runs each, AVX2, third Zen
+  // generation).
   std::size_t longest_size = 0;
+  std::size_t shortest_size = n == 0 ? 0 : list[0].size();
   for (std::size_t i = 0; i < n; ++i) {
     longest_size = std::max(longest_size, list[i].size());
+    shortest_size = std::min(shortest_size, list[i].size());
     lowered_at.push_back(lowered.size());
     for (const char b : list[i]) {
       lowered.push_back(static_cast<char>(lower(static_cast<unsigned char>(b), loose)));
     }
   }
-  buckets.width = std::clamp<std::size_t>(longest_size, 1, 4);
+  const bool first_bytes = n <= 8;
+  buckets.width = first_bytes ? std::clamp<std::size_t>(shortest_size, 1, 3)
+                              : std::clamp<std::size_t>(longest_size, 1, 4);
   std::vector<std::uint32_t> offset_of(n);
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < n && !first_bytes; ++i) {
     const std::size_t w = std::min(sizes[i], buckets.width);
     const auto* p = reinterpret_cast<const unsigned char*>(lowered.data()) + lowered_at[i];
     std::size_t least = ~std::size_t{0};
@@ -659,6 +672,7 @@ pattern_match bucket_search(const automaton& a, std::string_view text, std::size
         if (checked > check_allowance(c - from)) return on(c);
       }
       p = h.next;
+      if (settled(p)) return result(p - from);  // no step more for it
     }
   }
   // The bytes after the last whole step (fewer than 64 + width) copied into
