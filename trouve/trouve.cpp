@@ -256,10 +256,23 @@ void append_replaced(std::string_view text, std::size_t m, std::string_view repl
 
 }  // namespace
 
+// The searches after the first go on over the first's plan (its filter and
+// its way, chosen for the whole text), not one made again for each: a
+// plan's choices cost a frequent word some 30 ns a match, about what the
+// copy of the bytes between two matches costs.
 void replace_all(std::string_view text, std::string_view pattern, std::string_view replacement,
                  std::string& out, fold f) {
-  append_replaced(text, pattern.size(), replacement, out,
-                  [&](std::size_t from) { return detail::find(text, pattern, from, f); });
+  if (pattern.empty() || pattern.size() > text.size()) {
+    append_replaced(text, pattern.size(), replacement, out,
+                    [&](std::size_t from) { return detail::find(text, pattern, from, f); });
+    return;
+  }
+  const internal::plan p = internal::plan_for(internal::direction::FORWARD, text, pattern, f);
+  append_replaced(text, pattern.size(), replacement, out, [&](std::size_t from) {
+    if (text.size() - from < pattern.size()) return npos;
+    const std::size_t at = internal::find(p, text.substr(from));
+    return at == npos ? npos : from + at;
+  });
 }
 
 std::string replace_all(std::string_view text, std::string_view pattern,
