@@ -490,7 +490,8 @@ std::vector<fold_row>& fold_rows() {
       }
       in.pattern = absent_capitals(21, size);
       in.f = trouve::fold::ascii;
-      all.push_back({"capitals", (size == 64 * mib ? "64 MiB '" : "128 KiB '") + printable(in.pattern) + "'",
+      all.push_back({"capitals",
+                     (size == 64 * mib ? "64 MiB '" : "128 KiB '") + printable(in.pattern) + "'",
                      std::move(in), columns(trouve::fold::ascii, true)});
     }
     for (const std::size_t size : {64U, 1024U}) {

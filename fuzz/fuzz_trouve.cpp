@@ -217,6 +217,13 @@ void patterns_agree(std::string_view whole, std::string_view bytes, std::size_t 
     }
     pieces.finish([&](trouve::pattern_match m) { found.push_back(m); });
     FUZZ_CHECK(found == expected, "block_pattern_finder");
+    trouve::block_pattern_replacer replacer(set, replacements);
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+      replacer.feed(text.substr(at, piece), [&](std::string_view p) { out += p; });
+    }
+    replacer.finish([&](std::string_view p) { out += p; });
+    FUZZ_CHECK(out == replaced, "block_pattern_replacer");
   }
   std::vector<std::string_view> views(list.begin(), list.end());
   const trouve::internal::automaton a(views.data(), views.size(), f, k);

@@ -262,8 +262,12 @@ TEST(Allocations, NoneOnceABlockStateIsMade) {
       trouve::block_replacer replacer(trouve::finder(r.pattern), "<>");
       trouve::block_pattern_finder several{
           trouve::patterns({std::string_view(r.pattern), "e", "xyz"})};
+      trouve::block_pattern_replacer several_replaced(
+          trouve::patterns({std::string_view(r.pattern), "e", "xyz"}), {"<>", "", "[xyz]"});
       std::string out;
       out.reserve(2 * text.size() + 2);
+      std::string several_out;
+      several_out.reserve(2 * text.size() + 2);
       std::size_t sum = 0;
       const std::size_t count = allocated_by([&] {
         for (std::size_t at = 0; at < text.size(); at += block) {
@@ -271,10 +275,13 @@ TEST(Allocations, NoneOnceABlockStateIsMade) {
           several.feed(text.substr(at, block),
                        [&](trouve::pattern_match m) { sum += m.offset + m.pattern; });
           replacer.feed(text.substr(at, block), [&](std::string_view piece) { out += piece; });
+          several_replaced.feed(text.substr(at, block),
+                                [&](std::string_view piece) { several_out += piece; });
         }
         search.finish([&](std::size_t offset) { sum += offset; });
         several.finish([&](trouve::pattern_match m) { sum += m.offset; });
         replacer.finish([&](std::string_view piece) { out += piece; });
+        several_replaced.finish([&](std::string_view piece) { several_out += piece; });
       });
       EXPECT_EQ(count, 0U) << r.label << ", blocks of " << block << " (sum " << sum << ")";
     }

@@ -117,11 +117,27 @@ void set_agrees(std::string_view text, const std::vector<std::string>& list, fol
   ASSERT_EQ(found, expected) << "text of " << text.size() << ", patterns" << patterns << ", "
                              << how;
   ASSERT_EQ(search.fed(), text.size());
+  // Replaced as it arrives, by replacements longer, shorter and empty: the
+  // pieces end to end are the whole text's replace_all.
+  std::vector<std::string> replacements;
+  for (std::size_t i = 0; i < list.size(); ++i) replacements.emplace_back(i % 3 * 2, 'X');
+  trouve::block_pattern_replacer replacer(set, replacements);
+  std::string out;
+  const auto into = [&](std::string_view piece) { out += piece; };
+  for (std::size_t at = 0, i = 0; at < text.size(); ++i) {
+    const std::size_t size = std::min<std::size_t>(cut(i), text.size() - at);
+    replacer.feed(text.substr(at, size), into);
+    at += size;
+  }
+  replacer.finish(into);
+  ASSERT_EQ(out, trouve::replace_all(set, text, replacements))
+      << "text of " << text.size() << ", patterns" << patterns << ", " << how << ", replaced";
 }
 
 // Sets whose matches straddle blocks of every size from 1 to 8 and at
 // random, patterns longer than the blocks, prefixes of one another, the
-// empty pattern among others and alone; both rules, folded or not.
+// empty pattern among others and alone; both rules, folded or not; and
+// the same replaced as it arrives.
 TEST(Blocks, SetsOfPatternsEveryCut) {
   std::mt19937 random(41);
   const std::vector<std::vector<std::string>> sets = {{"a", "ab", "abab"},

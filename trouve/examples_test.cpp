@@ -93,6 +93,12 @@ TEST(Examples, OfTheHeader) {
     EXPECT_TRUE(out == "xXX");
   }
   {
+    std::string out;  const auto into = [&](std::string_view piece) { out += piece; };
+    trouve::block_pattern_replacer r(trouve::patterns({"chat", "chien"}), {"cat", "dog"});
+    r.feed("un ch", into);  r.feed("ien", into);  r.finish(into);
+    EXPECT_TRUE(out == "un dog");
+  }
+  {
     EXPECT_TRUE(replace_all("voiture", "tu", "TU") == "voiTUre");
     EXPECT_TRUE(replace_all("aaaa", "aa", "b") == "bb");
     EXPECT_TRUE(replace_all("ab", "", "-") == "-a-b-");

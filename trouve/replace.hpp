@@ -6,6 +6,7 @@
 // trouve.hpp it adds 1 to 3 %, g++ 12 and clang 14.)
 #pragma once
 
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <stdexcept>
@@ -285,6 +286,7 @@ class block_pattern_finder {
     const std::size_t start = fed_;  // the block's offset in the whole text
     fed_ += block.size();
     if (l_ == 0) {  // empty patterns alone: one match at every offset
+      settled_ = fed_;
       if (set_.size() == 0) return;
       for (std::size_t k = 0; k < block.size(); ++k) on_match(pattern_match{empty(), start + k, 0});
       return;
@@ -325,6 +327,8 @@ class block_pattern_finder {
   [[nodiscard]] std::size_t fed() const noexcept { return fed_; }
 
  private:
+  friend class block_pattern_replacer;
+
   // The matches that start among the first `count` offsets of `bytes`,
   // which begins at `base` of the whole text and holds the l - 1 bytes after
   // those offsets (or the rest of the text).
@@ -349,6 +353,106 @@ class block_pattern_finder {
   std::size_t settled_ = 0;  // the offset of pending_'s first byte
   std::string pending_;      // the bytes from settled_ on
   std::string joint_;        // pending_ and a block's first l - 1 bytes
+};
+
+// The same text replaced as it arrives, for a set of patterns: every match
+// that replace_all(set, whole text, replacements) would replace, by the
+// replacement of its pattern (one a pattern, copied when it is made), the
+// text written to `sink(std::string_view piece)` as soon as it is settled,
+// the bytes that may begin a match held back (fewer than 4l, l the longest
+// pattern) until finish(). The pieces end to end are replace_all's string.
+//   std::string out;  const auto into = [&](std::string_view piece) { out += piece; };
+//   trouve::block_pattern_replacer r(trouve::patterns({"chat", "chien"}), {"cat", "dog"});
+//   r.feed("un ch", into);  r.feed("ien", into);  r.finish(into);  // out == "un dog"
+// Throws std::invalid_argument where there are not as many replacements as
+// patterns, and what std::string throws, when it is made.
+class block_pattern_replacer {
+ public:
+  template <class Replacements>
+  requires requires(const Replacements& r) {
+    std::string_view(std::data(r)[0]);
+    std::size(r);
+  }
+  block_pattern_replacer(patterns set, const Replacements& replacements) : search_(std::move(set)) {
+    take(replacements);
+  }
+  block_pattern_replacer(patterns set, std::initializer_list<std::string_view> replacements)
+      : search_(std::move(set)) {
+    take(replacements);
+  }
+
+  template <class Sink>
+  void feed(std::string_view block, Sink&& sink) {
+    // The bytes not written yet are those held and the block's.
+    held_.assign(search_.pending_);
+    held_from_ = search_.settled_;
+    const std::size_t start = search_.fed();
+    search_.feed(block, [&](pattern_match m) { replace(m, block, start, sink); });
+    write(search_.settled_, block, start, sink);
+  }
+
+  template <class Sink>
+  void finish(Sink&& sink) {
+    held_.assign(search_.pending_);
+    held_from_ = search_.settled_;
+    const std::size_t end = search_.fed();
+    search_.finish([&](pattern_match m) { replace(m, {}, end, sink); });
+    write(end, {}, end, sink);
+  }
+
+ private:
+  template <class Replacements>
+  void take(const Replacements& replacements) {
+    const auto k = static_cast<std::size_t>(std::size(replacements));
+    if (k != search_.set_.size()) {
+      throw std::invalid_argument("trouve::block_pattern_replacer: one replacement a pattern");
+    }
+    ends_.resize(k * sizeof(std::size_t));
+    for (std::size_t i = 0; i < k; ++i) {
+      bytes_.append(std::string_view(std::data(replacements)[i]));
+      const std::size_t end = bytes_.size();
+      std::memcpy(ends_.data() + i * sizeof end, &end, sizeof end);
+    }
+    held_.reserve(4 * search_.l_);
+  }
+
+  // The replacement of the pattern `i`.
+  [[nodiscard]] std::string_view replacement(std::size_t i) const noexcept {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    if (i > 0) std::memcpy(&begin, ends_.data() + (i - 1) * sizeof begin, sizeof begin);
+    std::memcpy(&end, ends_.data() + i * sizeof end, sizeof end);
+    return std::string_view(bytes_).substr(begin, end - begin);
+  }
+
+  // The bytes from written_ to `to` of the whole text, from held_ and then
+  // `block`, which starts at `start`.
+  template <class Sink>
+  void write(std::size_t to, std::string_view block, std::size_t start, Sink& sink) {
+    std::size_t from = written_;
+    if (from >= to) return;
+    if (from < start) {
+      const std::size_t end = to < start ? to : start;
+      sink(std::string_view(held_).substr(from - held_from_, end - from));
+      from = end;
+    }
+    if (from < to) sink(block.substr(from - start, to - from));
+    written_ = to;
+  }
+
+  template <class Sink>
+  void replace(pattern_match m, std::string_view block, std::size_t start, Sink& sink) {
+    write(m.offset, block, start, sink);
+    sink(replacement(m.pattern));
+    written_ = m.offset + m.size;
+  }
+
+  block_pattern_finder search_;
+  std::string bytes_;          // the replacements end to end
+  std::string ends_;           // where each ends in bytes_, a std::size_t each
+  std::string held_;           // the bytes held before the block
+  std::size_t held_from_ = 0;  // their offset in the whole text
+  std::size_t written_ = 0;    // the whole text's bytes before it are written
 };
 
 }  // namespace trouve
