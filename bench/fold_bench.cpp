@@ -145,6 +145,19 @@ std::string absent_capitals(std::size_t length, std::size_t size) {
   return pattern;
 }
 
+// The first `size` bytes of the prose: in cache, a copy of its own, so that
+// strcasestr meets a NUL at its end.
+fold_input prose_of(std::size_t size) {
+  fold_input in;
+  if (size < 64 * mib) {
+    in.owned = std::make_shared<const std::string>(natural_text().substr(0, size));
+    in.whole = *in.owned;
+  } else {
+    in.whole = natural_text();
+  }
+  return in;
+}
+
 // 1 MiB of texts of `size` bytes of prose, each with `pattern` at its end
 // (in lower case) or not at all, and a NUL after each.
 fold_input batch(std::size_t size, const std::string& pattern, trouve::fold f, bool at_end) {
@@ -448,15 +461,7 @@ std::vector<fold_row>& fold_rows() {
       for (const trouve::fold f : {trouve::fold::ascii, trouve::fold::latin1}) {
         for (const std::size_t length : {2U, 4U, 8U, 16U, 32U, 64U}) {
           if (f == trouve::fold::latin1 && (length == 2 || length == 64)) continue;
-          // (In cache, a copy of its own, so that strcasestr meets a NUL
-          // at its end.)
-          fold_input in;
-          if (size < 64 * mib) {
-            in.owned = std::make_shared<const std::string>(natural_text().substr(0, size));
-            in.whole = *in.owned;
-          } else {
-            in.whole = natural_text();
-          }
+          fold_input in = prose_of(size);
           in.pattern = absent_folded(length, size, f);
           in.f = f;
           all.push_back({where,
@@ -481,13 +486,7 @@ std::vector<fold_row>& fold_rows() {
     }
     // A phrase in capitals of common letters at every size.
     for (const std::size_t size : {64 * mib, 128 * kib}) {
-      fold_input in;
-      if (size < 64 * mib) {
-        in.owned = std::make_shared<const std::string>(natural_text().substr(0, size));
-        in.whole = *in.owned;
-      } else {
-        in.whole = natural_text();
-      }
+      fold_input in = prose_of(size);
       in.pattern = absent_capitals(21, size);
       in.f = trouve::fold::ascii;
       all.push_back({"capitals",

@@ -199,41 +199,23 @@ class block_finder {
   std::string joint_;        // pending_ and a block's first m - 1 bytes
 };
 
-// The same text replaced as it arrives: every occurrence that
-// replace_all(pattern, whole text, replacement) would replace, the text
-// written to `sink(std::string_view piece)` as soon as it is settled, the
-// bytes that may begin an occurrence held back (fewer than 4m) until
-// finish(). The pieces end to end are replace_all's string.
-//   std::string out;  const auto into = [&](std::string_view piece) { out += piece; };
-//   trouve::block_replacer r(trouve::finder("ab"), "X");
-//   r.feed("xa", into);  r.feed("bab", into);  r.finish(into);  // out == "xXX"
-class block_replacer {
- public:
-  block_replacer(finder pattern, std::string_view replacement)
-      : search_(std::move(pattern)), replacement_(replacement) {
-    held_.reserve(4 * search_.m_);
+namespace detail {
+
+// What the replacing block states share: the bytes not written yet are
+// those held from before a block (a copy of the search's pending bytes,
+// from their offset) and then the block's.
+class block_writer {
+ protected:
+  explicit block_writer(std::size_t most) { held_.reserve(most); }
+
+  void hold(const std::string& pending, std::size_t from) {
+    held_.assign(pending);
+    held_from_ = from;
   }
 
-  template <class Sink>
-  void feed(std::string_view block, Sink&& sink) {
-    // The bytes not written yet are those held and the block's.
-    held_.assign(search_.pending_);
-    held_from_ = search_.settled_;
-    const std::size_t start = search_.fed();
-    search_.feed(block, [&](std::size_t at) { replace(at, block, start, sink); });
-    write(search_.settled_, block, start, sink);
-  }
+  // The whole text's bytes before `to` are written (or replaced).
+  void written_to(std::size_t to) noexcept { written_ = to; }
 
-  template <class Sink>
-  void finish(Sink&& sink) {
-    held_.assign(search_.pending_);
-    held_from_ = search_.settled_;
-    const std::size_t end = search_.fed();
-    search_.finish([&](std::size_t at) { replace(at, {}, end, sink); });
-    write(end, {}, end, sink);
-  }
-
- private:
   // The bytes from written_ to `to` of the whole text, from held_ and then
   // `block`, which starts at `start`.
   template <class Sink>
@@ -249,18 +231,56 @@ class block_replacer {
     written_ = to;
   }
 
+ private:
+  std::string held_;           // the bytes held before the block
+  std::size_t held_from_ = 0;  // their offset in the whole text
+  std::size_t written_ = 0;    // the whole text's bytes before it are written
+};
+
+}  // namespace detail
+
+// The same text replaced as it arrives: every occurrence that
+// replace_all(pattern, whole text, replacement) would replace, the text
+// written to `sink(std::string_view piece)` as soon as it is settled, the
+// bytes that may begin an occurrence held back (fewer than 4m) until
+// finish(). The pieces end to end are replace_all's string.
+//   std::string out;  const auto into = [&](std::string_view piece) { out += piece; };
+//   trouve::block_replacer r(trouve::finder("ab"), "X");
+//   r.feed("xa", into);  r.feed("bab", into);  r.finish(into);  // out == "xXX"
+class block_replacer : private detail::block_writer {
+ public:
+  block_replacer(finder pattern, std::string_view replacement)
+      : block_writer(4 * pattern.pattern().size()),
+        search_(std::move(pattern)),
+        replacement_(replacement) {}
+
+  template <class Sink>
+  void feed(std::string_view block, Sink&& sink) {
+    // The bytes not written yet are those held and the block's.
+    hold(search_.pending_, search_.settled_);
+    const std::size_t start = search_.fed();
+    search_.feed(block, [&](std::size_t at) { replace(at, block, start, sink); });
+    write(search_.settled_, block, start, sink);
+  }
+
+  template <class Sink>
+  void finish(Sink&& sink) {
+    hold(search_.pending_, search_.settled_);
+    const std::size_t end = search_.fed();
+    search_.finish([&](std::size_t at) { replace(at, {}, end, sink); });
+    write(end, {}, end, sink);
+  }
+
+ private:
   template <class Sink>
   void replace(std::size_t at, std::string_view block, std::size_t start, Sink& sink) {
     write(at, block, start, sink);
     sink(std::string_view(replacement_));
-    written_ = at + search_.m_;
+    written_to(at + search_.m_);
   }
 
   block_finder search_;
   std::string replacement_;
-  std::string held_;           // the bytes held before the block
-  std::size_t held_from_ = 0;  // their offset in the whole text
-  std::size_t written_ = 0;    // the whole text's bytes before it are written
 };
 
 // The same for a set of patterns: each match that patterns::all would give
@@ -366,26 +386,26 @@ class block_pattern_finder {
 //   r.feed("un ch", into);  r.feed("ien", into);  r.finish(into);  // out == "un dog"
 // Throws std::invalid_argument where there are not as many replacements as
 // patterns, and what std::string throws, when it is made.
-class block_pattern_replacer {
+class block_pattern_replacer : private detail::block_writer {
  public:
   template <class Replacements>
   requires requires(const Replacements& r) {
     std::string_view(std::data(r)[0]);
     std::size(r);
   }
-  block_pattern_replacer(patterns set, const Replacements& replacements) : search_(std::move(set)) {
+  block_pattern_replacer(patterns set, const Replacements& replacements)
+      : block_writer(4 * set.longest()), search_(std::move(set)) {
     take(replacements);
   }
   block_pattern_replacer(patterns set, std::initializer_list<std::string_view> replacements)
-      : search_(std::move(set)) {
+      : block_writer(4 * set.longest()), search_(std::move(set)) {
     take(replacements);
   }
 
   template <class Sink>
   void feed(std::string_view block, Sink&& sink) {
     // The bytes not written yet are those held and the block's.
-    held_.assign(search_.pending_);
-    held_from_ = search_.settled_;
+    hold(search_.pending_, search_.settled_);
     const std::size_t start = search_.fed();
     search_.feed(block, [&](pattern_match m) { replace(m, block, start, sink); });
     write(search_.settled_, block, start, sink);
@@ -393,8 +413,7 @@ class block_pattern_replacer {
 
   template <class Sink>
   void finish(Sink&& sink) {
-    held_.assign(search_.pending_);
-    held_from_ = search_.settled_;
+    hold(search_.pending_, search_.settled_);
     const std::size_t end = search_.fed();
     search_.finish([&](pattern_match m) { replace(m, {}, end, sink); });
     write(end, {}, end, sink);
@@ -413,7 +432,6 @@ class block_pattern_replacer {
       const std::size_t end = bytes_.size();
       std::memcpy(ends_.data() + i * sizeof end, &end, sizeof end);
     }
-    held_.reserve(4 * search_.l_);
   }
 
   // The replacement of the pattern `i`.
@@ -425,34 +443,16 @@ class block_pattern_replacer {
     return std::string_view(bytes_).substr(begin, end - begin);
   }
 
-  // The bytes from written_ to `to` of the whole text, from held_ and then
-  // `block`, which starts at `start`.
-  template <class Sink>
-  void write(std::size_t to, std::string_view block, std::size_t start, Sink& sink) {
-    std::size_t from = written_;
-    if (from >= to) return;
-    if (from < start) {
-      const std::size_t end = to < start ? to : start;
-      sink(std::string_view(held_).substr(from - held_from_, end - from));
-      from = end;
-    }
-    if (from < to) sink(block.substr(from - start, to - from));
-    written_ = to;
-  }
-
   template <class Sink>
   void replace(pattern_match m, std::string_view block, std::size_t start, Sink& sink) {
     write(m.offset, block, start, sink);
     sink(replacement(m.pattern));
-    written_ = m.offset + m.size;
+    written_to(m.offset + m.size);
   }
 
   block_pattern_finder search_;
-  std::string bytes_;          // the replacements end to end
-  std::string ends_;           // where each ends in bytes_, a std::size_t each
-  std::string held_;           // the bytes held before the block
-  std::size_t held_from_ = 0;  // their offset in the whole text
-  std::size_t written_ = 0;    // the whole text's bytes before it are written
+  std::string bytes_;  // the replacements end to end
+  std::string ends_;   // where each ends in bytes_, a std::size_t each
 };
 
 }  // namespace trouve
