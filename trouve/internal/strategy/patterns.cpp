@@ -188,10 +188,10 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
   // inside them than first; and each byte more divides the candidates. On
   // 1 MiB of prose, for absent patterns of 3 to 12 bytes cut from it (those
   // of bench/), the share of positions passed: 8 patterns, 0.31 % by the
-  // first three bytes, 0.22 % by the rarest four; 16, 2.6 % against
-  // 0.45 %; 32, 9.8 % against 6.8 %. The rarest
-  // window is the one whose bytes' commonness adds up least (the rank table
-  // of the filter, under the folding), the first among equals.
+  // first three bytes, 0.22 % by the rarest four; 16, 2.6 % against 0.45 %;
+  // 32, 9.8 % against 6.8 %. The rarest window is the one whose bytes'
+  // commonness adds up least (the rank table of the filter, under the
+  // folding), the first among equals.
   //
   // Up to eight patterns, one a bucket, the tables are exact: a candidate
   // is where the text has a pattern's bytes, and the first three cost the
