@@ -269,7 +269,6 @@ void replace_all(std::string_view text, std::string_view pattern, std::string_vi
   }
   const internal::plan p = internal::plan_for(internal::direction::FORWARD, text, pattern, f);
   append_replaced(text, pattern.size(), replacement, out, [&](std::size_t from) {
-    if (text.size() - from < pattern.size()) return npos;
     const std::size_t at = internal::find(p, text.substr(from));
     return at == npos ? npos : from + at;
   });

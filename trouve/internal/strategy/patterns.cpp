@@ -232,7 +232,7 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
     return std::string_view(lowered).substr(lowered_at[i] + offset_of[i],
                                             std::min(sizes[i], buckets.width));
   };
-  if (n > 8) {
+  if (!first_bytes) {
     // Shorter fingerprints first, together: the bytes past their end pass
     // anything in their buckets. (Ties by index: std::sort, as stable as
     // stable_sort here, without its buffer, which it takes by the nothrow

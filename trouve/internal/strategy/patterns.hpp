@@ -105,9 +105,11 @@ struct automaton {
   // first bytes as a word (a candidate's comparison is a load, a mask and a
   // compare) and where its fingerprint lies in it, and every pattern in
   // lower case, end to end, pattern i from lowered_at[i]. A pattern's
-  // fingerprint is the window of buckets.width bytes (its whole, where it is
-  // shorter) that ordinary text holds least often, among those that begin
-  // in its first max_offset bytes; `reach` is the furthest any begins.
+  // fingerprint is its first buckets.width bytes in a set of eight patterns
+  // or fewer; in a larger set, the window of buckets.width bytes (its whole,
+  // where it is shorter) that ordinary text holds least often, among those
+  // that begin in its first max_offset bytes; `reach` is the furthest any
+  // begins.
   bucket_tables buckets{};
   struct member {
     std::uint64_t head;  // the first eight bytes in lower case (fewer where it is
