@@ -145,13 +145,7 @@ class block_finder {
       joint_.append(block.substr(0, m_ - 1));
       settle(joint_, pending_.size(), on_match);
     }
-    for (std::size_t from = resume_ > start ? resume_ - start : 0; from + m_ <= block.size();) {
-      const std::size_t at = pattern_.find(block, from);
-      if (at == npos) break;
-      on_match(start + at);
-      resume_ = start + at + m_;
-      from = at + m_;
-    }
+    report(block, resume_ > start ? resume_ - start : 0, block.size(), start, on_match);
     // The positions of the last m - 1 bytes are not settled.
     settled_ = fed_ - (m_ - 1);
     pending_.assign(block.substr(block.size() - (m_ - 1)));
@@ -177,16 +171,28 @@ class block_finder {
   // drops the bytes before the first position left.
   template <class OnMatch>
   void settle(const std::string& bytes, std::size_t count, OnMatch&& on_match) {
-    for (std::size_t from = resume_ > settled_ ? resume_ - settled_ : 0; from < count;) {
-      const std::size_t at = pattern_.find(bytes, from);
-      if (at == npos || at >= count) break;
-      on_match(settled_ + at);
-      resume_ = settled_ + at + m_;
-      from = at + m_;
-    }
+    report(bytes, resume_ > settled_ ? resume_ - settled_ : 0, count, settled_, on_match);
     if (&bytes == &pending_) {
       pending_.erase(0, count);
       settled_ += count;
+    }
+  }
+
+  // The occurrences in `bytes` (at `base` of the whole text) from `from`
+  // that begin before `end`, reported, resume_ past each; found a batch a
+  // search.
+  template <class OnMatch>
+  void report(std::string_view bytes, std::size_t from, std::size_t end, std::size_t base,
+              OnMatch& on_match) {
+    std::size_t batch[32];
+    while (from < end) {
+      const std::size_t found = pattern_.find_many(bytes, from, batch, std::size(batch));
+      for (std::size_t i = 0; i < found && batch[i] < end; ++i) {
+        on_match(base + batch[i]);
+        resume_ = base + batch[i] + m_;
+      }
+      if (found < std::size(batch)) return;
+      from = batch[found - 1] + m_;
     }
   }
 

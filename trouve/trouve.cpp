@@ -165,16 +165,34 @@ std::size_t finder::count(std::string_view text) const noexcept {
     return internal::count_of(text, state->chosen.byte[0], state->chosen.loose[0],
                               internal::fastest());
   }
-  // Each search starts where the last match ends, as all()'s.
-  const std::size_t m = state->pattern.size();
+  // Each search starts where the last match ends, as all()'s, in one pass.
   std::size_t found = 0;
-  for (std::size_t at = 0;;) {
-    const std::size_t match =
-        past(text, at, [&](std::string_view rest) { return prepared_find(*state, rest); });
-    if (match == npos) return found;
-    ++found;
-    at = match + m;
+  auto counted = [&](std::size_t) { return ++found, true; };
+  internal::find_each(internal::plan_for(internal::direction::FORWARD, *state, text), text,
+                      counted);
+  return found;
+}
+
+std::size_t finder::find_many(std::string_view text, std::size_t from, std::size_t* out,
+                              std::size_t most) const noexcept {
+  const internal::prepared* state = state_.get();
+  if (state == nullptr || most == 0 || from > text.size()) return 0;
+  const std::string_view rest = text.substr(from);
+  std::size_t found = 0;
+  auto kept = [&](std::size_t at) {
+    out[found++] = from + at;
+    return found < most;
+  };
+  if (state->kind == internal::search_kind::ONE_BYTE) {
+    const std::size_t m = 1;
+    for (std::size_t at = prepared_find(*state, rest); at != npos && kept(at);) {
+      const std::size_t next = prepared_find(*state, rest.substr(at + m));
+      at = next == npos ? npos : at + m + next;
+    }
+    return found;
   }
+  internal::find_each(internal::plan_for(internal::direction::FORWARD, *state, rest), rest, kept);
+  return found;
 }
 
 matches finder::all(std::string_view text) const noexcept { return {state_, text}; }
@@ -217,6 +235,10 @@ struct detail::finder_access {
   static std::size_t find(const finder& f, std::string_view text, std::size_t from) noexcept {
     return f.find_from(text, from);
   }
+  static std::size_t find_many(const finder& f, std::string_view text, std::size_t from,
+                               std::size_t* out, std::size_t most) noexcept {
+    return f.find_many(text, from, out, most);
+  }
 };
 
 namespace {
@@ -226,16 +248,15 @@ namespace {
 // compiler its own way, while the linker keeps one copy of the function for
 // the library and a caller built by another compiler alike.)
 
-// `text` with the occurrences of a pattern of `m` bytes replaced, appended
-// to `out`; `next(from)` is the first occurrence at `from` or later, or npos
-// (each search starts where the last match ends).
-template <class Next>
+// `text` with the occurrences of a pattern of `m` bytes replaced,
+// appended to `out`; `each(on)` calls `on(at)` for each occurrence, left to
+// right and not overlapping, while it returns true.
+template <class Each>
 void append_replaced(std::string_view text, std::size_t m, std::string_view replacement,
-                     std::string& out, const Next& next) {
-  const std::size_t r = replacement.size();
+                     std::string& out, const Each& each) {
   if (m == 0) {
     // Before every byte and after the last.
-    out.reserve(out.size() + text.size() + (text.size() + 1) * r);
+    out.reserve(out.size() + text.size() + (text.size() + 1) * replacement.size());
     for (const char byte : text) {
       out += replacement;
       out += byte;
@@ -246,32 +267,37 @@ void append_replaced(std::string_view text, std::size_t m, std::string_view repl
   // No longer than the pattern: the text's size bounds the result.
   out.reserve(out.size() + text.size());
   std::size_t from = 0;
-  for (std::size_t at = next(from); at != npos; at = next(from)) {
+  auto on = [&](std::size_t at) {
     out.append(text.substr(from, at - from));
     out += replacement;
     from = at + m;
-  }
+    return true;
+  };
+  each(on);
   out.append(text.substr(from));
 }
 
 }  // namespace
 
-// The searches after the first go on over the first's plan (its filter and
-// its way, chosen for the whole text), not one made again for each: a
+// One search over one plan (its filter and its way, chosen for the whole
+// text) finds every occurrence, not one search and one plan for each: a
 // plan's choices cost a frequent word some 30 ns a match, about what the
 // copy of the bytes between two matches costs.
 void replace_all(std::string_view text, std::string_view pattern, std::string_view replacement,
                  std::string& out, fold f) {
   if (pattern.empty() || pattern.size() > text.size()) {
-    append_replaced(text, pattern.size(), replacement, out,
-                    [&](std::size_t from) { return detail::find(text, pattern, from, f); });
+    append_replaced(text, pattern.size(), replacement, out, [&](const auto& on) {
+      for (std::size_t from = 0;;) {
+        const std::size_t at = detail::find(text, pattern, from, f);
+        if (at == npos || !on(at)) return;
+        from = at + pattern.size();
+      }
+    });
     return;
   }
   const internal::plan p = internal::plan_for(internal::direction::FORWARD, text, pattern, f);
-  append_replaced(text, pattern.size(), replacement, out, [&](std::size_t from) {
-    const std::size_t at = internal::find(p, text.substr(from));
-    return at == npos ? npos : from + at;
-  });
+  append_replaced(text, pattern.size(), replacement, out,
+                  [&](auto& on) { internal::find_each(p, text, on); });
 }
 
 std::string replace_all(std::string_view text, std::string_view pattern,
@@ -283,8 +309,15 @@ std::string replace_all(std::string_view text, std::string_view pattern,
 
 void replace_all(const finder& pattern, std::string_view text, std::string_view replacement,
                  std::string& out) {
-  append_replaced(text, pattern.pattern().size(), replacement, out, [&](std::size_t from) {
-    return detail::finder_access::find(pattern, text, from);
+  append_replaced(text, pattern.pattern().size(), replacement, out, [&](auto& on) {
+    std::size_t batch[64];
+    for (std::size_t from = 0;;) {
+      const std::size_t found =
+          detail::finder_access::find_many(pattern, text, from, batch, std::size(batch));
+      for (std::size_t i = 0; i < found; ++i) on(batch[i]);
+      if (found < std::size(batch)) return;
+      from = batch[found - 1] + pattern.pattern().size();
+    }
   });
 }
 

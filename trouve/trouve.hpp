@@ -248,9 +248,16 @@ class TROUVE_API finder {
 
  private:
   friend struct detail::finder_access;
+  friend class block_finder;
 
   // The library's search, for find().
   [[nodiscard]] std::size_t find_from(std::string_view text, std::size_t from) const noexcept;
+  // The offsets of the next occurrences, at most `most` of them, into
+  // `out`: those all() gives in `text` from `from`, the first at `from` or
+  // later; how many were found (fewer than `most`: the last of them). One
+  // search over one plan for them all, not one a match.
+  [[nodiscard]] std::size_t find_many(std::string_view text, std::size_t from, std::size_t* out,
+                                      std::size_t most) const noexcept;
 
   detail::shared_pattern state_;  // null for the empty pattern
   std::string_view pattern_;      // state_'s copy of the pattern

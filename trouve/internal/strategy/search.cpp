@@ -147,7 +147,18 @@ class searcher {
     const std::size_t passed = backward ? start_ - at + 1 : at + 1 - start_;
     if (charged_ <= allowance(passed, plan_.pattern.size())) return go_on;
     if (take_second_filter(at)) return {verdict::REFILTER, 0};
+    fell_back_ = true;
     return ends_at(linear_past(at));
+  }
+
+  // Whether the linear search has taken over: then it finds the
+  // occurrences after the one it gave too (linear_from).
+  [[nodiscard]] bool fell_back() const { return fell_back_; }
+
+  // The first occurrence at `from` or later by the linear search (from > 0).
+  [[nodiscard]] std::size_t linear_from(std::size_t from) const {
+    assert(from > 0);
+    return from > last_ ? npos : linear_past(from - 1);
   }
 
   // The candidates of a step: bit j of `h.mask` is position h.at + j, taken
@@ -264,6 +275,7 @@ class searcher {
   const filter* filter_;  // the plan's filter, or second_
   filter second_{};
   bool refiltered_ = false;  // whether the second filter was tried
+  bool fell_back_ = false;   // whether the linear search took over
   std::size_t start_;        // where the filter in use took over: its first position
   std::size_t charged_ = 0;
   bool compared_ = false;     // whether a candidate was compared yet
@@ -335,6 +347,69 @@ std::size_t with_loop(searcher<direction::BACKWARD, Compare, Count>& s) {
     }
   }
   return npos;
+}
+
+// Every occurrence, forwards: each search of the loops above goes on from
+// the end of the occurrence it found, over the same plan and the same
+// account of charges, handing each occurrence to `found`, which returns
+// false to stop. So the whole iteration costs what one search of the text
+// costs (the allowance counts the positions passed since the filter took
+// over, matches or not), and nothing is made again for each occurrence: a
+// word found every 240 bytes of prose paid some 150 instructions a match
+// for the plan and the searcher made again (callgrind). Once the linear
+// search has taken over, it finds the rest, each from the last one's end.
+template <class Searcher>
+void each_linearly(const Searcher& s, std::size_t first, std::size_t m, found_sink found) {
+  for (std::size_t at = first; at != npos; at = s.linear_from(at + m)) {
+    if (!found(at)) return;
+  }
+}
+
+template <class Searcher, class Scan>
+void each_with_vectors(Searcher& s, Scan scan, std::size_t m, found_sink found) {
+  for (std::size_t at = 0;;) {
+    const hit h = scan(s.text(), s.size(), at, s.last(), s.current_filter());
+    if (h.mask == 0) return;
+    const verdict v = s.step(h);
+    switch (v.what) {
+      case verdict::GO_ON:
+        if (h.next > s.last()) return;
+        at = h.next;
+        break;
+      case verdict::REFILTER: at = s.resume(); break;
+      case verdict::FOUND:
+        if (s.fell_back()) return each_linearly(s, v.at, m, found);
+        if (!found(v.at) || v.at + m > s.last()) return;
+        at = v.at + m;
+        break;
+      case verdict::NONE: return;
+    }
+  }
+}
+
+template <class Compare, class Count>
+void each_with_memchr(searcher<direction::FORWARD, Compare, Count>& s, std::size_t m,
+                      found_sink found) {
+  const unsigned char* text = s.text();
+  for (std::size_t at = 0; at <= s.last();) {
+    const filter& f = s.current_filter();
+    const std::size_t seen =
+        first_loose(text, at + f.offset[0], s.last() + f.offset[0] + 1, f.byte[0], f.loose[0]);
+    if (seen == npos) return;
+    const std::size_t candidate = seen - f.offset[0];
+    const verdict v =
+        passes(text, candidate, f) ? s.compare(candidate) : s.charge(candidate, candidate_cost);
+    switch (v.what) {
+      case verdict::GO_ON: at = candidate + 1; break;
+      case verdict::REFILTER: at = s.resume(); break;
+      case verdict::FOUND:
+        if (s.fell_back()) return each_linearly(s, v.at, m, found);
+        if (!found(v.at)) return;
+        at = v.at + m;
+        break;
+      case verdict::NONE: return;
+    }
+  }
 }
 
 }  // namespace
@@ -516,6 +591,50 @@ std::size_t rfind(const plan& p, std::string_view text, trace* record) noexcept 
   assert(!p.pattern.empty());
   return p.fold != nullptr ? over_plan<direction::BACKWARD, folded>(p, text, record)
                            : over_plan<direction::BACKWARD, unfolded>(p, text, record);
+}
+
+namespace {
+
+template <class Compare, class Count>
+void each_scanned(const plan& p, std::string_view text, found_sink found, trace* record) {
+  assert(available(p.by) && (p.fold != nullptr) == Compare::folds);
+  searcher<direction::FORWARD, Compare, Count> s(text, p, record);
+  if (p.by == way::PLAIN) {
+    each_with_memchr(s, p.pattern.size(), found);
+  } else {
+    each_with_vectors(s, scan_of(p.by, Compare::folds), p.pattern.size(), found);
+  }
+}
+
+template <class Compare>
+void each_over_plan(const plan& p, std::string_view text, found_sink found, trace* record) {
+  const std::size_t m = p.pattern.size();
+  if (m > text.size()) return;
+  if (short_text(text, p.pattern)) {
+    // Fewer than a step's positions: search by search, each settled at once.
+    for (std::size_t from = 0; from + m <= text.size();) {
+      const std::size_t at = over_plan<direction::FORWARD, Compare>(p, text.substr(from), record);
+      if (at == npos || !found(from + at)) return;
+      from += at + m;
+    }
+    return;
+  }
+  if (record != nullptr) {
+    each_scanned<Compare, counted>(p, text, found, record);
+  } else {
+    each_scanned<Compare, uncounted>(p, text, found, nullptr);
+  }
+}
+
+}  // namespace
+
+void find_each(const plan& p, std::string_view text, found_sink found, trace* record) noexcept {
+  assert(!p.pattern.empty());
+  if (p.fold != nullptr) {
+    each_over_plan<folded>(p, text, found, record);
+  } else {
+    each_over_plan<unfolded>(p, text, found, record);
+  }
 }
 
 // (The filter of the pattern's ends is made for the settled searches and,

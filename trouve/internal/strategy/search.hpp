@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "trouve/internal/algorithms/bytes.hpp"
 #include "trouve/internal/algorithms/filter.hpp"
@@ -156,6 +157,33 @@ struct plan {
 // conditions and bound.
 [[nodiscard]] std::size_t rfind(const plan& p, std::string_view text,
                                 trace* record = nullptr) noexcept;
+
+// Where find_each hands each occurrence: a callable, kept by reference,
+// that takes the occurrence's offset and returns whether to go on.
+class found_sink {
+ public:
+  template <class F>
+  requires(!std::is_same_v<std::remove_cv_t<F>, found_sink>) found_sink(F& f)
+  noexcept  // NOLINT(google-explicit-constructor): a callable's view
+      : call_(&call<F>), context_(&f) {}
+  bool operator()(std::size_t at) const { return call_(context_, at); }
+
+ private:
+  template <class F>
+  static bool call(void* context, std::size_t at) {
+    return (*static_cast<F*>(context))(at);
+  }
+  bool (*call_)(void*, std::size_t);
+  void* context_;
+};
+
+// Every occurrence of the plan's pattern in `text`, left to right and not
+// overlapping (each looked for from the end of the one before), handed to
+// `found` until it returns false: the answers of find() from 0 and from each
+// occurrence's end, in one search over one plan and one account of work,
+// so linear in text.size() + pattern.size() on every input.
+void find_each(const plan& p, std::string_view text, found_sink found,
+               trace* record = nullptr) noexcept;
 
 // The library's searches, one-shot or for a prepared pattern: what needs no
 // scan (one byte, no room, a text too short for a step) settled at once, as

@@ -510,6 +510,111 @@ TEST_P(SearchByWay, TextsReadFromMemory) {
   }
 }
 
+// Every occurrence in one pass (find_each) against a search from the end of
+// each occurrence found: on prose, on texts dense with candidates where the
+// filters give up and the linear search goes on to find the rest, folded
+// and not, texts that end just past an occurrence, and a sink that stops.
+// One pass keeps one search's bound: its charges within the allowance of
+// the whole text, each candidate compared once.
+TEST_P(SearchByWay, EveryOccurrenceInOnePass) {
+  const way w = this_way();
+  const auto times = [](std::string_view block, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += block;
+    return out;
+  };
+  struct row {
+    std::string label;
+    std::string text;
+    std::string pattern;
+    trouve::fold folding;
+  };
+  std::vector<row> rows = {
+      {"prose, 'les'", trouve::testing::prose(20000), "les", trouve::fold::none},
+      {"prose, 'LES' folded", trouve::testing::prose(20000), "LES", trouve::fold::ascii},
+      {"prose, 'de la'", trouve::testing::prose(70000), "de la", trouve::fold::latin1},
+      {"(a^7 b)^*, a^3 b", times("aaaaaaab", 2048), "aaab", trouve::fold::none},
+      {"(a^7 b)^*, A^3 B folded", times("aaaaaaab", 2048), "AAAB", trouve::fold::ascii},
+      {"(ab)^*, (ab)^20", times("ab", 8192), times("ab", 20), trouve::fold::none},
+      {"a^*, a^40", std::string(9000, 'a'), std::string(40, 'a'), trouve::fold::none},
+      {"(aaab)^*, aaaabaa", times("aaab", 3000) + "aaaabaa", "aaaabaa", trouve::fold::none},
+  };
+  // Occurrences now and then in texts where nearly every position is a
+  // candidate that fails: the filters give up, and the linear search finds
+  // the occurrences after.
+  const auto planted = [](std::string text, const std::string& pattern, std::size_t every) {
+    for (std::size_t at = every / 2; at + pattern.size() <= text.size(); at += every) {
+      text.replace(at, pattern.size(), pattern);
+    }
+    return text;
+  };
+  rows.push_back(
+      {"(a^7 b)^* with a^8 planted, then a^800",
+       planted(times("aaaaaaab", 2048), std::string(8, 'a'), 600) + std::string(800, 'a'),
+       std::string(8, 'a'), trouve::fold::none});
+  rows.push_back({"(ab)^* with (ab)^20 aa planted",
+                  planted(times("ab", 8192), times("ab", 20) + "aa", 1000), times("ab", 20) + "aa",
+                  trouve::fold::none});
+  rows.push_back({"(aaab)^* with AAAABAA planted, folded",
+                  planted(times("aaab", 3000), "AAAABAA", 700), "aaaabaa", trouve::fold::ascii});
+  std::mt19937 random(5);
+  for (int k = 0; k < 40; ++k) {
+    std::string bytes(64 + random() % 400, 'a');
+    for (char& c : bytes) c = "ab"[random() % 2];
+    const std::size_t m = 2 + random() % 6;
+    rows.push_back(
+        {"random " + std::to_string(k), bytes, bytes.substr(bytes.size() - m), trouve::fold::none});
+  }
+  std::size_t fell_back = 0;  // rows where the linear search found the rest
+  for (const row& r : rows) {
+    const fenced_text text(r.text);
+    const auto folded = [&](std::string s) {
+      if (r.folding != trouve::fold::none) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+      return s;
+    };
+    const std::string haystack = folded(r.text);
+    const std::string needle = folded(r.pattern);
+    std::vector<std::size_t> expected;
+    for (std::size_t at = haystack.find(needle); at != npos;
+         at = haystack.find(needle, at + needle.size())) {
+      expected.push_back(at);
+    }
+    trouve::internal::plan p = trouve::internal::plan_for(trouve::internal::direction::FORWARD,
+                                                          text.view(), r.pattern, r.folding);
+    p.by = w;
+    trouve::internal::trace record;
+    std::vector<std::size_t> found;
+    auto kept = [&](std::size_t at) { return found.push_back(at), true; };
+    trouve::internal::find_each(p, text.view(), kept, &record);
+    ASSERT_EQ(found, expected) << name(w) << ": " << r.label;
+    EXPECT_LE(record.charged_in_all,
+              2 * trouve::internal::charged_at_most(r.text.size(), r.pattern.size()))
+        << name(w) << ": " << r.label;
+    EXPECT_EQ(record.revisits, 0U) << name(w) << ": " << r.label;
+    EXPECT_LE(record.compared_linearly, 2 * r.text.size()) << name(w) << ": " << r.label;
+    // (Each linear search notes where it starts: one past the middle
+    // occurrence, where the linear search found those after it.)
+    fell_back += found.size() > 1 && record.fell_back_at != npos &&
+                 record.fell_back_at > found[found.size() / 2];
+    if (expected.size() < 2) continue;
+    // Stopped after the second; and cut just past an occurrence.
+    found.clear();
+    auto two = [&](std::size_t at) { return found.push_back(at), found.size() < 2; };
+    trouve::internal::find_each(p, text.view(), two);
+    EXPECT_EQ(found, std::vector<std::size_t>(expected.begin(), expected.begin() + 2))
+        << name(w) << ": " << r.label << ", stopped";
+    const std::size_t end = expected[expected.size() / 2] + r.pattern.size();
+    const fenced_text cut(r.text.substr(0, end));
+    found.clear();
+    trouve::internal::find_each(p, cut.view(), kept);
+    expected.resize(expected.size() / 2 + 1);
+    EXPECT_EQ(found, expected) << name(w) << ": " << r.label << ", cut";
+  }
+  EXPECT_GE(fell_back, 1U) << name(w) << ": no row reached the linear search with occurrences left";
+}
+
 TROUVE_EVERY_WAY(SearchByWay);
 
 }  // namespace
