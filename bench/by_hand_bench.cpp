@@ -8,9 +8,10 @@
 // (byte_set::count and finder::count, std::count, a loop of memchr or of
 // std::string_view::find; memchr of an absent byte for scale), and whether
 // a text contains a word (trouve::contains, absl::StrContains,
-// std::string_view::find), on 64 MiB of prose and on 1 MiB of texts of
-// 64 bytes. Every column's answer (a checksum of its output) is checked
-// against the first column's before it is timed.
+// std::string_view::find), and the state fed a text in blocks of 64 KiB
+// (trouve::block_finder, against finder::all over the whole text), on
+// 64 MiB of prose and on 1 MiB of texts of 64 bytes. Every column's answer (a checksum of its
+// output) is checked against the first column's before it is timed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -250,6 +251,31 @@ std::vector<by_hand_row>& by_hand_rows() {
       all.push_back({"64 MiB", "count 'e'", prose, 0, bytes});
       all.push_back({"64 MiB", "count 'les'", prose, 0, words});
       all.push_back({"short", "count 'les', 64 B", short_texts, 64, words});
+    }
+    // A text that arrives in pieces: the state fed blocks of 64 KiB of the
+    // text against the whole-text search (goal: within 1.1 times its time).
+    constexpr std::size_t block = std::size_t{64} << 10;
+    for (const char* word : {"les", "jardin"}) {
+      const trouve::finder f(word);
+      std::vector<by_hand_column> c = {
+          {"block_finder, 64 KiB blocks",
+           [f](std::string_view t) {
+             checksum sum = 0;
+             trouve::block_finder state(f);
+             const auto seen = [&](std::size_t at) { sum += at; };
+             for (std::size_t at = 0; at < t.size(); at += block)
+               state.feed(t.substr(at, block), seen);
+             state.finish(seen);
+             return sum;
+           }},
+          {"finder::all",
+           [f](std::string_view t) {
+             checksum sum = 0;
+             for (const std::size_t at : f.all(t)) sum += at;
+             return sum;
+           }},
+      };
+      all.push_back({"64 MiB", std::string("in blocks, '") + word + "'", prose, 0, c});
     }
     // Contains.
     {

@@ -13,6 +13,7 @@
 #include "trouve/internal/algorithms/bytes.hpp"
 #include "trouve/internal/algorithms/filter.hpp"
 #include "trouve/internal/algorithms/scan.hpp"
+#include "trouve/internal/algorithms/short_text.hpp"
 #include "trouve/internal/strategy/patterns.hpp"
 #include "trouve/internal/strategy/search.hpp"
 #include "trouve/internal/strategy/sets.hpp"
@@ -69,6 +70,25 @@ TROUVE_INTERNAL_INLINE std::size_t prepared_find(const internal::prepared& state
                                   : folded_byte(state, text);
   }
   return internal::find(state, text);
+}
+
+// Every occurrence of a prepared pattern in `text`, as all() gives them,
+// handed to `found` while it returns true: one byte (which has nothing to
+// plan) search by search; longer patterns in one search over one plan, not
+// a search and a plan an occurrence.
+template <class Found>
+void each_of(const internal::prepared& state, std::string_view text, Found& found) {
+  const std::size_t m = state.pattern.size();
+  if (m > text.size()) return;
+  if (state.kind == internal::search_kind::ONE_BYTE) {
+    for (std::size_t at = 0;;) {
+      const std::size_t match =
+          past(text, at, [&](std::string_view rest) { return prepared_find(state, rest); });
+      if (match == npos || !found(match)) return;
+      at = match + m;
+    }
+  }
+  internal::find_each(internal::plan_for(internal::direction::FORWARD, state, text), text, found);
 }
 
 }  // namespace
@@ -165,11 +185,9 @@ std::size_t finder::count(std::string_view text) const noexcept {
     return internal::count_of(text, state->chosen.byte[0], state->chosen.loose[0],
                               internal::fastest());
   }
-  // Each search starts where the last match ends, as all()'s, in one pass.
   std::size_t found = 0;
   auto counted = [&](std::size_t) { return ++found, true; };
-  internal::find_each(internal::plan_for(internal::direction::FORWARD, *state, text), text,
-                      counted);
+  each_of(*state, text, counted);
   return found;
 }
 
@@ -177,21 +195,12 @@ std::size_t finder::find_many(std::string_view text, std::size_t from, std::size
                               std::size_t most) const noexcept {
   const internal::prepared* state = state_.get();
   if (state == nullptr || most == 0 || from > text.size()) return 0;
-  const std::string_view rest = text.substr(from);
   std::size_t found = 0;
   auto kept = [&](std::size_t at) {
     out[found++] = from + at;
     return found < most;
   };
-  if (state->kind == internal::search_kind::ONE_BYTE) {
-    const std::size_t m = 1;
-    for (std::size_t at = prepared_find(*state, rest); at != npos && kept(at);) {
-      const std::size_t next = prepared_find(*state, rest.substr(at + m));
-      at = next == npos ? npos : at + m + next;
-    }
-    return found;
-  }
-  internal::find_each(internal::plan_for(internal::direction::FORWARD, *state, rest), rest, kept);
+  each_of(*state, text.substr(from), kept);
   return found;
 }
 

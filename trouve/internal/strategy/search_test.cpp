@@ -613,6 +613,29 @@ TEST_P(SearchByWay, EveryOccurrenceInOnePass) {
     EXPECT_EQ(found, expected) << name(w) << ": " << r.label << ", cut";
   }
   EXPECT_GE(fell_back, 1U) << name(w) << ": no row reached the linear search with occurrences left";
+  // Texts too short for a step, of every size, patterns up to a step's
+  // width and one past it, exactly and folded.
+  for (const std::size_t m : {2U, 3U, 5U, 17U, 64U, 65U}) {
+    for (std::size_t n = m; n < m + 70; ++n) {
+      std::string bytes(n, 'a');
+      for (char& c : bytes) c = "ab"[random() % 4 == 0 ? 1 : 0];
+      const std::string pattern = bytes.substr(random() % (n - m + 1), m);
+      std::vector<std::size_t> expected;
+      for (std::size_t at = bytes.find(pattern); at != npos; at = bytes.find(pattern, at + m)) {
+        expected.push_back(at);
+      }
+      for (const trouve::fold folding : {trouve::fold::none, trouve::fold::ascii}) {
+        const fenced_text text(bytes);
+        trouve::internal::plan p = trouve::internal::plan_for(trouve::internal::direction::FORWARD,
+                                                              text.view(), pattern, folding);
+        p.by = w;
+        std::vector<std::size_t> found;
+        auto kept = [&](std::size_t at) { return found.push_back(at), true; };
+        trouve::internal::find_each(p, text.view(), kept);
+        ASSERT_EQ(found, expected) << name(w) << ": m " << m << ", n " << n << ", " << bytes;
+      }
+    }
+  }
 }
 
 TROUVE_EVERY_WAY(SearchByWay);
