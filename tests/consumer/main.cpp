@@ -238,6 +238,21 @@ int main() {
     for (std::size_t i = 0; i < k; ++i) replacements.push_back("<" + std::to_string(i) + ">");
     check(trouve::replace_all(set, prose, replacements) == replaced, "patterns' replace_all",
           list[0]);
+    // The same text fed in blocks of 7 bytes, to a set's block states.
+    trouve::block_pattern_finder pieces(set);
+    trouve::block_pattern_replacer replacer(set, replacements);
+    std::size_t in_blocks = 0;
+    std::string replaced_in_blocks;
+    const auto seen = [&](trouve::pattern_match) { ++in_blocks; };
+    const auto into = [&](std::string_view piece) { replaced_in_blocks += piece; };
+    for (std::size_t at = 0; at < prose.size(); at += 7) {
+      pieces.feed(std::string_view(prose).substr(at, 7), seen);
+      replacer.feed(std::string_view(prose).substr(at, 7), into);
+    }
+    pieces.finish(seen);
+    replacer.finish(into);
+    check(in_blocks == expected, "block_pattern_finder", list[0]);
+    check(replaced_in_blocks == replaced, "block_pattern_replacer", list[0]);
     check(!set.find(std::string_view{}), "patterns on the null view", list[0]);
   }
   std::printf("%d passed, %d failed\n", passed, failed);
