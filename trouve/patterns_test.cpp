@@ -196,6 +196,35 @@ TEST(Patterns, TheSetsThatBreakMultiPatternSearchers) {
   }
 }
 
+// Two patterns, which texts of a step or more search by their two filters:
+// sizes about a step and two, each pattern at the first position, at the
+// last where it fits and one before, over a background of its own letters;
+// prefixes of one another, runs, patterns of two bytes and one whose
+// filter would read past the shorter one.
+TEST(Patterns, TwoPatternsInTextsOfAStepAndMore) {
+  const std::vector<std::vector<std::string>> sets = {
+      {"xy", "zz"},   {"ab", "abc"},          {"abc", "ab"},        {"aaaa", "aa"},
+      {"bc", "abcd"}, {"prefix1", "prefix2"}, {"qu", "zzzzzzzzzq"}, {"ba", "ab"},
+  };
+  std::mt19937 random(2);
+  for (const std::vector<std::string>& list : sets) {
+    std::string letters = list[0] + list[1];
+    for (const std::size_t n : {63U, 64U, 65U, 66U, 67U, 70U, 80U, 127U, 128U, 129U, 200U, 1000U}) {
+      std::string background(n, ' ');
+      for (char& c : background) c = random() % 3 == 0 ? letters[random() % letters.size()] : '.';
+      for (const std::string& pattern : list) {
+        if (pattern.size() > n) continue;
+        for (const std::size_t at : {std::size_t{0}, n - pattern.size(), n - pattern.size() - 1}) {
+          if (at > n - pattern.size()) continue;
+          std::string bytes = background;
+          bytes.replace(at, pattern.size(), pattern);
+          for (const match_kind k : kinds) agrees(list, bytes, fold::none, k, 7);
+        }
+      }
+    }
+  }
+}
+
 TEST(Patterns, RandomSetsOnSmallAlphabets) {
   std::mt19937 random(20261217);
   const std::string alphabet = "abAB\xE9\xC9";

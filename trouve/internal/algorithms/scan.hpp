@@ -205,6 +205,12 @@ struct bucket_tables {
 using bucket_scan_function = hit (*)(const unsigned char* text, std::size_t n, std::size_t at,
                                      const bucket_tables& t);
 
+// The scan for the candidates of two patterns at once, each by its own
+// exact filter (`two[0]`, `two[1]`), forwards: as scan_function, a
+// position a candidate where either filter passes.
+using pair_scan_function = hit (*)(const unsigned char* text, std::size_t n, std::size_t at,
+                                   std::size_t last, const filter* two);
+
 // A way's entries, as its file gives them; null where it has none.
 struct implementation {
   scan_function scan = nullptr;  // a filter's, under each comparison
@@ -224,6 +230,7 @@ struct implementation {
   class_count_function class_count = nullptr;  // every kind (SSE2: only with SSSE3's shuffle)
   count_function count = nullptr;
   bucket_scan_function bucket_scan = nullptr;  // where the way has tables
+  pair_scan_function pair_scan = nullptr;
 };
 
 // Each way's entries (x86_sse2.cpp and the others).

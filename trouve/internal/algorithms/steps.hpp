@@ -338,6 +338,26 @@ hit scan(const unsigned char* text, std::size_t n, std::size_t at, std::size_t l
   return forward(n, at, last, reach(f), filter_step<Compare, third_when_paired>(text, f));
 }
 
+// Two patterns' filters in one step: the positions where either passes,
+// each filter's third byte tested as scan() tests it.
+template <class Third>
+class pair_step {
+ public:
+  pair_step(const unsigned char* text, const filter* two)
+      : first_(text, two[0]), second_(text, two[1]) {}
+  std::uint64_t operator()(std::size_t at) const { return first_(at) | second_(at); }
+
+ private:
+  filter_step<unfolded, Third> first_, second_;
+};
+
+inline hit pair_scan(const unsigned char* text, std::size_t n, std::size_t at, std::size_t last,
+                     const filter* two) {
+  const std::size_t ahead = std::max(reach(two[0]), reach(two[1]));
+  if (read_from_memory(n)) return forward(n, at, last, ahead, pair_step<third_always>(text, two));
+  return forward(n, at, last, ahead, pair_step<third_when_paired>(text, two));
+}
+
 template <class Compare>
 hit back_scan(const unsigned char* text, std::size_t n, std::size_t high, std::size_t last,
               const filter& f) {
@@ -510,6 +530,7 @@ constexpr implementation entries() {
   i.back_scan = back_scan<unfolded>;
   i.back_scan_folded = back_scan<folded>;
   i.direct = direct_scan;
+  i.pair_scan = pair_scan;
   i.equal = equal_mask;
   i.class_scan = class_scan;
   i.class_back_scan = class_back_scan;

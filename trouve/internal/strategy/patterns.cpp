@@ -288,6 +288,17 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
   }
   starts = detail::class_of(leaving);
   if (n == 1 && !list[0].empty()) single = std::make_unique<prepared>(list[0], f);
+  // Two patterns, exactly: each its own filter of three rare bytes, among
+  // the first bytes that both have, so that one step reads no further than
+  // the shorter pattern does.
+  if (n == 2 && f == fold::none) {
+    const std::size_t shorter = std::min(list[0].size(), list[1].size());
+    if (shorter >= 2) {
+      paired = true;
+      pair[0] = internal::choose(list[0].substr(0, shorter));
+      pair[1] = internal::choose(list[1].substr(0, shorter));
+    }
+  }
   method = choose(*this);
 }
 
@@ -657,6 +668,25 @@ pattern_match bucket_search(const automaton& a, std::string_view text, std::size
     // (Past 64 positions, the last one or two.)
     return positions <= 64 || settled(at + 64) ? result(n - from) : on(at + 64);
   };
+  // Two patterns: their filters' steps over every position where the
+  // shorter fits, the text's end included, where the text has a step.
+  const pair_scan_function pair = a.paired ? implementation_of(w).pair_scan : nullptr;
+  if (pair != nullptr && n + 1 >= std::min(a.sizes[0], a.sizes[1]) + step_width) {
+    const std::size_t last = n - std::min(a.sizes[0], a.sizes[1]);
+    for (std::size_t q = from; q <= last;) {
+      const hit h = pair(bytes, n, q, last, a.pair);
+      if (h.mask == 0) break;
+      for (std::uint64_t m = h.mask; m != 0; m &= m - 1) {
+        const std::size_t c = h.at + static_cast<std::size_t>(std::countr_zero(m));
+        if (settled(c)) return result(c - from);
+        checked += candidate_cost;
+        see(a, bytes, n, from, c, a.buckets.bits(bytes + c), best, checked);
+        if (checked > check_allowance(c - from)) return on(c);
+      }
+      q = h.next;
+    }
+    return result(n - from);
+  }
   if (scan != nullptr) {
     for (;;) {
       const hit h = scan(bytes, n, p, a.buckets);

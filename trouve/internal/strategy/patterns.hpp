@@ -127,6 +127,14 @@ struct automaton {
   std::vector<std::size_t> lowered_at;
   // A set of one pattern, not empty: that pattern prepared as a finder's.
   std::unique_ptr<prepared> single;
+  // A set of two patterns of two bytes or more, exactly: each pattern's
+  // filter (filter.hpp), its offsets under the shorter one's length, for
+  // the buckets' search of texts of a step or more: two filters' steps
+  // cost half the buckets' lookups (two absent patterns in 128 KiB of prose
+  // ran 13 GB/s by the buckets, 24 so, where a loop of one finder a pattern
+  // runs 23; from memory 10 to 12 GB/s both, AVX2, third Zen generation).
+  bool paired = false;
+  filter pair[2]{};
   // The bytes that leave the root (either case, folded), and the method.
   detail::byte_class starts{};
   pattern_method method = pattern_method::AUTOMATON;
