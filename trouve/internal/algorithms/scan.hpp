@@ -12,6 +12,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "trouve/internal/algorithms/bytes.hpp"
@@ -202,8 +203,10 @@ struct bucket_tables {
 // positions from `at` with a candidate, among the steps whose `width` bytes
 // from each position all lie inside the text; where none has one, a hit
 // whose mask is 0 and whose `at` is the first position that no step read.
+// A step with candidates writes the bucket bits of its 64 positions to
+// `bits`, position j's at bits[j].
 using bucket_scan_function = hit (*)(const unsigned char* text, std::size_t n, std::size_t at,
-                                     const bucket_tables& t);
+                                     const bucket_tables& t, unsigned char* bits);
 
 // The scan for the candidates of two patterns at once, each by its own
 // exact filter (`two[0]`, `two[1]`), forwards: as scan_function, a

@@ -476,7 +476,8 @@ class buckets_step {
         high3_(Simd::table(t.high[3])),
         t_(text) {}
 
-  std::uint64_t operator()(std::size_t at) const {
+  // The bucket bits of the 64 positions from `at`, a byte each.
+  typename Simd::vec operator()(std::size_t at) const {
     typename Simd::vec passed = bucket(Simd::load(t_ + at), low0_, high0_);
     if constexpr (Width > 1) {
       passed = Simd::band(passed, bucket(Simd::load(t_ + at + 1), low1_, high1_));
@@ -487,7 +488,7 @@ class buckets_step {
     if constexpr (Width > 3) {
       passed = Simd::band(passed, bucket(Simd::load(t_ + at + 3), low3_, high3_));
     }
-    return Simd::zero(passed) ? 0 : Simd::nonzero_bits(passed);
+    return passed;
   }
 
  private:
@@ -501,23 +502,31 @@ class buckets_step {
   const unsigned char* t_;
 };
 
+// (A step with candidates hands over its bucket bits, which the vector
+// holds in the order of the positions, so that a candidate's buckets are a
+// byte to read rather than the tables looked up again for it: some 50
+// instructions a candidate.)
 template <int Width, class Simd>
 hit bucket_scan_of_width(const unsigned char* text, std::size_t n, std::size_t at,
-                         const bucket_tables& t) {
+                         const bucket_tables& t, unsigned char* bits) {
+  static_assert(sizeof(typename Simd::vec) == step_width);
   const buckets_step<Width, Simd> step(text, t);
   for (; at + step_width + Width - 1 <= n; at += step_width) {
-    const std::uint64_t mask = step(at);
-    if (mask != 0) return {at, mask, at + step_width};
+    const typename Simd::vec passed = step(at);
+    if (Simd::zero(passed)) continue;
+    std::memcpy(bits, &passed, step_width);
+    return {at, Simd::nonzero_bits(passed), at + step_width};
   }
   return {at, 0, at};
 }
 
 template <class Simd = simd>
-hit bucket_scan(const unsigned char* text, std::size_t n, std::size_t at, const bucket_tables& t) {
-  if (t.width == 1) return bucket_scan_of_width<1, Simd>(text, n, at, t);
-  if (t.width == 2) return bucket_scan_of_width<2, Simd>(text, n, at, t);
-  if (t.width == 3) return bucket_scan_of_width<3, Simd>(text, n, at, t);
-  return bucket_scan_of_width<4, Simd>(text, n, at, t);
+hit bucket_scan(const unsigned char* text, std::size_t n, std::size_t at, const bucket_tables& t,
+                unsigned char* bits) {
+  if (t.width == 1) return bucket_scan_of_width<1, Simd>(text, n, at, t, bits);
+  if (t.width == 2) return bucket_scan_of_width<2, Simd>(text, n, at, t, bits);
+  if (t.width == 3) return bucket_scan_of_width<3, Simd>(text, n, at, t, bits);
+  return bucket_scan_of_width<4, Simd>(text, n, at, t, bits);
 }
 
 // The way's entries, as ways.cpp takes them: those above (tables where the

@@ -623,6 +623,7 @@ pattern_match bucket_search(const automaton& a, std::string_view text, std::size
   std::size_t checked = 0;
   std::size_t p = from;
   leftmost best;
+  unsigned char bits[step_width];  // a step's bucket bits, from the scan
   const auto done = [&](pattern_match found, std::size_t passed) {
     if (record != nullptr) {
       record->checked += checked;
@@ -656,14 +657,15 @@ pattern_match bucket_search(const automaton& a, std::string_view text, std::size
     unsigned char step[short_for_steps + 16] = {};
     const std::size_t positions = n - at;
     std::memcpy(step, bytes + at, positions);
-    const hit h = scan(step, sizeof step, 0, a.buckets);
+    const hit h = scan(step, sizeof step, 0, a.buckets, bits);
     std::uint64_t mask = h.at == 0 ? h.mask : 0;
     if (positions < 64) mask &= (std::uint64_t{1} << positions) - 1;
     for (; mask != 0; mask &= mask - 1) {
-      const std::size_t c = at + static_cast<std::size_t>(std::countr_zero(mask));
+      const auto j = static_cast<std::size_t>(std::countr_zero(mask));
+      const std::size_t c = at + j;
       if (settled(c)) return result(c - from);
       checked += candidate_cost;
-      see(a, bytes, n, from, c, a.buckets.bits(step + (c - at)), best, checked);
+      see(a, bytes, n, from, c, bits[j], best, checked);
     }
     // (Past 64 positions, the last one or two.)
     return positions <= 64 || settled(at + 64) ? result(n - from) : on(at + 64);
@@ -689,16 +691,17 @@ pattern_match bucket_search(const automaton& a, std::string_view text, std::size
   }
   if (scan != nullptr) {
     for (;;) {
-      const hit h = scan(bytes, n, p, a.buckets);
+      const hit h = scan(bytes, n, p, a.buckets, bits);
       if (h.mask == 0) {
         p = h.at;
         break;
       }
       for (std::uint64_t m = h.mask; m != 0; m &= m - 1) {
-        const std::size_t c = h.at + static_cast<std::size_t>(std::countr_zero(m));
+        const auto j = static_cast<std::size_t>(std::countr_zero(m));
+        const std::size_t c = h.at + j;
         if (settled(c)) return result(c - from);
         checked += candidate_cost;
-        see(a, bytes, n, from, c, a.buckets.bits(bytes + c), best, checked);
+        see(a, bytes, n, from, c, bits[j], best, checked);
         if (checked > check_allowance(c - from)) return on(c);
       }
       p = h.next;
