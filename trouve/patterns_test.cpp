@@ -302,7 +302,10 @@ TEST(Patterns, TheWorkOfAnIterationIsBounded) {
       trouve::internal::pattern_trace record;
       const std::size_t found =
           matches_by(a, in.text, method, trouve::internal::fastest(), &record).size();
-      const std::size_t bound = in.text.size() + (in.once ? 0 : found * (a.longest - 1));
+      // (And the streams' starts, 3 l bytes a window of four spans.)
+      const std::size_t windows = in.text.size() / (4 * trouve::internal::shortest_stream_span);
+      const std::size_t bound =
+          in.text.size() + (in.once ? 0 : found * (a.longest - 1)) + windows * 3 * a.longest;
       EXPECT_LE(record.read + record.skipped, bound) << in.list[0] << ", " << found << " found";
       EXPECT_GE(record.read + record.skipped, in.text.size() - 1) << in.list[0];
     }
@@ -327,6 +330,12 @@ TEST(Patterns, TheStreamsOfALongTextFindTheLeftmost) {
       {1024 + 4 * 4096 - 2},                       // across the window's end
       {1024 + 4096 * 7 + 5, 1024 + 4096 * 5 + 4090},
       {},
+      // The 6,208 bytes after two windows: one window of four quarters of
+      // 1,552 bytes.
+      {33792 + 1552 - 3},
+      {33792 + 3 * 1552 + 1, 33792 + 3 * 1552 - 1},
+      {33792 + 2 * 1552 + 10, 33792 + 1552 - 20},
+      {40000 - 6},
   };
   for (const auto& at : plantings) {
     std::string text = base;
@@ -335,6 +344,15 @@ TEST(Patterns, TheStreamsOfALongTextFindTheLeftmost) {
       text.replace(at[i], p.size(), p);
     }
     for (const match_kind k : kinds) agrees(list, text, fold::none, k, 997);
+  }
+  // A text shorter than a window: 1,024 bytes alone, then four quarters of
+  // the 3,976 left, 994 bytes each.
+  for (const std::size_t at : {1024U + 994U - 3U, 1024U + 3U * 994U - 1U, 1024U + 2U * 994U + 1U,
+                               5000U - 6U, 1024U + 4U * 994U - 4U}) {
+    std::string text = base.substr(0, 5000);
+    text.replace(at, 6, "needle");
+    text.replace(at > 2000 ? at - 1500 : at + 1500, 3, "pin");
+    for (const match_kind k : kinds) agrees(list, text, fold::none, k, 101);
   }
 }
 

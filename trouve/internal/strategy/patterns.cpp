@@ -331,21 +331,28 @@ namespace {
 constexpr std::size_t stream_span = 4096;
 constexpr std::size_t stream_window = 4 * stream_span;
 constexpr std::size_t stream_after = 1024;
+// The text left after the whole windows (and a text shorter than a window)
+// is read as one window of four spans of a quarter of it, where a quarter
+// is at least shortest_stream_span (patterns.hpp) and four times the
+// longest pattern, so that the streams' starts read again a quarter of it
+// at most.
 
-// The window of four spans from `p` (all inside the text), from the state
+// The window of four spans of `span` bytes (4 * a.longest or more) from `p`
+// (all inside the text), from the state
 // `state` at p: where the first pattern of the window ends, p and state
 // set to the position after it and the state there (true); else p moved
 // past the window and state set to the state there (false). `reread`
 // counts the bytes read more than once (the streams' starts).
 bool in_streams(const automaton& a, const unsigned char* bytes, std::size_t& p,
-                std::uint32_t& state, std::size_t& reread) noexcept {
+                std::uint32_t& state, std::size_t& reread,
+                std::size_t span = stream_span) noexcept {
   const std::uint32_t* rows = a.rows.data();
   const std::uint32_t* class_of = a.class_of;
   const std::uint32_t first_output = a.first_output;
   const unsigned char* t0 = bytes + p;
-  const unsigned char* t1 = t0 + stream_span;
-  const unsigned char* t2 = t1 + stream_span;
-  const unsigned char* t3 = t2 + stream_span;
+  const unsigned char* t1 = t0 + span;
+  const unsigned char* t2 = t1 + span;
+  const unsigned char* t3 = t2 + span;
   std::uint32_t s0 = state;
   std::uint32_t s1 = 0;
   std::uint32_t s2 = 0;
@@ -358,7 +365,7 @@ bool in_streams(const automaton& a, const unsigned char* bytes, std::size_t& p,
   }
   reread += 3 * warm;
   std::size_t j = 0;
-  for (; j < stream_span; ++j) {
+  for (; j < span; ++j) {
     s0 = rows[s0 + class_of[t0[j]]];
     s1 = rows[s1 + class_of[t1[j]]];
     s2 = rows[s2 + class_of[t2[j]]];
@@ -369,8 +376,8 @@ bool in_streams(const automaton& a, const unsigned char* bytes, std::size_t& p,
                        static_cast<int>(s2 >= first_output) | static_cast<int>(s3 >= first_output);
     if (ended) break;
   }
-  if (j == stream_span) {
-    p += stream_window;
+  if (j == span) {
+    p += 4 * span;
     state = s3;
     return false;
   }
@@ -382,20 +389,20 @@ bool in_streams(const automaton& a, const unsigned char* bytes, std::size_t& p,
   std::size_t first = 0;
   while (streams[first] < first_output) ++first;
   for (std::size_t i = 0; i < first; ++i) {
-    const unsigned char* t = t0 + i * stream_span;
+    const unsigned char* t = t0 + i * span;
     std::uint32_t s = streams[i];
-    for (std::size_t at = j + 1; at < stream_span; ++at) {
+    for (std::size_t at = j + 1; at < span; ++at) {
       s = rows[s + class_of[t[at]]];
       if (s >= first_output) {
         reread += (3 - i) * (j + 1);
-        p += i * stream_span + at + 1;
+        p += i * span + at + 1;
         state = s;
         return true;
       }
     }
   }
   reread += (3 - first) * (j + 1);
-  p += first * stream_span + j + 1;
+  p += first * span + j + 1;
   state = streams[first];
   return true;
 }
@@ -465,8 +472,9 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
       // The automaton, until a pattern ends or (when skipping) it is back
       // at the root; or, on a long text, for stream_after bytes, then in
       // four streams while a window of them is left.
+      const std::size_t span_at_least = std::max(shortest_stream_span, 4 * a.longest);
       const bool long_way =
-          !skipping && n - p > stream_after + stream_window && a.longest <= stream_span / 4;
+          !skipping && n - p > stream_after + 4 * span_at_least && a.longest <= stream_span / 4;
       const std::size_t limit = long_way ? p + stream_after : n;
       while (p < limit) {
         state = rows[state + class_of[bytes[p++]]];
@@ -477,7 +485,12 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
         while (n - p >= stream_window && !in_streams(a, bytes, p, state, reread)) {
         }
         if (state >= first_output) break;
-        continue;  // the rest, fewer than a window, alone
+        // Fewer than a window left: one of four quarters of it.
+        if (const std::size_t span = (n - p) / 4;
+            span >= span_at_least && in_streams(a, bytes, p, state, reread, span)) {
+          break;
+        }
+        continue;  // the rest alone
       }
       if (p >= n) break;
     }

@@ -146,6 +146,16 @@ struct automaton {
 // step of the buckets (64 positions and the three bytes after the last).
 inline constexpr std::size_t short_for_steps = 64 + 3;
 
+// The automaton reads a long text as four streams side by side
+// (patterns.cpp), over windows of four spans of 4 KiB, and what is left
+// after them, a text shorter than a window among them, as one window of
+// four quarters where a quarter has this many bytes or more: 100 absent
+// patterns ran 0.67 GB/s in 32 KiB of prose and 1.3 in 128 KiB, against
+// 1.8 in 2 MiB, the last 16 KiB having been read by one chain of loads.
+// The later streams' starts read some bytes again: at most 3 * longest a
+// window.
+inline constexpr std::size_t shortest_stream_span = 256;
+
 // The method the library takes for the patterns of `a`.
 [[nodiscard]] pattern_method choose(const automaton& a) noexcept;
 
