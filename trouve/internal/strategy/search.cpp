@@ -306,31 +306,6 @@ std::size_t with_vectors(Searcher& s, Scan scan) {
   }
 }
 
-// Forwards without vectors: memchr on the filter's rarest byte (or, where
-// that is a letter under a folding, a word loop on either case of it).
-template <class Compare, class Count>
-std::size_t with_memchr(searcher<direction::FORWARD, Compare, Count>& s) {
-  const unsigned char* text = s.text();
-  for (std::size_t at = 0; at <= s.last();) {
-    const filter& f = s.current_filter();
-    const std::size_t seen =
-        first_loose(text, at + f.offset[0], s.last() + f.offset[0] + 1, f.byte[0], f.loose[0]);
-    if (seen == npos) return npos;
-    const std::size_t candidate = seen - f.offset[0];
-    // Where the rarest byte is common, memchr stops every few bytes and each
-    // stop costs a call: it is charged as a candidate's handling.
-    const verdict v =
-        passes(text, candidate, f) ? s.compare(candidate) : s.charge(candidate, candidate_cost);
-    switch (v.what) {
-      case verdict::GO_ON: at = candidate + 1; break;
-      case verdict::REFILTER: at = s.resume(); break;
-      case verdict::FOUND: return v.at;
-      case verdict::NONE: return npos;
-    }
-  }
-  return npos;
-}
-
 // Backwards without vectors: the C library has no portable memrchr, and a
 // loop on the filter's bytes does the same work.
 template <class Compare, class Count>
@@ -358,15 +333,15 @@ std::size_t with_loop(searcher<direction::BACKWARD, Compare, Count>& s) {
 // word found every 240 bytes of prose paid some 150 instructions a match
 // for the plan and the searcher made again (callgrind). Once the linear
 // search has taken over, it finds the rest, each from the last one's end.
-template <class Searcher>
-void each_linearly(const Searcher& s, std::size_t first, std::size_t m, found_sink found) {
+template <class Searcher, class Found>
+void each_linearly(const Searcher& s, std::size_t first, std::size_t m, Found& found) {
   for (std::size_t at = first; at != npos; at = s.linear_from(at + m)) {
     if (!found(at)) return;
   }
 }
 
-template <class Searcher, class Scan>
-void each_with_vectors(Searcher& s, Scan scan, std::size_t m, found_sink found) {
+template <class Searcher, class Scan, class Found>
+void each_with_vectors(Searcher& s, Scan scan, std::size_t m, Found& found) {
   for (std::size_t at = 0;;) {
     const hit h = scan(s.text(), s.size(), at, s.last(), s.current_filter());
     if (h.mask == 0) return;
@@ -387,9 +362,11 @@ void each_with_vectors(Searcher& s, Scan scan, std::size_t m, found_sink found) 
   }
 }
 
-template <class Compare, class Count>
+// Forwards without vectors: memchr on the filter's rarest byte (or, where
+// that is a letter under a folding, a word loop on either case of it).
+template <class Compare, class Count, class Found>
 void each_with_memchr(searcher<direction::FORWARD, Compare, Count>& s, std::size_t m,
-                      found_sink found) {
+                      Found& found) {
   const unsigned char* text = s.text();
   for (std::size_t at = 0; at <= s.last();) {
     const filter& f = s.current_filter();
@@ -397,6 +374,8 @@ void each_with_memchr(searcher<direction::FORWARD, Compare, Count>& s, std::size
         first_loose(text, at + f.offset[0], s.last() + f.offset[0] + 1, f.byte[0], f.loose[0]);
     if (seen == npos) return;
     const std::size_t candidate = seen - f.offset[0];
+    // Where the rarest byte is common, memchr stops every few bytes and each
+    // stop costs a call: it is charged as a candidate's handling.
     const verdict v =
         passes(text, candidate, f) ? s.compare(candidate) : s.charge(candidate, candidate_cost);
     switch (v.what) {
@@ -410,6 +389,18 @@ void each_with_memchr(searcher<direction::FORWARD, Compare, Count>& s, std::size
       case verdict::NONE: return;
     }
   }
+}
+
+// The first occurrence alone, by the same loop.
+template <class Compare, class Count>
+std::size_t with_memchr(searcher<direction::FORWARD, Compare, Count>& s) {
+  std::size_t first = npos;
+  auto kept = [&](std::size_t at) {
+    first = at;
+    return false;
+  };
+  each_with_memchr(s, 1, kept);  // (the length unused: it stops at the first)
+  return first;
 }
 
 }  // namespace
