@@ -13,7 +13,6 @@
 #include "trouve/internal/algorithms/bytes.hpp"
 #include "trouve/internal/algorithms/filter.hpp"
 #include "trouve/internal/algorithms/scan.hpp"
-#include "trouve/internal/algorithms/short_text.hpp"
 #include "trouve/internal/strategy/patterns.hpp"
 #include "trouve/internal/strategy/search.hpp"
 #include "trouve/internal/strategy/sets.hpp"
@@ -244,10 +243,8 @@ struct detail::finder_access {
   static std::size_t find(const finder& f, std::string_view text, std::size_t from) noexcept {
     return f.find_from(text, from);
   }
-  static std::size_t find_many(const finder& f, std::string_view text, std::size_t from,
-                               std::size_t* out, std::size_t most) noexcept {
-    return f.find_many(text, from, out, most);
-  }
+  // The prepared pattern, null for the empty one.
+  static const internal::prepared* state(const finder& f) noexcept { return f.state_.get(); }
 };
 
 namespace {
@@ -319,14 +316,7 @@ std::string replace_all(std::string_view text, std::string_view pattern,
 void replace_all(const finder& pattern, std::string_view text, std::string_view replacement,
                  std::string& out) {
   append_replaced(text, pattern.pattern().size(), replacement, out, [&](auto& on) {
-    std::size_t batch[64];
-    for (std::size_t from = 0;;) {
-      const std::size_t found =
-          detail::finder_access::find_many(pattern, text, from, batch, std::size(batch));
-      for (std::size_t i = 0; i < found; ++i) on(batch[i]);
-      if (found < std::size(batch)) return;
-      from = batch[found - 1] + pattern.pattern().size();
-    }
+    each_of(*detail::finder_access::state(pattern), text, on);  // (the empty one is settled)
   });
 }
 
