@@ -96,6 +96,28 @@ std::vector<pattern_match> matches_by(const trouve::internal::automaton& a, std:
   return out;
 }
 
+// The matches of find_each with `method` and `w`, `batch` at a time: each
+// batch one pass from the end of the last batch's last match, going on
+// where that pass stopped reading (as replace_all's batches do).
+std::vector<pattern_match> matches_in_batches(const trouve::internal::automaton& a,
+                                              std::string_view text, pattern_method method, way w,
+                                              std::size_t batch,
+                                              trouve::internal::pattern_trace* record = nullptr) {
+  std::vector<pattern_match> out;
+  trouve::detail::pattern_resume resume;
+  for (std::size_t from = 0; from <= text.size();) {
+    std::size_t taken = 0;
+    auto kept = [&](pattern_match m) {
+      out.push_back(m);
+      return ++taken < batch;
+    };
+    trouve::internal::find_each(a, text, from, method, w, resume, kept, record);
+    if (taken < batch) break;
+    from = out.back().offset + std::max<std::size_t>(out.back().size, 1);
+  }
+  return out;
+}
+
 // Every entry on one input, on an exact-size copy of the text, against the
 // oracle; and each method and way of the internal search.
 // (On a long text, the searches from an offset are tried every `stride`
@@ -145,6 +167,11 @@ void agrees(const std::vector<std::string>& list, std::string_view bytes, fold f
             << describe(list, text, f, k) << ", method " << static_cast<int>(method) << ", way "
             << trouve::internal::name(w) << (resumed ? ", resumed" : "");
       }
+      for (const std::size_t batch : {std::size_t{1}, std::size_t{3}, npos}) {
+        ASSERT_EQ(matches_in_batches(a, text, method, w, batch), expected)
+            << describe(list, text, f, k) << ", method " << static_cast<int>(method) << ", way "
+            << trouve::internal::name(w) << ", in batches of " << batch;
+      }
     }
   }
 }
@@ -193,6 +220,27 @@ TEST(Patterns, TheSetsThatBreakMultiPatternSearchers) {
     for (const match_kind k : kinds) {
       for (const fold f : folds) agrees(in.list, in.text, f, k);
     }
+  }
+}
+
+// Matches one after another across the steps of the buckets, where a
+// pattern's fingerprint lies far into it (so a match is settled only by a
+// candidate well after it, maybe a step later): two short patterns end to
+// end at every place around the steps' borders, then another, every way
+// and every rule, whole passes and batches.
+TEST(Patterns, MatchesOneAfterAnotherAcrossTheSteps) {
+  const std::vector<std::string> list = {
+      "ab", "cd", "ef", "gh", "ij", "kl", "mn", "op", "eeeeeeeeeeeeeeeeezq"};
+  std::vector<std::string_view> views(list.begin(), list.end());
+  const trouve::internal::automaton a(views.data(), views.size(), fold::none,
+                                      match_kind::leftmost_first);
+  ASSERT_EQ(a.method, pattern_method::BUCKETS);
+  ASSERT_GE(a.reach, 12U);  // the long pattern's fingerprint: its rare end
+  for (std::size_t at = 30; at < 140; ++at) {
+    std::string text(220, 'x');
+    text.replace(at, 4, "abcd");
+    text.replace(at + 40, 2, "ef");
+    for (const match_kind k : kinds) agrees(list, text, fold::none, k, 11);
   }
 }
 
@@ -308,6 +356,20 @@ TEST(Patterns, TheWorkOfAnIterationIsBounded) {
           in.text.size() + (in.once ? 0 : found * (a.longest - 1)) + windows * 3 * a.longest;
       EXPECT_LE(record.read + record.skipped, bound) << in.list[0] << ", " << found << " found";
       EXPECT_GE(record.read + record.skipped, in.text.size() - 1) << in.list[0];
+    }
+    // One pass for every match, every method: the same bound, and the
+    // buckets' candidates within one allowance for the whole text (a
+    // candidate more, and its comparisons).
+    for (const pattern_method method :
+         {pattern_method::AUTOMATON, pattern_method::SKIP, pattern_method::BUCKETS}) {
+      trouve::internal::pattern_trace record;
+      const std::size_t found =
+          matches_in_batches(a, in.text, method, trouve::internal::fastest(), npos, &record).size();
+      const std::size_t windows = in.text.size() / (4 * trouve::internal::shortest_stream_span);
+      const std::size_t bound =
+          in.text.size() + (in.once ? 0 : found * (a.longest - 1)) + windows * 3 * a.longest;
+      EXPECT_LE(record.read + record.skipped, bound) << in.list[0] << ", " << found << " found";
+      EXPECT_LE(record.checked, in.text.size() + 1024 + 32 + 8 + a.longest) << in.list[0];
     }
   }
 }

@@ -68,10 +68,19 @@ void replace_all(const patterns& set, std::string_view text, const Replacements&
   }
   out.reserve(out.size() + text.size());
   std::size_t from = 0;  // the text before it is written
-  for (const pattern_match m : set.all(text)) {
-    out.append(text.substr(from, m.offset - from));
-    out.append(std::string_view(std::data(replacements)[m.pattern]));
-    from = m.offset + m.size;
+  // The matches of all(text), a batch of them a search.
+  pattern_match batch[32];
+  detail::pattern_resume resume;
+  for (std::size_t at = 0;;) {
+    const std::size_t found =
+        detail::patterns_access::find_many(set, text, at, resume, batch, std::size(batch));
+    for (std::size_t i = 0; i < found; ++i) {
+      out.append(text.substr(from, batch[i].offset - from));
+      out.append(std::string_view(std::data(replacements)[batch[i].pattern]));
+      from = batch[i].offset + batch[i].size;
+    }
+    if (found < std::size(batch)) break;
+    at = from + (batch[found - 1].size == 0 ? 1 : 0);
   }
   out.append(text.substr(from));
 }

@@ -147,6 +147,7 @@ enum class fold : unsigned char { none, ascii, latin1 };
 namespace detail {
 // The library's way into a finder, for its entries that take one (replace.hpp).
 struct finder_access;
+struct patterns_access;
 }  // namespace detail
 
 namespace internal {
@@ -787,8 +788,31 @@ class TROUVE_API patterns {
   patterns(const std::string_view* first, const std::string_view* last, fold f, match_kind kind);
 
   friend class pattern_matches;
+  friend struct detail::patterns_access;
+
+  // The next matches, at most `most` of them, into `out`: those all()
+  // gives in `text` from `from`, the first at `from` or later, where
+  // `resume` is the iteration's (as it was after the match that `from`
+  // ends, or default at 0) and is set for the next call; how many were
+  // found (fewer than `most`: the last of them). One search for them all,
+  // not one a match.
+  [[nodiscard]] std::size_t find_many(std::string_view text, std::size_t from,
+                                      detail::pattern_resume& resume, pattern_match* out,
+                                      std::size_t most) const noexcept;
+
   detail::shared<internal::automaton> state_;  // null: no patterns
 };
+
+namespace detail {
+// The batches of matches for the header's replace_all.
+struct patterns_access {
+  [[nodiscard]] static std::size_t find_many(const patterns& set, std::string_view text,
+                                             std::size_t from, pattern_resume& resume,
+                                             pattern_match* out, std::size_t most) noexcept {
+    return set.find_many(text, from, resume, out, most);
+  }
+};
+}  // namespace detail
 
 // The matches of a set of patterns in a text (patterns::all): a forward
 // range of pattern_match, each dereference a value, and a view. Its

@@ -622,113 +622,188 @@ void see(const automaton& a, const unsigned char* text, std::size_t n, std::size
   }
 }
 
-// The search by buckets: the way's vector steps, each candidate checked,
-// and the automaton for the rest. A match found at s is settled once the
-// candidates up to s + reach are seen (a fingerprint further in a pattern
-// may show one that begins before). Where the checks pass their allowance
-// the automaton searches on from the first start whose fingerprints were
-// not all seen.
-pattern_match bucket_search(const automaton& a, std::string_view text, std::size_t from, way w,
-                            pattern_trace* record) noexcept {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+// Every match from `from` by the automaton alone, each handed to `found`
+// while it returns true: one search after another, each going on where the
+// last stopped reading (`next`, as find() takes and sets it).
+void automaton_each(const automaton& a, std::string_view text, std::size_t from,
+                    pattern_method method, way w, detail::pattern_resume& next, match_sink found,
+                    pattern_trace* record) noexcept {
   const std::size_t n = text.size();
-  const bucket_scan_function scan = implementation_of(w).bucket_scan;
-  std::size_t checked = 0;
-  std::size_t p = from;
-  leftmost best;
-  unsigned char bits[step_width];  // a step's bucket bits, from the scan
-  const auto done = [&](pattern_match found, std::size_t passed) {
-    if (record != nullptr) {
-      record->checked += checked;
-      record->skipped += passed;
+  for (;;) {
+    std::size_t at = from;
+    std::uint32_t state = 0;
+    if (next.at != npos && next.at >= from) {
+      at = next.at;
+      state = next.state;
     }
-    return found;
-  };
-  // Whether no candidate at `c` or after can change `best`.
-  const auto settled = [&](std::size_t c) { return best.at != npos && c > best.at + a.reach; };
-  const auto result = [&](std::size_t passed) {
-    if (best.at == npos) return done({}, passed);
-    return done({best.pattern, best.at, best.size}, best.at - from);
-  };
-  // The automaton from the first start that may have a fingerprint at `c`.
-  const auto on = [&](std::size_t c) {
-    const std::size_t at = c - from > a.reach ? c - a.reach : from;
     std::size_t end = at;
     std::size_t skipped = 0;
     std::size_t reread = 0;
-    const pattern_match found =
-        search(a, text, at, 0, pattern_method::AUTOMATON, w, true, end, skipped, reread, nullptr);
-    if (record != nullptr) record->read += end - at + reread;
-    return done(found, at - from);
-  };
-  // The bytes from `at` to the end, too few for a step (but short_copied or
-  // more): copied into one, the positions past the end turned down (8
-  // absent patterns in texts of 64 bytes took 166 ns a text through the
-  // automaton, 34 so; the last bytes of texts of 256, 248 ns through the
-  // automaton).
-  const auto copied = [&](std::size_t at) {
-    unsigned char step[short_for_steps + 16] = {};
-    const std::size_t positions = n - at;
-    std::memcpy(step, bytes + at, positions);
-    const hit h = scan(step, sizeof step, 0, a.buckets, bits);
-    std::uint64_t mask = h.at == 0 ? h.mask : 0;
-    if (positions < 64) mask &= (std::uint64_t{1} << positions) - 1;
-    for (; mask != 0; mask &= mask - 1) {
-      const auto j = static_cast<std::size_t>(std::countr_zero(mask));
-      const std::size_t c = at + j;
-      if (settled(c)) return result(c - from);
-      checked += candidate_cost;
-      see(a, bytes, n, from, c, bits[j], best, checked);
+    const pattern_match m =
+        search(a, text, at, state, method, w, true, end, skipped, reread, &next);
+    if (record != nullptr) {
+      record->read += end - at - skipped + reread;
+      record->skipped += skipped;
     }
-    // (Past 64 positions, the last one or two.)
-    return positions <= 64 || settled(at + 64) ? result(n - from) : on(at + 64);
+    if (!m || !found(m)) return;
+    from = m.offset + (m.size == 0 ? 1 : m.size);
+    if (from > n) return;
+  }
+}
+
+// Every match from `from` by the buckets, each handed to `found` while it
+// returns true: the way's vector steps, each candidate checked, and the
+// automaton for the rest. A match found at s is settled once the
+// candidates up to s + reach are seen (a fingerprint further in a pattern
+// may show one that begins before); the next search goes on from its end,
+// in the same step where the match ends in it. The candidates' allowance is
+// the whole search's, from `from`: where they pass it the automaton
+// searches on from the first start whose fingerprints were not all seen.
+void bucket_each(const automaton& a, std::string_view text, std::size_t from, way w,
+                 match_sink found, pattern_trace* record) noexcept {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const std::size_t start = from;
+  std::size_t checked = 0;
+  std::size_t skipped = 0;
+  leftmost best;
+  unsigned char bits[step_width];  // a step's bucket bits, from the scan
+  const auto flush = [&] {
+    if (record != nullptr) {
+      record->checked += checked;
+      record->skipped += skipped;
+    }
+  };
+  // Whether no candidate at `c` or after can change `best`.
+  const auto settled = [&](std::size_t c) { return best.at != npos && c > best.at + a.reach; };
+  // `best` handed over, the next search from its end; whether to go on.
+  const auto hand = [&] {
+    const pattern_match m{best.pattern, best.at, best.size};
+    skipped += best.at - from;
+    from = best.at + best.size;  // (no empty pattern here)
+    best = {};
+    return found(m);
+  };
+  // The automaton from the first start that may have a fingerprint at `c`,
+  // for the rest of the text.
+  const auto on = [&](std::size_t c) {
+    const std::size_t at = c - from > a.reach ? c - a.reach : from;
+    skipped += at - from;
+    flush();
+    detail::pattern_resume next{npos, 0, 0};
+    automaton_each(a, text, at, pattern_method::AUTOMATON, w, next, found, record);
+  };
+  // The candidates `mask` of the step of 64 positions from `at`, position
+  // j's bucket bits bits_at(j): each seen, and where one settles the best
+  // match, the match handed over and the step's candidates from its end
+  // seen again for the next. Where to look for candidates next: the step's
+  // end, or the end of a match handed over that is not inside the step (the
+  // candidates from it looked for again); npos where the search is over
+  // (the sink stopped, or the automaton took the rest).
+  const auto in_step = [&](std::size_t at, std::uint64_t mask, auto bits_at) -> std::size_t {
+    std::uint64_t m = mask;
+    for (;;) {
+      for (; m != 0; m &= m - 1) {
+        const auto j = static_cast<std::size_t>(std::countr_zero(m));
+        const std::size_t c = at + j;
+        if (settled(c)) break;
+        checked += candidate_cost;
+        see(a, bytes, n, from, c, bits_at(j), best, checked);
+        if (checked > check_allowance(c - start)) {
+          on(c);
+          return npos;
+        }
+      }
+      if (!settled(m != 0 ? at + static_cast<std::size_t>(std::countr_zero(m)) : at + step_width)) {
+        return at + step_width;
+      }
+      if (!hand()) {
+        flush();
+        return npos;
+      }
+      if (from < at || from - at >= step_width) return from;
+      m = mask & (~std::uint64_t{0} << (from - at));
+    }
+  };
+  const auto bits_of_step = [&](std::size_t j) -> unsigned { return bits[j]; };
+  const auto done = [&] {
+    skipped += n - from;
+    flush();
   };
   // Two patterns: their filters' steps over every position where the
   // shorter fits, the text's end included, where the text has a step.
   const pair_scan_function pair = a.paired ? implementation_of(w).pair_scan : nullptr;
   if (pair != nullptr && n + 1 >= std::min(a.sizes[0], a.sizes[1]) + step_width) {
     const std::size_t last = n - std::min(a.sizes[0], a.sizes[1]);
-    for (std::size_t q = from; q <= last;) {
-      const hit h = pair(bytes, n, q, last, a.pair);
-      if (h.mask == 0) break;
-      for (std::uint64_t m = h.mask; m != 0; m &= m - 1) {
-        const std::size_t c = h.at + static_cast<std::size_t>(std::countr_zero(m));
-        if (settled(c)) return result(c - from);
-        checked += candidate_cost;
-        see(a, bytes, n, from, c, a.buckets.bits(bytes + c), best, checked);
-        if (checked > check_allowance(c - from)) return on(c);
-      }
-      q = h.next;
-    }
-    return result(n - from);
-  }
-  if (scan != nullptr) {
-    for (;;) {
-      const hit h = scan(bytes, n, p, a.buckets, bits);
+    const auto bits_at_text = [&](std::size_t c) -> unsigned { return a.buckets.bits(bytes + c); };
+    for (std::size_t q = from;;) {
+      const hit h = q <= last ? pair(bytes, n, q, last, a.pair) : hit{q, 0, q};
       if (h.mask == 0) {
-        p = h.at;
-        break;
+        // Every position seen: the best match is settled by the text's end.
+        if (best.at == npos) return done();
+        if (!hand()) return flush();
+        q = from;
+        continue;
       }
-      for (std::uint64_t m = h.mask; m != 0; m &= m - 1) {
-        const auto j = static_cast<std::size_t>(std::countr_zero(m));
-        const std::size_t c = h.at + j;
-        if (settled(c)) return result(c - from);
-        checked += candidate_cost;
-        see(a, bytes, n, from, c, bits[j], best, checked);
-        if (checked > check_allowance(c - from)) return on(c);
-      }
-      p = h.next;
-      if (settled(p)) return result(p - from);  // no step more for it
+      q = in_step(h.at, h.mask, [&](std::size_t j) { return bits_at_text(h.at + j); });
+      if (q == npos) return;
     }
   }
-  // The bytes after the last whole step (fewer than 64 + width) copied into
-  // one; a few bytes, or a way without steps: the automaton, which reads a
-  // byte in the time of a position's buckets looked up one by one (64
-  // absent patterns of 8 in texts of 64 bytes: 173 ns a text, against 345
-  // by the positions one by one).
-  if (settled(p)) return result(p - from);
-  if (scan != nullptr && n - p >= short_copied) return copied(p);
-  return on(p);
+  const bucket_scan_function scan = implementation_of(w).bucket_scan;
+  for (std::size_t p = from;;) {
+    if (scan != nullptr) {
+      for (;;) {
+        const hit h = scan(bytes, n, p, a.buckets, bits);
+        if (h.mask == 0) {
+          p = h.at;
+          break;
+        }
+        p = in_step(h.at, h.mask, bits_of_step);
+        if (p == npos) return;
+      }
+    }
+    // Fewer bytes than a step from p, or a way without steps.
+    if (settled(p)) {
+      if (!hand()) return flush();
+      p = from;
+      continue;
+    }
+    if (scan == nullptr || n - p < short_copied) return on(p);
+    // The bytes from p to the end, too few for a step (but short_copied
+    // or more): copied into one, the positions past the end turned down (8
+    // absent patterns in texts of 64 bytes took 166 ns a text through the
+    // automaton, 34 so; the last bytes of texts of 256, 248 ns through the
+    // automaton). Past 64 positions, the last one or two are the
+    // automaton's.
+    unsigned char step[short_for_steps + 16] = {};
+    const std::size_t positions = n - p;
+    std::memcpy(step, bytes + p, positions);
+    const hit h = scan(step, sizeof step, 0, a.buckets, bits);
+    std::uint64_t mask = h.at == 0 ? h.mask : 0;
+    if (positions < 64) mask &= (std::uint64_t{1} << positions) - 1;
+    const std::size_t q = in_step(p, mask, bits_of_step);
+    if (q == npos) return;
+    if (q != p + step_width) {
+      p = q;
+      continue;
+    }
+    if (positions > step_width) return on(q);
+    if (best.at == npos) return done();
+    if (!hand()) return flush();
+    p = from;
+  }
+}
+
+// The search by buckets for the first match from `from`.
+pattern_match bucket_search(const automaton& a, std::string_view text, std::size_t from, way w,
+                            pattern_trace* record) noexcept {
+  pattern_match first;
+  auto kept = [&](pattern_match m) {
+    first = m;
+    return false;
+  };
+  bucket_each(a, text, from, w, kept, record);
+  return first;
 }
 
 }  // namespace
@@ -766,6 +841,31 @@ pattern_match find(const automaton& a, std::string_view text, std::size_t from,
     record->skipped += skipped;
   }
   return found;
+}
+
+void find_each(const automaton& a, std::string_view text, std::size_t from, pattern_method method,
+               way w, detail::pattern_resume& next, match_sink found,
+               pattern_trace* record) noexcept {
+  if (method == pattern_method::BUCKETS && a.empty != none) method = pattern_method::AUTOMATON;
+  if (method == pattern_method::SUBSTRING && a.single == nullptr)
+    method = pattern_method::AUTOMATON;
+  if (method == pattern_method::SUBSTRING) {
+    // (A finder's search an occurrence: the sets of one pattern are the
+    // finder's to search.)
+    next = {npos, 0};
+    for (std::size_t at = from; at + a.sizes[0] <= text.size();) {
+      const std::size_t match = internal::find(*a.single, text.substr(at));
+      if (match == npos || !found({0, at + match, a.sizes[0]})) return;
+      at += match + a.sizes[0];
+    }
+    return;
+  }
+  if (method == pattern_method::BUCKETS) {
+    next = {npos, 0};  // nothing read after the last match
+    bucket_each(a, text, from, w, found, record);
+    return;
+  }
+  automaton_each(a, text, from, method, w, next, found, record);
 }
 
 bool occurs(const automaton& a, std::string_view text, std::size_t from, pattern_method method,
@@ -855,19 +955,30 @@ bool patterns::contains(std::string_view text) const noexcept {
   return internal::occurs(*a, text, 0, a->method, way_of(*a, text, 0));
 }
 
-// (The searches of all(), without a range: a range's copy of the shared
-// state, an atomic count up and down, was a third of a count's time on a
-// text of 16 bytes.)
+// (The matches of all() in one search, without a range: a range's copy of
+// the shared state, an atomic count up and down, was a third of a count's
+// time on a text of 16 bytes.)
 std::size_t patterns::count(std::string_view text) const noexcept {
   const internal::automaton* a = state_.get();
   if (a == nullptr) return 0;
   std::size_t found = 0;
+  auto counted = [&](pattern_match) { return ++found, true; };
   detail::pattern_resume resume;
-  for (pattern_match m =
-           internal::find(*a, text, 0, a->method, way_of(*a, text, 0), nullptr, &resume);
-       m; m = pattern_matches::next(a, text, m, resume)) {
-    ++found;
-  }
+  internal::find_each(*a, text, 0, a->method, way_of(*a, text, 0), resume, counted);
+  return found;
+}
+
+std::size_t patterns::find_many(std::string_view text, std::size_t from,
+                                detail::pattern_resume& resume, pattern_match* out,
+                                std::size_t most) const noexcept {
+  const internal::automaton* a = state_.get();
+  if (a == nullptr || most == 0 || from > text.size()) return 0;
+  std::size_t found = 0;
+  auto kept = [&](pattern_match m) {
+    out[found++] = m;
+    return found < most;
+  };
+  internal::find_each(*a, text, from, a->method, way_of(*a, text, from), resume, kept);
   return found;
 }
 

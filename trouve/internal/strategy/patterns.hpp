@@ -179,6 +179,21 @@ struct pattern_trace {
                                  pattern_method method, way w, pattern_trace* record = nullptr,
                                  detail::pattern_resume* next = nullptr) noexcept;
 
+// Where find_each hands each match.
+using match_sink = sink<pattern_match>;
+
+// Every match from `from` (from <= text.size()), left to right and not
+// overlapping, handed to `found` until it returns false: the answers of
+// find() from `from` and from each match's end (one byte after an empty
+// match), by one search that goes on after each match (the buckets' from
+// the step where the match ends, the automaton's where it stopped reading)
+// and, for the buckets, one allowance of candidates for the whole text.
+// `next` as find() takes it, and set as find() sets it after the last match
+// handed over.
+void find_each(const automaton& a, std::string_view text, std::size_t from, pattern_method method,
+               way w, detail::pattern_resume& next, match_sink found,
+               pattern_trace* record = nullptr) noexcept;
+
 // Whether any pattern occurs at `from` or later (from <= text.size()): stops
 // at the first match the automaton sees, settled or not.
 [[nodiscard]] bool occurs(const automaton& a, std::string_view text, std::size_t from,

@@ -158,24 +158,27 @@ struct plan {
 [[nodiscard]] std::size_t rfind(const plan& p, std::string_view text,
                                 trace* record = nullptr) noexcept;
 
-// Where find_each hands each occurrence: a callable, kept by reference,
-// that takes the occurrence's offset and returns whether to go on.
-class found_sink {
+// Where the searches for every occurrence hand each one: a callable, kept
+// by reference, that takes the occurrence (an offset for find_each, a
+// pattern_match for a set's) and returns whether to go on.
+template <class Occurrence>
+class sink {
  public:
   template <class F>
-  requires(!std::is_same_v<std::remove_cv_t<F>, found_sink>) found_sink(F& f)
+  requires(!std::is_same_v<std::remove_cv_t<F>, sink>) sink(F& f)
   noexcept  // NOLINT(google-explicit-constructor): a callable's view
       : call_(&call<F>), context_(&f) {}
-  bool operator()(std::size_t at) const { return call_(context_, at); }
+  bool operator()(Occurrence at) const { return call_(context_, at); }
 
  private:
   template <class F>
-  static bool call(void* context, std::size_t at) {
+  static bool call(void* context, Occurrence at) {
     return (*static_cast<F*>(context))(at);
   }
-  bool (*call_)(void*, std::size_t);
+  bool (*call_)(void*, Occurrence);
   void* context_;
 };
+using found_sink = sink<std::size_t>;
 
 // Every occurrence of the plan's pattern in `text`, left to right and not
 // overlapping (each looked for from the end of the one before), handed to
