@@ -77,9 +77,10 @@ inline std::size_t in_short_text_backwards(std::string_view text, std::string_vi
 // them. Forwards, where the text has 64 bytes, the places of the byte looked
 // for (either case of it, where it is a letter) are found 64 at a time by
 // the fastest way's mask of equal bytes (places_of), which memchr cannot give; in
-// shorter texts by a word loop (fold.hpp).
+// shorter texts by a word loop (fold.hpp). `compared`, where given, counts
+// the positions compared with the pattern.
 inline std::size_t in_short_text(std::string_view text, std::string_view pattern, const filter& f,
-                                 const loose_table& t) noexcept {
+                                 const loose_table& t, std::size_t* compared = nullptr) noexcept {
   const auto* x = bytes_of(text);
   const auto* p = bytes_of(pattern);
   const std::size_t n = text.size();
@@ -104,6 +105,7 @@ inline std::size_t in_short_text(std::string_view text, std::string_view pattern
     if (end - seek < step_width) mask &= (std::uint64_t{1} << (end - seek)) - 1;
     for (; mask != 0; mask &= mask - 1) {
       const auto at = static_cast<std::size_t>(std::countr_zero(mask));
+      if (compared != nullptr) ++*compared;
       if (same_folded(x + at, p, m, t)) return at;
     }
     return npos;
@@ -112,7 +114,9 @@ inline std::size_t in_short_text(std::string_view text, std::string_view pattern
     const std::size_t seen = first_loose(x, at + seek, last + seek + 1, f.byte[0], f.loose[0]);
     if (seen == npos) return npos;
     at = seen - seek;
-    if ((x[at + other] | f.loose[1]) == f.byte[1] && same_folded(x + at, p, m, t)) return at;
+    if ((x[at + other] | f.loose[1]) != f.byte[1]) continue;
+    if (compared != nullptr) ++*compared;
+    if (same_folded(x + at, p, m, t)) return at;
   }
   return npos;
 }

@@ -223,6 +223,26 @@ TEST_P(SearchByWay, ProseKeepsCandidatesFew) {
   }
 }
 
+// A folded search of a text of a step's bytes but fewer positions compares
+// the pattern only where both its filter's bytes stand: in a text of the
+// first byte alone (in the other case), none; then one where both do.
+TEST(Search, FoldedShortTextsCompareWhereBothFilterBytesStand) {
+  const trouve::internal::loose_table& loose = trouve::internal::loose_of(trouve::fold::ascii);
+  const std::string pattern = "quiz";
+  const trouve::internal::filter f = trouve::internal::choose(pattern, loose);
+  ASSERT_NE(pattern[f.offset[0]], pattern[f.offset[1]]);
+  for (const std::size_t n : {std::size_t{64}, std::size_t{66}}) {
+    std::string text(n, static_cast<char>(std::toupper(pattern[f.offset[0]])));
+    std::size_t compared = 0;
+    EXPECT_EQ(trouve::internal::in_short_text(text, pattern, f, loose, &compared), npos);
+    EXPECT_EQ(compared, 0U) << n << " bytes";
+    text.replace(30, 4, "QuIz");
+    compared = 0;
+    EXPECT_EQ(trouve::internal::in_short_text(text, pattern, f, loose, &compared), 30U);
+    EXPECT_EQ(compared, 1U) << n << " bytes";
+  }
+}
+
 // The ranking against the bytes of real prose: a byte at least ten times as
 // frequent as another, and frequent itself (1% or more), ranks above it.
 TEST(Search, RanksTheLettersOfProseAboveTheRareBytes) {
