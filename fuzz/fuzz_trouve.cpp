@@ -242,6 +242,23 @@ void patterns_agree(std::string_view whole, std::string_view bytes, std::size_t 
         at = m.offset + std::max<std::size_t>(m.size, 1);
       }
       FUZZ_CHECK(got == expected, "several patterns, a method and a way");
+      // Every match by passes of `batch` matches, each going on where the
+      // last stopped.
+      for (const std::size_t batch : {1 + cut % 3, npos}) {
+        got.clear();
+        resume = {};
+        for (std::size_t at = 0; at <= text.size();) {
+          std::size_t taken = 0;
+          auto kept = [&](trouve::pattern_match m) {
+            got.push_back(m);
+            return ++taken < batch;
+          };
+          trouve::internal::find_each(a, text, at, method, w, resume, kept);
+          if (taken < batch) break;
+          at = got.back().offset + std::max<std::size_t>(got.back().size, 1);
+        }
+        FUZZ_CHECK(got == expected, "several patterns in passes, a method and a way");
+      }
     }
   }
 }

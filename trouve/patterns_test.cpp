@@ -416,6 +416,18 @@ TEST(Patterns, TheStreamsOfALongTextFindTheLeftmost) {
     text.replace(at > 2000 ? at - 1500 : at + 1500, 3, "pin");
     for (const match_kind k : kinds) agrees(list, text, fold::none, k, 101);
   }
+  // And the streams do read it, one search or a pass of every match: their
+  // starts read some bytes again.
+  std::vector<std::string_view> views(list.begin(), list.end());
+  const trouve::internal::automaton a(views.data(), views.size(), fold::none,
+                                      match_kind::leftmost_first);
+  trouve::internal::pattern_trace one;
+  trouve::internal::pattern_trace pass;
+  EXPECT_TRUE(matches_by(a, base, pattern_method::AUTOMATON, way::PLAIN, &one).empty());
+  EXPECT_TRUE(
+      matches_in_batches(a, base, pattern_method::AUTOMATON, way::PLAIN, npos, &pass).empty());
+  EXPECT_GT(one.read, base.size());
+  EXPECT_GT(pass.read, base.size());
 }
 
 // A text full of the patterns' first bytes: the skips stop paying and the

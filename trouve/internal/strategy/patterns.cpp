@@ -124,6 +124,7 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
   std::vector<std::uint32_t> shortest(states, none);
   std::vector<std::uint32_t> pending(states, none);
   std::vector<std::uint32_t> near(states, none);
+  std::vector<bool> grows(states, false);  // whether a pattern goes on from the node
   std::vector<std::uint32_t> order;
   order.reserve(states);
   order.push_back(0);
@@ -135,6 +136,7 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
       if (v != none && depth[v] == depth[u] + 1 && parent[v] == u) {
         fail[v] = u == 0 ? 0 : go[fail[u] * k + c];
         order.push_back(v);
+        grows[u] = true;
       } else {
         go[u * k + c] = u == 0 ? 0 : go[fail[u] * k + c];
       }
@@ -176,6 +178,7 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
     row[k + fail_at] = number[fail[u]] * stride;
     row[k + pending_at] = pending[u] == none ? none : number[pending[u]] * stride;
     row[k + near_at] = near[u];
+    row[k + settled_at] = own[u] != none && !grows[u] ? own[u] : none;
   }
 
   // The buckets: up to eight patterns one a bucket; more, sorted by their
@@ -409,7 +412,8 @@ bool in_streams(const automaton& a, const unsigned char* bytes, std::size_t& p,
 
 // The search, as find() says, from `from` in the automaton's state
 // `state` (0, or a resumption's); `end` set to where it stopped reading
-// and `skipped` to the bytes the skips passed. Unless `settle`, the first
+// and `skipped` to the bytes the skips passed; on a long text, `alone`
+// bytes read alone before the streams. Unless `settle`, the first
 // match seen is returned as it is (its pattern and size unsettled). Where
 // `next` is given, it is set to where the search for the next match goes
 // on.
@@ -429,7 +433,7 @@ bool in_streams(const automaton& a, const unsigned char* bytes, std::size_t& p,
 pattern_match search(const automaton& a, std::string_view text, std::size_t from,
                      std::uint32_t state, pattern_method method, way w, bool settle,
                      std::size_t& end, std::size_t& skipped, std::size_t& reread,
-                     detail::pattern_resume* next) noexcept {
+                     detail::pattern_resume* next, std::size_t alone = stream_after) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   const std::uint32_t* rows = a.rows.data();
@@ -474,8 +478,8 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
       // four streams while a window of them is left.
       const std::size_t span_at_least = std::max(shortest_stream_span, 4 * a.longest);
       const bool long_way =
-          !skipping && n - p > stream_after + 4 * span_at_least && a.longest <= stream_span / 4;
-      const std::size_t limit = long_way ? p + stream_after : n;
+          !skipping && n - p > alone + 4 * span_at_least && a.longest <= stream_span / 4;
+      const std::size_t limit = long_way ? p + alone : n;
       while (p < limit) {
         state = rows[state + class_of[bytes[p++]]];
         if (state >= first_output || (state == 0 && skipping)) break;
@@ -498,6 +502,16 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
       end = p;
       if (next != nullptr) *next = {npos, 0, credit};
       return {};
+    }
+    // A match that begins where the state's text does, with no pattern
+    // going on from it: no start before it is left, nothing longer can
+    // follow, so it is settled as it is, and the next search goes on from
+    // its end at the root (words of prose, a match every dozen bytes: the
+    // settling and the resumption were most of a match's cost).
+    if (const std::uint32_t own = rows[state + k + automaton::settled_at]; settle && own != none) {
+      end = p;
+      if (next != nullptr) *next = {p, 0, credit};
+      return {own, p - a.sizes[own], a.sizes[own]};
     }
     reached = rows[state + k + automaton::output_at];
     best = p - rows[reached + k + automaton::depth_at];
@@ -624,11 +638,23 @@ void see(const automaton& a, const unsigned char* text, std::size_t n, std::size
 
 // Every match from `from` by the automaton alone, each handed to `found`
 // while it returns true: one search after another, each going on where the
-// last stopped reading (`next`, as find() takes and sets it).
+// last stopped reading (`next`, as find() takes and sets it). Where no skip
+// is taken, each search first reads up to stream_after bytes here, and a
+// match that nothing can change (settled_at) is handed at once and the
+// next read on from the root, with no call and no settling: 100 words of
+// prose in 128 KiB, a match every dozen bytes, 86 % of them so, ran 0.17
+// GB/s a search a match, where this loop alone ran 0.37 (third Zen
+// generation); the others are settled by search(), which takes the state
+// at their end as a resumption's.
 void automaton_each(const automaton& a, std::string_view text, std::size_t from,
                     pattern_method method, way w, detail::pattern_resume& next, match_sink found,
                     pattern_trace* record) noexcept {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
+  const std::uint32_t* rows = a.rows.data();
+  const std::uint32_t* class_of = a.class_of;
+  const std::size_t k = a.classes;
+  const std::uint32_t first_output = a.first_output;
   for (;;) {
     std::size_t at = from;
     std::uint32_t state = 0;
@@ -636,11 +662,41 @@ void automaton_each(const automaton& a, std::string_view text, std::size_t from,
       at = next.at;
       state = next.state;
     }
+    const bool skipping = method == pattern_method::SKIP && next.credit >= -give_up_after;
+    std::size_t alone = stream_after;
+    if (!skipping && a.empty == none && rows[state + k + automaton::pending_at] == none) {
+      std::size_t p = at;
+      for (;;) {
+        const std::size_t limit = n - p > stream_after ? p + stream_after : n;
+        while (p < limit) {
+          state = rows[state + class_of[bytes[p++]]];
+          if (state >= first_output) break;
+        }
+        const std::uint32_t own =
+            state >= first_output ? rows[state + k + automaton::settled_at] : none;
+        if (own == none) break;
+        if (!found({own, p - a.sizes[own], a.sizes[own]})) {
+          if (record != nullptr) record->read += p - at;
+          next = {p, 0, next.credit};
+          return;
+        }
+        state = 0;
+      }
+      if (record != nullptr) record->read += p - at;
+      if (state < first_output && p == n) {
+        next = {npos, 0, next.credit};
+        return;
+      }
+      // A match to settle, the state at its end; or none within
+      // stream_after bytes: the search from here, its streams at once.
+      alone = state < first_output ? 0 : stream_after;
+      at = p;
+    }
     std::size_t end = at;
     std::size_t skipped = 0;
     std::size_t reread = 0;
     const pattern_match m =
-        search(a, text, at, state, method, w, true, end, skipped, reread, &next);
+        search(a, text, at, state, method, w, true, end, skipped, reread, &next, alone);
     if (record != nullptr) {
       record->read += end - at - skipped + reread;
       record->skipped += skipped;

@@ -27,7 +27,7 @@
 // for each match reported. A search is O(n + l) and a whole iteration
 // O(n + (number of matches) * l) at worst (a trace counts it for the tests).
 // Memory: at most one state a byte of the patterns plus the root, each
-// state a row of (classes + 6) 32-bit words, the classes being the distinct
+// state a row of (classes + 7) 32-bit words, the classes being the distinct
 // bytes of the patterns (letters of both cases one class under a folding)
 // and one for every other byte.
 #pragma once
@@ -84,7 +84,10 @@ struct automaton {
   static constexpr std::size_t near_at = 5;     // how many bytes back from the end of this
                                                 // state's text the last match inside it
                                                 // begins, or none
-  static constexpr std::uint32_t info_words = 6;
+  static constexpr std::size_t settled_at = 6;  // the pattern that this state's text is,
+                                                // where no pattern goes on from it: the
+                                                // match that nothing can change, or none
+  static constexpr std::uint32_t info_words = 7;
 
   std::size_t count;  // how many patterns the list had
   fold folding;
