@@ -164,10 +164,15 @@ static_assert([] {
   }
   if (g.count > 8) {
     c.how = byte_class::kind::MAP;
-    for (unsigned b = 0; b < 256; ++b) {
-      if (((member[b >> 6] >> (b & 63)) & 1) == 0) continue;
-      unsigned char& row = c.rows[b >> 7][b & 15];
-      row = static_cast<unsigned char>(row | 1U << ((b >> 4) & 7));
+    // (The members alone: a test of each of the 256 bytes, a branch each
+    // that the set decides, was most of a one-shot search's cost on a short
+    // text, 350 ns for 16 bytes.)
+    for (unsigned w = 0; w < 4; ++w) {
+      for (std::uint64_t left = member[w]; left != 0; left &= left - 1) {
+        const unsigned b = 64 * w + static_cast<unsigned>(std::countr_zero(left));
+        unsigned char& row = c.rows[b >> 7][b & 15];
+        row = static_cast<unsigned char>(row | 1U << ((b >> 4) & 7));
+      }
     }
     // Merged, a bucket passes each of its rows with each of its columns.
     // The buckets whose rows hold common bytes (the text is likely to hold

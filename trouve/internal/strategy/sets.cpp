@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstring>
 
 #include "trouve/internal/algorithms/bytes.hpp"
 #include "trouve/internal/algorithms/scan.hpp"
@@ -116,9 +117,68 @@ std::size_t detail::count_in(std::string_view text, const byte_class& c) noexcep
 
 namespace {
 
-// Below this many positions a free function tests each byte against the
-// set's bits: making its class costs more than the scan saves.
-constexpr std::size_t classless_below = 48;
+// Below this many positions a free function looks each byte up in a table
+// of the set made for the call, eight bytes a branch: making a class costs
+// more than its scan saves. A search of 255 bytes so takes 85 to 95 ns,
+// about what quick_class_of and its scan take for 256 (80 to 145), some 15
+// ns and 0.3 a byte: on 64 bytes 26 to 42 ns, where the classes took 54 to
+// 364, for sets of 4 to 32 bytes (third Zen generation). A set of three
+// bytes or fewer, whose class is made at once, takes the table below 64.
+[[nodiscard]] std::size_t classless_below(std::string_view set) noexcept {
+  return set.size() <= 3 ? 64 : 256;
+}
+
+// A set as a byte a value, 1 for the members (for the call's search).
+struct set_table {
+  unsigned char in[256];
+  set_table(std::string_view set, bool outside) noexcept {
+    std::memset(in, outside ? 1 : 0, sizeof in);
+    for (const char b : set) in[static_cast<unsigned char>(b)] = outside ? 0 : 1;
+  }
+  // Bit j for a member at p[j], j < 8.
+  [[nodiscard]] unsigned eight(const unsigned char* p) const noexcept {
+    const auto member = [&](std::size_t j) -> unsigned { return in[p[j]]; };
+    return member(0) | member(1) << 1U | member(2) << 2U | member(3) << 3U | member(4) << 4U |
+           member(5) << 5U | member(6) << 6U | member(7) << 7U;
+  }
+};
+
+// Below this many positions a free function's class is quick_class_of's.
+constexpr std::size_t quick_below = 1024;
+
+// The class of `member` for one search of a short text: a few bytes as
+// class_of makes them, and any other set as its map alone, the buckets
+// passing every byte, so that the map's step tells each member (scan.hpp's
+// MAP): a few dozen operations, where class_of's buckets cost some two
+// thousand instructions, data-driven branches among them (a one-shot
+// search of 64 bytes for 16 bytes: 220 ns, 350 before class_of filled the
+// map from the members alone, against 25 for 8 bytes, whose buckets it
+// finds at once; third Zen generation). A step of the map is three
+// shuffles more than the buckets': 16 steps of 64 bytes cost less than the
+// buckets' making.
+detail::byte_class quick_class_of(const std::uint64_t (&member)[4]) noexcept {
+  int size = 0;
+  for (const std::uint64_t word : member) size += detail::ones(word);
+  if (size <= 3 || size >= 253) return detail::class_of(member);
+  detail::byte_class c;
+  for (unsigned w = 0; w < 4; ++w) {
+    c.member[w] = member[w];
+    for (std::uint64_t left = member[w]; left != 0; left &= left - 1) {
+      const unsigned b = 64 * w + static_cast<unsigned>(std::countr_zero(left));
+      unsigned char& row = c.rows[b >> 7][b & 15];
+      row = static_cast<unsigned char>(row | 1U << ((b >> 4) & 7));
+    }
+  }
+  c.how = detail::byte_class::kind::MAP;
+  std::memset(c.low, 1, sizeof c.low);
+  std::memset(c.high, 1, sizeof c.high);
+  return c;
+}
+
+// The class for a free function's search of `positions` positions.
+detail::byte_class class_for(const std::uint64_t (&member)[4], std::size_t positions) noexcept {
+  return positions < quick_below ? quick_class_of(member) : detail::class_of(member);
+}
 
 }  // namespace
 
@@ -142,30 +202,46 @@ std::size_t detail::next_in(std::string_view text, std::size_t from, const byte_
 std::size_t detail::find_first_of(std::string_view text, std::string_view set, std::size_t from,
                                   bool outside) noexcept {
   if (from >= text.size()) return npos;
-  std::uint64_t member[4] = {};
-  bits_of(set, outside, member);
-  if (text.size() - from < classless_below) {
-    for (std::size_t at = from; at < text.size(); ++at) {
-      if (in_bits(member, text[at])) return at;
+  if (text.size() - from < classless_below(set)) {
+    const set_table t(set, outside);
+    const auto* p = internal::bytes_of(text);
+    std::size_t at = from;
+    for (; text.size() - at >= 8; at += 8) {
+      if (const unsigned hits = t.eight(p + at); hits != 0) {
+        return at + static_cast<std::size_t>(std::countr_zero(hits));
+      }
+    }
+    for (; at < text.size(); ++at) {
+      if (t.in[p[at]] != 0) return at;
     }
     return npos;
   }
-  return first_in(text, from, class_of(member));
+  std::uint64_t member[4] = {};
+  bits_of(set, outside, member);
+  return first_in(text, from, class_for(member, text.size() - from));
 }
 
 std::size_t detail::find_last_of(std::string_view text, std::string_view set, std::size_t pos,
                                  bool outside) noexcept {
   if (text.empty()) return npos;
   const std::size_t high = std::min(pos, text.size() - 1);
-  std::uint64_t member[4] = {};
-  bits_of(set, outside, member);
-  if (high < classless_below) {
-    for (std::size_t at = high + 1; at-- > 0;) {
-      if (in_bits(member, text[at])) return at;
+  if (high < classless_below(set)) {
+    const set_table t(set, outside);
+    const auto* p = internal::bytes_of(text);
+    std::size_t end = high + 1;  // the positions below it are left
+    for (; end >= 8; end -= 8) {
+      if (const unsigned hits = t.eight(p + end - 8); hits != 0) {
+        return end - 8 + static_cast<std::size_t>(31 - std::countl_zero(hits));
+      }
+    }
+    while (end-- > 0) {
+      if (t.in[p[end]] != 0) return end;
     }
     return npos;
   }
-  return last_in(text, high, class_of(member));
+  std::uint64_t member[4] = {};
+  bits_of(set, outside, member);
+  return last_in(text, high, class_for(member, high + 1));
 }
 
 }  // namespace trouve
