@@ -850,53 +850,21 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
   }
 }
 
-// The search by buckets for the first match from `from`.
-pattern_match bucket_search(const automaton& a, std::string_view text, std::size_t from, way w,
-                            pattern_trace* record) noexcept {
-  pattern_match first;
-  auto kept = [&](pattern_match m) {
-    first = m;
-    return false;
-  };
-  bucket_each(a, text, from, w, kept, record);
-  return first;
-}
-
 }  // namespace
 
 pattern_match find(const automaton& a, std::string_view text, std::size_t from,
                    pattern_method method, way w, pattern_trace* record,
                    detail::pattern_resume* next) noexcept {
-  // (An empty pattern has no fingerprint for the buckets: the automaton.)
-  if (method == pattern_method::BUCKETS && a.empty != none) method = pattern_method::AUTOMATON;
-  if (method == pattern_method::SUBSTRING && a.single == nullptr)
-    method = pattern_method::AUTOMATON;
-  if (method == pattern_method::SUBSTRING) {
-    if (next != nullptr) *next = {npos, 0};
-    const std::size_t at = internal::find(*a.single, text.substr(from));
-    if (at == npos) return {};
-    return {0, from + at, a.sizes[0]};
-  }
-  if (method == pattern_method::BUCKETS) {
-    if (next != nullptr) *next = {npos, 0};  // nothing read after the match
-    return bucket_search(a, text, from, w, record);
-  }
-  std::size_t at = from;
-  std::uint32_t state = 0;
-  if (next != nullptr && next->at != npos && next->at >= from) {
-    at = next->at;
-    state = next->state;
-  }
-  std::size_t end = at;
-  std::size_t skipped = 0;
-  std::size_t reread = 0;
-  const pattern_match found =
-      search(a, text, at, state, method, w, true, end, skipped, reread, next);
-  if (record != nullptr) {
-    record->read += end - at - skipped + reread;
-    record->skipped += skipped;
-  }
-  return found;
+  // The pass of every match, stopped at the first: one search, and a match
+  // that nothing can change read as the pass reads it.
+  detail::pattern_resume own{npos, 0, 0};
+  pattern_match first;
+  auto kept = [&](pattern_match m) {
+    first = m;
+    return false;
+  };
+  find_each(a, text, from, method, w, next != nullptr ? *next : own, kept, record);
+  return first;
 }
 
 void find_each(const automaton& a, std::string_view text, std::size_t from, pattern_method method,
