@@ -788,7 +788,8 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
   };
   // Two patterns: their filters' steps over every position where the
   // shorter fits, the text's end included, where the text has a step.
-  const pair_scan_function pair = a.paired ? implementation_of(w).pair_scan : nullptr;
+  const implementation& entries = implementation_of(w);
+  const pair_scan_function pair = a.paired ? entries.pair_scan : nullptr;
   if (pair != nullptr && n + 1 >= std::min(a.sizes[0], a.sizes[1]) + step_width) {
     const std::size_t last = n - std::min(a.sizes[0], a.sizes[1]);
     const auto bits_at_text = [&](std::size_t c) -> unsigned { return a.buckets.bits(bytes + c); };
@@ -805,7 +806,7 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
       if (q == npos) return;
     }
   }
-  const bucket_scan_function scan = implementation_of(w).bucket_scan;
+  const bucket_scan_function scan = entries.bucket_scan;
   for (std::size_t p = from;;) {
     if (scan != nullptr) {
       for (;;) {
