@@ -235,15 +235,11 @@ class p_contender {
           C == P_AUTOMATON ? pattern_method::AUTOMATON : automaton_->method;
       const trouve::internal::way w =
           C == P_SSE2 ? trouve::internal::way::SSE2 : trouve::internal::way::AVX2;
+      // (count()'s one pass over every match, the method and the way forced.)
       std::size_t count = 0;
+      auto counted = [&](trouve::pattern_match) { return ++count, true; };
       trouve::detail::pattern_resume resume;
-      for (std::size_t from = 0; from <= text.size();) {
-        const trouve::pattern_match m =
-            trouve::internal::find(*automaton_, text, from, method, w, nullptr, &resume);
-        if (!m) break;
-        ++count;
-        from = m.offset + std::max<std::size_t>(m.size, 1);
-      }
+      trouve::internal::find_each(*automaton_, text, 0, method, w, resume, counted);
       return count;
 #if DEMO_HAVE_HYPERSCAN
     } else if constexpr (C == P_HYPERSCAN) {
