@@ -120,7 +120,7 @@ namespace {
 // Below this many positions a free function looks each byte up in a table
 // of the set made for the call, eight bytes a branch: making a class costs
 // more than its scan saves. A search of 255 bytes so takes 85 to 95 ns,
-// about what quick_class_of and its scan take for 256 (80 to 145), some 15
+// about what the classes and their scans take for 256 (80 to 145), some 15
 // ns and 0.3 a byte: on 64 bytes 26 to 42 ns, where the classes took 54 to
 // 364, for sets of 4 to 32 bytes (third Zen generation). A set of three
 // bytes or fewer, whose class is made at once, takes the table below 64.
@@ -143,23 +143,39 @@ struct set_table {
   }
 };
 
-// Below this many positions a free function's class is quick_class_of's.
+// Below this many positions a free function may make its class quickly
+// (class_for).
 constexpr std::size_t quick_below = 1024;
 
-// The class of `member` for one search of a short text: a few bytes as
-// class_of makes them, and any other set as its map alone, the buckets
-// passing every byte, so that the map's step tells each member (scan.hpp's
-// MAP): a few dozen operations, where class_of's buckets cost some two
-// thousand instructions, data-driven branches among them (a one-shot
-// search of 64 bytes for 16 bytes: 220 ns, 350 before class_of filled the
-// map from the members alone, against 25 for 8 bytes, whose buckets it
-// finds at once; third Zen generation). A step of the map is three
-// shuffles more than the buckets': 16 steps of 64 bytes cost less than the
-// buckets' making.
-detail::byte_class quick_class_of(const std::uint64_t (&member)[4]) noexcept {
-  int size = 0;
-  for (const std::uint64_t word : member) size += detail::ones(word);
-  if (size <= 3 || size >= 253) return detail::class_of(member);
+// Whether the members of `member` stand in eight high halves or fewer, or
+// in eight low ones: then class_of's buckets tell them at once.
+[[nodiscard]] bool few_halves(const std::uint64_t (&member)[4]) noexcept {
+  // A word holds four high halves' rows of 16 bits: each row's bits ORed
+  // into its lowest, those four bits counted; the rows ORed, the low halves.
+  int highs = 0;
+  std::uint64_t lows = 0;
+  for (const std::uint64_t word : member) {
+    std::uint64_t any = word | word >> 1U;
+    any |= any >> 2U;
+    any |= any >> 4U;
+    any |= any >> 8U;
+    highs += detail::ones(any & 0x0001000100010001);
+    lows |= word;
+  }
+  lows |= lows >> 32U;
+  lows |= lows >> 16U;
+  return highs <= 8 || detail::ones(lows & 0xFFFF) <= 8;
+}
+
+// The class of a set for one search of a short text where its members
+// stand in many halves: its map alone, the buckets passing every byte, so
+// that the map's step tells each member (scan.hpp's MAP), a few dozen
+// operations where class_of's buckets cost some two thousand instructions,
+// data-driven branches among them (a one-shot search of 64 bytes for 16
+// bytes: 220 ns, 350 before class_of filled its map from the members alone;
+// third Zen generation). A step of the map is three shuffles more than the
+// buckets': 16 steps of 64 bytes cost less than the buckets' making.
+[[nodiscard]] detail::byte_class map_alone(const std::uint64_t (&member)[4]) noexcept {
   detail::byte_class c;
   for (unsigned w = 0; w < 4; ++w) {
     c.member[w] = member[w];
@@ -175,9 +191,17 @@ detail::byte_class quick_class_of(const std::uint64_t (&member)[4]) noexcept {
   return c;
 }
 
-// The class for a free function's search of `positions` positions.
-detail::byte_class class_for(const std::uint64_t (&member)[4], std::size_t positions) noexcept {
-  return positions < quick_below ? quick_class_of(member) : detail::class_of(member);
+// The class for a free function's search of `positions` positions: below
+// quick_below, a set of members in many halves (not all but a few bytes)
+// as its map alone; any other as class_of makes it. (Sets of 4 and 8 bytes
+// in texts of 300 to 1,000 bytes: 60 to 95 ns a search by class_of, 79 to
+// 130 by the map alone.)
+[[nodiscard]] detail::byte_class class_for(const std::uint64_t (&member)[4],
+                                           std::size_t positions) noexcept {
+  if (positions >= quick_below || few_halves(member)) return detail::class_of(member);
+  int size = 0;
+  for (const std::uint64_t word : member) size += detail::ones(word);
+  return size >= 253 ? detail::class_of(member) : map_alone(member);
 }
 
 }  // namespace
