@@ -145,7 +145,7 @@ struct set_table {
 
 // Below this many positions a free function may make its class quickly
 // (class_for).
-constexpr std::size_t quick_below = 1024;
+constexpr std::size_t quick_below = 2048;
 
 // Whether the members of `member` stand in eight high halves or fewer, or
 // in eight low ones: then class_of's buckets tell them at once.
@@ -174,7 +174,9 @@ constexpr std::size_t quick_below = 1024;
 // data-driven branches among them (a one-shot search of 64 bytes for 16
 // bytes: 220 ns, 350 before class_of filled its map from the members alone;
 // third Zen generation). A step of the map is three shuffles more than the
-// buckets': 16 steps of 64 bytes cost less than the buckets' making.
+// buckets': up to 2 KiB they cost less than the buckets' making (16
+// bytes in 1 KiB: 167 ns so, 251 by class_of; in 2 KiB 272 and 278; in 4
+// KiB 464 and 313).
 [[nodiscard]] detail::byte_class map_alone(const std::uint64_t (&member)[4]) noexcept {
   detail::byte_class c;
   for (unsigned w = 0; w < 4; ++w) {
