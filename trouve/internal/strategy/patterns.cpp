@@ -642,10 +642,10 @@ void see(const automaton& a, const unsigned char* text, std::size_t n, std::size
 // is taken, each search first reads up to stream_after bytes here, and a
 // match that nothing can change (settled_at) is handed at once and the
 // next read on from the root, with no call and no settling: 100 words of
-// prose in 128 KiB, a match every dozen bytes, 86 % of them so, ran 0.17
-// GB/s a search a match, where this loop alone ran 0.37 (third Zen
-// generation); the others are settled by search(), which takes the state
-// at their end as a resumption's.
+// prose in 128 KiB, a match every dozen bytes, 86 % of them so, ran 0.27
+// to 0.29 GB/s, against 0.16 by a search a match and 0.37 by this loop
+// with no settling at all (third Zen generation); the others are settled
+// by search(), which takes the state at their end as a resumption's.
 void automaton_each(const automaton& a, std::string_view text, std::size_t from,
                     pattern_method method, way w, detail::pattern_resume& next, match_sink found,
                     pattern_trace* record) noexcept {
