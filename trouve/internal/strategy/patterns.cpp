@@ -715,8 +715,12 @@ void automaton_each(const automaton& a, std::string_view text, std::size_t from,
 // in the same step where the match ends in it. The candidates' allowance is
 // the whole search's, from `from`: where they pass it the automaton
 // searches on from the first start whose fingerprints were not all seen.
-void bucket_each(const automaton& a, std::string_view text, std::size_t from, way w,
-                 match_sink found, pattern_trace* record) noexcept {
+// (A template on the sink, so that a search for the first match alone,
+// an iteration's, makes no call for it: 8 present words through all() ran
+// 12 % slower with the pass's sink.)
+template <class Found>
+void bucket_each(const automaton& a, std::string_view text, std::size_t from, way w, Found& found,
+                 pattern_trace* record) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   const std::size_t start = from;
@@ -864,6 +868,11 @@ pattern_match find(const automaton& a, std::string_view text, std::size_t from,
     first = m;
     return false;
   };
+  if (method == pattern_method::BUCKETS && a.empty == none) {
+    if (next != nullptr) *next = {npos, 0};  // nothing read after the match
+    bucket_each(a, text, from, w, kept, record);
+    return first;
+  }
   find_each(a, text, from, method, w, next != nullptr ? *next : own, kept, record);
   return first;
 }
