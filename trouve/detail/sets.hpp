@@ -113,6 +113,20 @@ static_assert([] {
   return rows <= 7;
 }());
 
+// The map of the members of `member` (byte_class::rows), from the members
+// alone: a test of each of the 256 bytes, a branch each that the set
+// decides, was most of a one-shot search's cost on a short text, 350 ns for
+// 16 bytes.
+constexpr void fill_map(const std::uint64_t (&member)[4], byte_class& c) noexcept {
+  for (unsigned w = 0; w < 4; ++w) {
+    for (std::uint64_t left = member[w]; left != 0; left &= left - 1) {
+      const unsigned b = 64 * w + static_cast<unsigned>(std::countr_zero(left));
+      unsigned char& row = c.rows[b >> 7][b & 15];
+      row = static_cast<unsigned char>(row | 1U << ((b >> 4) & 7));
+    }
+  }
+}
+
 // The class of the bytes whose bits are set in `member`.
 [[nodiscard]] constexpr byte_class class_of(const std::uint64_t (&member)[4]) noexcept {
   byte_class c;
@@ -164,16 +178,7 @@ static_assert([] {
   }
   if (g.count > 8) {
     c.how = byte_class::kind::MAP;
-    // (The members alone: a test of each of the 256 bytes, a branch each
-    // that the set decides, was most of a one-shot search's cost on a short
-    // text, 350 ns for 16 bytes.)
-    for (unsigned w = 0; w < 4; ++w) {
-      for (std::uint64_t left = member[w]; left != 0; left &= left - 1) {
-        const unsigned b = 64 * w + static_cast<unsigned>(std::countr_zero(left));
-        unsigned char& row = c.rows[b >> 7][b & 15];
-        row = static_cast<unsigned char>(row | 1U << ((b >> 4) & 7));
-      }
-    }
+    fill_map(member, c);
     // Merged, a bucket passes each of its rows with each of its columns.
     // The buckets whose rows hold common bytes (the text is likely to hold
     // those) stay as they are; the others share the slots left, so that

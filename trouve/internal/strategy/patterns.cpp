@@ -796,7 +796,6 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
   const pair_scan_function pair = a.paired ? entries.pair_scan : nullptr;
   if (pair != nullptr && n + 1 >= std::min(a.sizes[0], a.sizes[1]) + step_width) {
     const std::size_t last = n - std::min(a.sizes[0], a.sizes[1]);
-    const auto bits_at_text = [&](std::size_t c) -> unsigned { return a.buckets.bits(bytes + c); };
     for (std::size_t q = from;;) {
       const hit h = q <= last ? pair(bytes, n, q, last, a.pair) : hit{q, 0, q};
       if (h.mask == 0) {
@@ -806,7 +805,8 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
         q = from;
         continue;
       }
-      q = in_step(h.at, h.mask, [&](std::size_t j) { return bits_at_text(h.at + j); });
+      q = in_step(h.at, h.mask,
+                  [&](std::size_t j) -> unsigned { return a.buckets.bits(bytes + h.at + j); });
       if (q == npos) return;
     }
   }
@@ -829,6 +829,10 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
       p = from;
       continue;
     }
+    // A few bytes, or a way without steps: the automaton, which reads a
+    // byte in the time of a position's buckets looked up one by one (64
+    // absent patterns of 8 in texts of 64 bytes: 173 ns a text, against 345
+    // by the positions one by one).
     if (scan == nullptr || n - p < short_copied) return on(p);
     // The bytes from p to the end, too few for a step (but short_copied
     // or more): copied into one, the positions past the end turned down (8

@@ -179,14 +179,8 @@ constexpr std::size_t quick_below = 2048;
 // KiB 464 and 313).
 [[nodiscard]] detail::byte_class map_alone(const std::uint64_t (&member)[4]) noexcept {
   detail::byte_class c;
-  for (unsigned w = 0; w < 4; ++w) {
-    c.member[w] = member[w];
-    for (std::uint64_t left = member[w]; left != 0; left &= left - 1) {
-      const unsigned b = 64 * w + static_cast<unsigned>(std::countr_zero(left));
-      unsigned char& row = c.rows[b >> 7][b & 15];
-      row = static_cast<unsigned char>(row | 1U << ((b >> 4) & 7));
-    }
-  }
+  for (unsigned w = 0; w < 4; ++w) c.member[w] = member[w];
+  detail::fill_map(member, c);
   c.how = detail::byte_class::kind::MAP;
   std::memset(c.low, 1, sizeof c.low);
   std::memset(c.high, 1, sizeof c.high);
