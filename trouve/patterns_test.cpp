@@ -242,6 +242,14 @@ TEST(Patterns, MatchesOneAfterAnotherAcrossTheSteps) {
     text.replace(at + 40, 2, "ef");
     for (const match_kind k : kinds) agrees(list, text, fold::none, k, 11);
   }
+  // The long pattern at the end of texts whose last bytes are copied into
+  // a step of their own: its fingerprint in the copy, its start before it.
+  const std::string& longest = list.back();
+  for (std::size_t n = 64 + 8; n < 64 + 8 + 64 + 8; ++n) {
+    std::string text(n, 'x');
+    text.replace(n - longest.size(), longest.size(), longest);
+    for (const match_kind k : kinds) agrees(list, text, fold::none, k, 13);
+  }
 }
 
 // Two patterns, which texts of a step or more search by their two filters:
@@ -295,6 +303,37 @@ TEST(Patterns, RandomSetsOnSmallAlphabets) {
     for (const match_kind k : kinds) {
       for (const fold f : folds) agrees(list, text, f, k);
     }
+  }
+}
+
+// Dozens of patterns, their fingerprints at many places in them, so that
+// some buckets hold more of those places than the scan compares, planted in
+// texts of random letters.
+TEST(Patterns, DozensOfPatternsPlanted) {
+  std::mt19937 random(40);
+  const std::string letters = "abcdefghijklmnop";
+  for (int round = 0; round < 6; ++round) {
+    std::vector<std::string> list(64);
+    for (std::string& p : list) {
+      p.resize(4 + random() % 12);
+      for (char& c : p) c = letters[random() % letters.size()];
+    }
+    std::vector<std::string_view> views(list.begin(), list.end());
+    const trouve::internal::automaton a(views.data(), views.size(), fold::none,
+                                        match_kind::leftmost_first);
+    ASSERT_EQ(a.method, pattern_method::BUCKETS);
+    std::size_t compared = 0;
+    for (const unsigned char checks : a.buckets.checks) compared += checks != 0 ? 1 : 0;
+    ASSERT_LT(compared, 8U) << "a bucket of too many places, its candidates handed over";
+    std::string text;
+    while (text.size() < 3000) {
+      if (random() % 4 == 0) {
+        text += list[random() % list.size()];
+      } else {
+        text += letters[random() % letters.size()];
+      }
+    }
+    for (const match_kind k : kinds) agrees(list, text, fold::none, k, 97);
   }
 }
 
@@ -489,6 +528,38 @@ TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
     // here: "aaaa" and "aaaj"), their nine patterns compared byte by byte
     // (the text ends).
     EXPECT_LE(sparse.checked, 2 * 32 + 9U * 5) << trouve::internal::name(w);
+  }
+}
+
+// The scan compares its candidates with their buckets' heads, so that a
+// text of their common first bytes hands none of them over; after a match, it
+// hands them over for a few hundred bytes (where matches come often, most
+// candidates are matches) and then compares them again.
+TEST(Patterns, TheScanTurnsDownCandidatesThatDifferFromTheirPatterns) {
+  const std::vector<std::string_view> list = {"the dog", "cat food", "sat down", "on top",
+                                              "mat red", "and so",   "for me",   "not now"};
+  const trouve::internal::automaton a(list.data(), list.size(), fold::ascii,
+                                      match_kind::leftmost_first);
+  ASSERT_EQ(a.method, pattern_method::BUCKETS);
+  std::string prose;
+  // (Eight candidates in 96 bytes: the scan compares eight a step.)
+  while (prose.size() < 20000) prose += "the cat sat on the MAT and for " + std::string(65, '.');
+  const std::string matched = "The Dog " + prose;
+  for (const way w : trouve::testing::usable_ways()) {
+    if (trouve::internal::implementation_of(w).bucket_scan == nullptr) continue;
+    trouve::internal::pattern_trace none;
+    EXPECT_FALSE(trouve::internal::find(a, prose, 0, pattern_method::BUCKETS, w, &none));
+    // (Some of the last step's candidates, whose eight bytes the text has
+    // not, each its cost and its bytes.)
+    EXPECT_LE(none.checked, 4 * (32 + 8U)) << trouve::internal::name(w);
+    EXPECT_LE(none.read, 64U + 2) << trouve::internal::name(w) << ": the buckets searched on";
+    trouve::internal::pattern_trace one;
+    EXPECT_EQ(matches_in_batches(a, matched, pattern_method::BUCKETS, w, matched.size(), &one),
+              (std::vector<pattern_match>{{0, 0, 7}}));  // one pass
+    // (The candidates of the 256 bytes after the match, and of the steps
+    // that hold their ends, a few bytes each.)
+    EXPECT_LE(one.checked, (256 + 2 * 64) / 4 * (32 + 8U)) << trouve::internal::name(w);
+    EXPECT_LE(one.read, 64U + 2) << trouve::internal::name(w) << ": the buckets searched on";
   }
 }
 

@@ -189,6 +189,19 @@ struct bucket_tables {
   unsigned char low[4][16] = {};
   unsigned char high[4][16] = {};
   std::size_t width = 1;
+  // What the scan compares a candidate's bucket b with before it hands the
+  // candidate over: checks[b] heads (0 to checks_a_bucket), each the bits
+  // that some of its patterns share in their first eight bytes: check i
+  // (at b * checks_a_bucket + i) passes where the eight bytes from
+  // offsets[i] before the fingerprint, masked by masks[i], equal heads[i]
+  // (a letter's 0x20 left out under a folding). A bucket of no checks
+  // passes every candidate. `confirm`: whether any bucket has checks.
+  static constexpr std::size_t checks_a_bucket = 4;
+  std::uint64_t heads[8 * checks_a_bucket] = {};
+  std::uint64_t masks[8 * checks_a_bucket] = {};
+  std::uint32_t offsets[8 * checks_a_bucket] = {};
+  unsigned char checks[8] = {};
+  bool confirm = false;
 
   // The bucket bits of the position `p`, whose `width` bytes lie inside the
   // text.
@@ -204,7 +217,10 @@ struct bucket_tables {
 // from each position all lie inside the text; where none has one, a hit
 // whose mask is 0 and whose `at` is the first position that no step read.
 // A step with candidates writes the bucket bits of its 64 positions to
-// `bits`, position j's at bits[j].
+// `bits`, position j's at bits[j]. The confirming scan leaves out of a
+// step's mask the candidates whose buckets' heads all differ from the text
+// (none of their patterns can begin there: bucket_tables) and passes over
+// a step left with none; a candidate's bits stay as the tables gave them.
 using bucket_scan_function = hit (*)(const unsigned char* text, std::size_t n, std::size_t at,
                                      const bucket_tables& t, unsigned char* bits);
 
@@ -233,6 +249,7 @@ struct implementation {
   class_count_function class_count = nullptr;  // every kind (SSE2: only with SSSE3's shuffle)
   count_function count = nullptr;
   bucket_scan_function bucket_scan = nullptr;  // where the way has tables
+  bucket_scan_function confirming_bucket_scan = nullptr;
   pair_scan_function pair_scan = nullptr;
 };
 

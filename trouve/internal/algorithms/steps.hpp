@@ -476,8 +476,10 @@ class buckets_step {
         high3_(Simd::table(t.high[3])),
         t_(text) {}
 
-  // The bucket bits of the 64 positions from `at`, a byte each.
-  typename Simd::vec operator()(std::size_t at) const {
+  // The bucket bits of the 64 positions from `at`, a byte each. (Inlined:
+  // GCC 12 made the step of four bytes a call once the loop compared
+  // candidates, 16 absent patterns 27 % more instructions.)
+  TROUVE_INTERNAL_INLINE typename Simd::vec operator()(std::size_t at) const {
     typename Simd::vec passed = bucket(Simd::load(t_ + at), low0_, high0_);
     if constexpr (Width > 1) {
       passed = Simd::band(passed, bucket(Simd::load(t_ + at + 1), low1_, high1_));
@@ -506,7 +508,54 @@ class buckets_step {
 // holds in the order of the positions, so that a candidate's buckets are a
 // byte to read rather than the tables looked up again for it: some 50
 // instructions a candidate.)
-template <int Width, class Simd>
+//
+// The candidates of a step compared with their buckets' heads here, before
+// they go back to the search: each candidate handed over costs a return,
+// a call of the search's checks and this scan's tables loaded again, some
+// 250 instructions, where a head's comparison is a dozen. Eight absent
+// patterns' first three bytes stand at 0.31 % of prose's positions, a
+// candidate in a fifth of the steps: compared here, 128 KiB ran 7.9 to
+// 10.9 GB/s (AVX2, third Zen generation; 107 instructions a step to 80,
+// callgrind). At most `confirm_budget` candidates a step: a step crowded with
+// candidates hands the rest over as they are, so that the search's
+// allowance (patterns.cpp) sees them and can give the text to the
+// automaton; the work here stays a constant a step (at most 8 buckets of
+// checks_a_bucket heads a candidate).
+inline constexpr int confirm_budget = 8;
+
+inline std::uint64_t confirmed(const unsigned char* text, std::size_t n, std::size_t at,
+                               std::uint64_t mask, const unsigned char* bits,
+                               const bucket_tables& t) {
+  std::uint64_t kept = 0;
+  int budget = confirm_budget;
+  for (std::uint64_t m = mask; m != 0; m &= m - 1) {
+    const auto j = static_cast<std::size_t>(std::countr_zero(m));
+    const std::size_t c = at + j;
+    // Whether a check of the buckets of position j passes.
+    const auto passes = [&](unsigned b) {
+      for (; b != 0; b &= b - 1) {
+        const auto k = static_cast<std::size_t>(std::countr_zero(b));
+        if (t.checks[k] == 0) return true;
+        for (std::size_t i = k * bucket_tables::checks_a_bucket, end = i + t.checks[k]; i != end;
+             ++i) {
+          // (No word to read: before the bytes given, which may be a copy
+          // of the text's last ones, or in the last seven.)
+          if (t.offsets[i] > c || n - (c - t.offsets[i]) < 8) return true;
+          std::uint64_t word = 0;
+          std::memcpy(&word, text + (c - t.offsets[i]), 8);
+          if ((word & t.masks[i]) == t.heads[i]) return true;
+        }
+      }
+      return false;
+    };
+    if (budget == 0) return kept | m;  // the rest as they are
+    --budget;
+    if (passes(bits[j])) kept |= std::uint64_t{1} << j;
+  }
+  return kept;
+}
+
+template <int Width, bool Confirm, class Simd>
 hit bucket_scan_of_width(const unsigned char* text, std::size_t n, std::size_t at,
                          const bucket_tables& t, unsigned char* bits) {
   static_assert(sizeof(typename Simd::vec) == step_width);
@@ -515,18 +564,24 @@ hit bucket_scan_of_width(const unsigned char* text, std::size_t n, std::size_t a
     const typename Simd::vec passed = step(at);
     if (Simd::zero(passed)) continue;
     std::memcpy(bits, &passed, step_width);
-    return {at, Simd::nonzero_bits(passed), at + step_width};
+    std::uint64_t mask = Simd::nonzero_bits(passed);
+    if constexpr (Confirm) mask = confirmed(text, n, at, mask, bits, t);
+    if (mask == 0) continue;
+    return {at, mask, at + step_width};
   }
   return {at, 0, at};
 }
 
-template <class Simd = simd>
+// (The comparison a template argument: a seventh argument, past the
+// registers with the returned hit's address, cost 8 present words 5 % more
+// instructions.)
+template <bool Confirm = false, class Simd = simd>
 hit bucket_scan(const unsigned char* text, std::size_t n, std::size_t at, const bucket_tables& t,
                 unsigned char* bits) {
-  if (t.width == 1) return bucket_scan_of_width<1, Simd>(text, n, at, t, bits);
-  if (t.width == 2) return bucket_scan_of_width<2, Simd>(text, n, at, t, bits);
-  if (t.width == 3) return bucket_scan_of_width<3, Simd>(text, n, at, t, bits);
-  return bucket_scan_of_width<4, Simd>(text, n, at, t, bits);
+  if (t.width == 1) return bucket_scan_of_width<1, Confirm, Simd>(text, n, at, t, bits);
+  if (t.width == 2) return bucket_scan_of_width<2, Confirm, Simd>(text, n, at, t, bits);
+  if (t.width == 3) return bucket_scan_of_width<3, Confirm, Simd>(text, n, at, t, bits);
+  return bucket_scan_of_width<4, Confirm, Simd>(text, n, at, t, bits);
 }
 
 // The way's entries, as ways.cpp takes them: those above (tables where the
@@ -551,6 +606,7 @@ constexpr implementation entries() {
     i.map_scan = looked_up_scan<map_step>;
     i.map_back_scan = looked_up_back_scan<map_step>;
     i.bucket_scan = bucket_scan<>;
+    i.confirming_bucket_scan = bucket_scan<true>;
   }
   return i;
 }

@@ -32,6 +32,14 @@ constexpr std::ptrdiff_t give_up_after = 1024;
 // The sets searched by buckets: eight buckets of eight patterns at most.
 constexpr std::size_t bucket_patterns = 64;
 
+// A pass of the buckets has the scan compare its candidates with their
+// buckets' heads (steps.hpp) except in the bytes just after a match: where
+// the matches come every few dozen bytes, most candidates are matches, and
+// the comparison is paid twice: 8 present words of prose, a match every 66
+// bytes, ran some 15 % slower with it, where 8 absent patterns ran 1.3
+// times faster (128 KiB, AVX2, third Zen generation).
+constexpr std::size_t confirm_after = 256;
+
 // Texts of this many bytes or more, but too short for a step, are copied
 // into one; shorter ones are the automaton's (a few bytes read cost less
 // than a copy and a step).
@@ -283,6 +291,42 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
     }
   }
   first_member[8] = static_cast<std::uint32_t>(members.size());
+  // Each bucket's heads for the scan to compare its candidates with: for
+  // each offset of its patterns' fingerprints, the bits of the first eight
+  // bytes that the patterns of that offset share (a set of eight or fewer,
+  // one a bucket: the pattern's own bytes); none where the bucket has more
+  // offsets than checks_a_bucket, or where some share no bit.
+  for (std::size_t b = 0; b < 8; ++b) {
+    const std::size_t first_check = b * bucket_tables::checks_a_bucket;
+    std::size_t checks = 0;
+    for (std::uint32_t m = first_member[b]; m != first_member[b + 1]; ++m) {
+      const member& one = members[m];
+      std::size_t i = first_check;
+      while (i != first_check + checks && buckets.offsets[i] != one.offset) ++i;
+      if (i == first_check + checks) {
+        if (checks == bucket_tables::checks_a_bucket) {
+          checks = 0;
+          break;
+        }
+        ++checks;
+        buckets.offsets[i] = one.offset;
+        buckets.heads[i] = one.head;
+        buckets.masks[i] = ~std::uint64_t{0};
+      }
+      buckets.masks[i] &= one.mask & ~(one.head ^ buckets.heads[i]);
+      // (A letter's two cases differ in 0x20 alone: where any of them has
+      // a letter, the text's byte may be of either case.)
+      if (folding != fold::none) buckets.masks[i] &= ~loose_word(one.head, folding == fold::latin1);
+    }
+    bool shared = true;
+    for (std::size_t i = first_check; i != first_check + checks; ++i) {
+      shared = shared && buckets.masks[i] != 0;
+      buckets.heads[i] &= buckets.masks[i];
+    }
+    if (!shared) checks = 0;
+    buckets.checks[b] = static_cast<unsigned char>(checks);
+    buckets.confirm = buckets.confirm || checks != 0;
+  }
 
   // The bytes that leave the root, for the skips.
   std::uint64_t leaving[4] = {};
@@ -736,12 +780,17 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
   };
   // Whether no candidate at `c` or after can change `best`.
   const auto settled = [&](std::size_t c) { return best.at != npos && c > best.at + a.reach; };
+  // Whether a match has been handed over: the scan compares its candidates
+  // with their heads (bucket_tables) until then, and after it once the
+  // search is confirm_after bytes past its end.
+  bool handed = false;
   // `best` handed over, the next search from its end; whether to go on.
   const auto hand = [&] {
     const pattern_match m{best.pattern, best.at, best.size};
     skipped += best.at - from;
     from = best.at + best.size;  // (no empty pattern here)
     best = {};
+    handed = true;
     return found(m);
   };
   // The automaton from the first start that may have a fingerprint at `c`,
@@ -811,10 +860,13 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
     }
   }
   const bucket_scan_function scan = entries.bucket_scan;
+  const bucket_scan_function confirming =
+      a.buckets.confirm ? entries.confirming_bucket_scan : entries.bucket_scan;
   for (std::size_t p = from;;) {
     if (scan != nullptr) {
       for (;;) {
-        const hit h = scan(bytes, n, p, a.buckets, bits);
+        const hit h = (!handed || p - from >= confirm_after ? confirming : scan)(bytes, n, p,
+                                                                                 a.buckets, bits);
         if (h.mask == 0) {
           p = h.at;
           break;
@@ -843,7 +895,7 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
     unsigned char step[short_for_steps + 16] = {};
     const std::size_t positions = n - p;
     std::memcpy(step, bytes + p, positions);
-    const hit h = scan(step, sizeof step, 0, a.buckets, bits);
+    const hit h = confirming(step, sizeof step, 0, a.buckets, bits);
     std::uint64_t mask = h.at == 0 ? h.mask : 0;
     if (positions < 64) mask &= (std::uint64_t{1} << positions) - 1;
     const std::size_t q = in_step(p, mask, bits_of_step);

@@ -89,6 +89,7 @@ constinit const implementation ssse3_implementation = [] {
   i.map_back_scan = tables.map_back_scan;
   i.class_count = tables.class_count;
   i.bucket_scan = tables.bucket_scan;
+  i.confirming_bucket_scan = tables.confirming_bucket_scan;
   return i;
 }();
 
