@@ -202,6 +202,10 @@ struct bucket_tables {
   std::uint32_t offsets[8 * checks_a_bucket] = {};
   unsigned char checks[8] = {};
   bool confirm = false;
+  // Whether no byte of 0x80 or more passes at any of the `width` offsets
+  // (no entry of a high half 8 to 15), so that a shuffle that turns such
+  // bytes into 0 needs no mask to look up the low halves.
+  bool low_bytes = false;
 
   // The bucket bits of the position `p`, whose `width` bytes lie inside the
   // text.

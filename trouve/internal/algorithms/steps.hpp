@@ -461,9 +461,16 @@ inline std::size_t count_equal(const unsigned char* text, std::size_t n, unsigne
 // Several patterns' candidates (bucket_tables in scan.hpp): each of the
 // Width bytes from a position looked up in its own tables, one load
 // of the text at each offset, and their bucket bits combined. A template,
-// as tables_step is.
-template <int Width, class Simd = simd>
+// as tables_step is. Under LowBytes (the tables' low_bytes, where the
+// shuffle zeroes bytes of the top bit set), the low halves' lookups take
+// the bytes unmasked: 8 absent patterns of prose whose first three bytes
+// are ASCII, a step of three bytes, 9 % fewer instructions (callgrind) and
+// 1.15 times as fast (128 KiB, means of four runs; AVX2, third Zen
+// generation).
+template <int Width, class Simd = simd, bool LowBytes = false>
 class buckets_step {
+  static_assert(!LowBytes || Simd::zeroes_top_bit);
+
  public:
   buckets_step(const unsigned char* text, const bucket_tables& t)
       : low0_(Simd::table(t.low[0])),
@@ -496,8 +503,12 @@ class buckets_step {
  private:
   using vec = typename Simd::vec;
   static vec bucket(vec x, vec low, vec high) {
-    return Simd::band(Simd::lookup(low, Simd::low_halves(x)),
-                      Simd::lookup(high, Simd::high_halves(x)));
+    if constexpr (LowBytes) {
+      return Simd::band(Simd::lookup(low, x), Simd::lookup(high, Simd::high_halves(x)));
+    } else {
+      return Simd::band(Simd::lookup(low, Simd::low_halves(x)),
+                        Simd::lookup(high, Simd::high_halves(x)));
+    }
   }
 
   vec low0_, high0_, low1_, high1_, low2_, high2_, low3_, high3_;
@@ -555,11 +566,11 @@ inline std::uint64_t confirmed(const unsigned char* text, std::size_t n, std::si
   return kept;
 }
 
-template <int Width, bool Confirm, class Simd>
+template <int Width, bool Confirm, bool LowBytes, class Simd>
 hit bucket_scan_of_width(const unsigned char* text, std::size_t n, std::size_t at,
                          const bucket_tables& t, unsigned char* bits) {
   static_assert(sizeof(typename Simd::vec) == step_width);
-  const buckets_step<Width, Simd> step(text, t);
+  const buckets_step<Width, Simd, LowBytes> step(text, t);
   for (; at + step_width + Width - 1 <= n; at += step_width) {
     const typename Simd::vec passed = step(at);
     if (Simd::zero(passed)) continue;
@@ -575,13 +586,22 @@ hit bucket_scan_of_width(const unsigned char* text, std::size_t n, std::size_t a
 // (The comparison a template argument: a seventh argument, past the
 // registers with the returned hit's address, cost 8 present words 5 % more
 // instructions.)
+template <bool Confirm, bool LowBytes, class Simd>
+hit bucket_scan_by_width(const unsigned char* text, std::size_t n, std::size_t at,
+                         const bucket_tables& t, unsigned char* bits) {
+  if (t.width == 1) return bucket_scan_of_width<1, Confirm, LowBytes, Simd>(text, n, at, t, bits);
+  if (t.width == 2) return bucket_scan_of_width<2, Confirm, LowBytes, Simd>(text, n, at, t, bits);
+  if (t.width == 3) return bucket_scan_of_width<3, Confirm, LowBytes, Simd>(text, n, at, t, bits);
+  return bucket_scan_of_width<4, Confirm, LowBytes, Simd>(text, n, at, t, bits);
+}
+
 template <bool Confirm = false, class Simd = simd>
 hit bucket_scan(const unsigned char* text, std::size_t n, std::size_t at, const bucket_tables& t,
                 unsigned char* bits) {
-  if (t.width == 1) return bucket_scan_of_width<1, Confirm, Simd>(text, n, at, t, bits);
-  if (t.width == 2) return bucket_scan_of_width<2, Confirm, Simd>(text, n, at, t, bits);
-  if (t.width == 3) return bucket_scan_of_width<3, Confirm, Simd>(text, n, at, t, bits);
-  return bucket_scan_of_width<4, Confirm, Simd>(text, n, at, t, bits);
+  if constexpr (Simd::zeroes_top_bit) {
+    if (t.low_bytes) return bucket_scan_by_width<Confirm, true, Simd>(text, n, at, t, bits);
+  }
+  return bucket_scan_by_width<Confirm, false, Simd>(text, n, at, t, bits);
 }
 
 // The way's entries, as ways.cpp takes them: those above (tables where the

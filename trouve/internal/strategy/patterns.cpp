@@ -291,6 +291,11 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
     }
   }
   first_member[8] = static_cast<std::uint32_t>(members.size());
+  buckets.low_bytes = true;
+  for (std::size_t j = 0; j < buckets.width; ++j) {
+    for (std::size_t v = 8; v < 16; ++v)
+      buckets.low_bytes = buckets.low_bytes && buckets.high[j][v] == 0;
+  }
   // Each bucket's heads for the scan to compare its candidates with: for
   // each offset of its patterns' fingerprints, the bits of the first eight
   // bytes that the patterns of that offset share (a set of eight or fewer,

@@ -26,6 +26,10 @@ struct quad {
   };
   using cmp = vec;
   static constexpr bool tables = false;  // lookup() and table() where the set has a shuffle
+  // Whether lookup(t, i) reads the low four bits of i's bytes alone and
+  // gives 0 where their top bit is set (x86's byte shuffle; NEON's table
+  // gives 0 for any index past 15).
+  static constexpr bool zeroes_top_bit = false;
 
   static vec load(const unsigned char* p) {
     return {Ops::load(p), Ops::load(p + 16), Ops::load(p + 32), Ops::load(p + 48)};

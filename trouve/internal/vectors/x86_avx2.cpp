@@ -23,6 +23,7 @@ struct simd {
   };
   using cmp = vec;
   static constexpr bool tables = true;
+  static constexpr bool zeroes_top_bit = true;  // lookup(): 0 where i's top bit is set
 
   static vec load(const unsigned char* p) {
     return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),

@@ -32,6 +32,7 @@ struct simd {
   using vec = __m512i;
   using cmp = __mmask64;
   static constexpr bool tables = true;
+  static constexpr bool zeroes_top_bit = true;  // lookup(): 0 where i's top bit is set
 
   static vec load(const unsigned char* p) { return _mm512_loadu_si512(p); }
   static vec splat(unsigned char b) { return _mm512_set1_epi8(static_cast<char>(b)); }

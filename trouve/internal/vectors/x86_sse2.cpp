@@ -61,6 +61,7 @@ namespace {
 
 struct simd : sse2_simd {
   static constexpr bool tables = true;
+  static constexpr bool zeroes_top_bit = true;  // lookup(): 0 where i's top bit is set
   static vec table(const unsigned char* t) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
     return {x, x, x, x};
