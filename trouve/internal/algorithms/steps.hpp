@@ -549,8 +549,8 @@ inline std::uint64_t confirmed(const unsigned char* text, std::size_t n, std::si
         if (t.checks[k] == 0) return true;
         for (std::size_t i = k * bucket_tables::checks_a_bucket, end = i + t.checks[k]; i != end;
              ++i) {
-          // (No word to read: before the bytes given, which may be a copy
-          // of the text's last ones, or in the last seven.)
+          // (No word to read: its patterns would begin before the bytes
+          // given, or end past them.)
           if (t.offsets[i] > c || n - (c - t.offsets[i]) < 8) return true;
           std::uint64_t word = 0;
           std::memcpy(&word, text + (c - t.offsets[i]), 8);

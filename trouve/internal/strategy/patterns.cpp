@@ -900,7 +900,9 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
     unsigned char step[short_for_steps + 16] = {};
     const std::size_t positions = n - p;
     std::memcpy(step, bytes + p, positions);
-    const hit h = confirming(step, sizeof step, 0, a.buckets, bits);
+    // (By the scan that hands every candidate over: the comparisons made
+    // texts of 16 bytes 3 to 10 % slower.)
+    const hit h = scan(step, sizeof step, 0, a.buckets, bits);
     std::uint64_t mask = h.at == 0 ? h.mask : 0;
     if (positions < 64) mask &= (std::uint64_t{1} << positions) - 1;
     const std::size_t q = in_step(p, mask, bits_of_step);
