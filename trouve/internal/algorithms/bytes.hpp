@@ -10,10 +10,14 @@
 // What the internals compile into their callers whatever the compiler's own
 // weighing: the step loops into each way's scan, the short paths into the
 // library's entries.
+// TROUVE_INTERNAL_FLATTEN: a function into which everything it calls is
+// compiled.
 #if defined(__GNUC__)
 #define TROUVE_INTERNAL_INLINE [[gnu::always_inline]] inline
+#define TROUVE_INTERNAL_FLATTEN [[gnu::flatten]]
 #else
 #define TROUVE_INTERNAL_INLINE inline
+#define TROUVE_INTERNAL_FLATTEN
 #endif
 
 namespace trouve::internal {

@@ -483,10 +483,8 @@ class buckets_step {
         high3_(Simd::table(t.high[3])),
         t_(text) {}
 
-  // The bucket bits of the 64 positions from `at`, a byte each. (Inlined:
-  // GCC 12 made the step of four bytes a call once the loop compared
-  // candidates, 16 absent patterns 27 % more instructions.)
-  TROUVE_INTERNAL_INLINE typename Simd::vec operator()(std::size_t at) const {
+  // The bucket bits of the 64 positions from `at`, a byte each.
+  typename Simd::vec operator()(std::size_t at) const {
     typename Simd::vec passed = bucket(Simd::load(t_ + at), low0_, high0_);
     if constexpr (Width > 1) {
       passed = Simd::band(passed, bucket(Simd::load(t_ + at + 1), low1_, high1_));
@@ -566,9 +564,14 @@ inline std::uint64_t confirmed(const unsigned char* text, std::size_t n, std::si
   return kept;
 }
 
+// (Flattened: GCC 12 made the step of four bytes a call once the loop
+// compared candidates, 16 absent patterns 27 % more instructions; the
+// step marked always_inline instead, GCC 12 for Windows refused to build
+// the AVX-512 file, its vector returned by a function outside the region.)
 template <int Width, bool Confirm, bool LowBytes, class Simd>
-hit bucket_scan_of_width(const unsigned char* text, std::size_t n, std::size_t at,
-                         const bucket_tables& t, unsigned char* bits) {
+TROUVE_INTERNAL_FLATTEN hit bucket_scan_of_width(const unsigned char* text, std::size_t n,
+                                                 std::size_t at, const bucket_tables& t,
+                                                 unsigned char* bits) {
   static_assert(sizeof(typename Simd::vec) == step_width);
   const buckets_step<Width, Simd, LowBytes> step(text, t);
   for (; at + step_width + Width - 1 <= n; at += step_width) {
