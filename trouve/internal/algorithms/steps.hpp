@@ -523,8 +523,8 @@ class buckets_step {
 // a call of the search's checks and this scan's tables loaded again, some
 // 250 instructions, where a head's comparison is a dozen. Eight absent
 // patterns' first three bytes stand at 0.31 % of prose's positions, a
-// candidate in a fifth of the steps: compared here, 128 KiB ran 7.9 to
-// 10.9 GB/s (AVX2, third Zen generation; 107 instructions a step to 80,
+// candidate in a fifth of the steps: compared here, 128 KiB ran 7.5 to
+// 9.9 GB/s (AVX2, third Zen generation; 108 instructions a step to 76,
 // callgrind). At most `confirm_budget` candidates a step: a step crowded with
 // candidates hands the rest over as they are, so that the search's
 // allowance (patterns.cpp) sees them and can give the text to the
