@@ -90,6 +90,30 @@ void each_of(const internal::prepared& state, std::string_view text, Found& foun
   internal::find_each(internal::plan_for(internal::direction::FORWARD, state, text), text, found);
 }
 
+// The occurrences that all() gives in `text` from `from`, the first at
+// `from` or later, at most `most` of them, into `out`: how many.
+std::size_t occurrences_into(const internal::prepared& state, std::string_view text,
+                             std::size_t from, std::size_t* out, std::size_t most) {
+  if (most == 0 || from > text.size()) return 0;
+  std::size_t found = 0;
+  auto kept = [&](std::size_t at) {
+    out[found++] = from + at;
+    return found < most;
+  };
+  each_of(state, text.substr(from), kept);
+  return found;
+}
+
+// The window in which the iterator of all() looks for the occurrences
+// after the one it is asked for (matches::next), doubled each time a
+// window holds none, and at least eight times the pattern (the window's
+// last m - 1 bytes are read again by the next window). A search is some
+// 12 ns to set up: 'de ' in 64 MiB of prose, an occurrence every 34 bytes,
+// ran 1.4 GB/s by a search an occurrence against 2.7 by count's one search
+// (third Zen generation); the window bounds what a loop that stops early
+// has read for nothing.
+constexpr std::size_t first_window = 4096;
+
 }  // namespace
 
 std::size_t detail::find(std::string_view text, std::string_view pattern,
@@ -193,14 +217,8 @@ std::size_t finder::count(std::string_view text) const noexcept {
 std::size_t finder::find_many(std::string_view text, std::size_t from, std::size_t* out,
                               std::size_t most) const noexcept {
   const internal::prepared* state = state_.get();
-  if (state == nullptr || most == 0 || from > text.size()) return 0;
-  std::size_t found = 0;
-  auto kept = [&](std::size_t at) {
-    out[found++] = from + at;
-    return found < most;
-  };
-  each_of(*state, text.substr(from), kept);
-  return found;
+  if (state == nullptr) return 0;
+  return occurrences_into(*state, text, from, out, most);
 }
 
 matches finder::all(std::string_view text) const noexcept { return {state_, text}; }
@@ -212,31 +230,67 @@ matches::matches(detail::shared_pattern state, std::string_view text) noexcept
                        [&](std::string_view rest) { return prepared_find(*ready, rest); });
 }
 
-std::size_t matches::next(const internal::prepared* state, std::string_view text, std::size_t at,
-                          std::uint64_t& pending, std::size_t& base) noexcept {
+void matches::next(iterator& it) noexcept {
+  const internal::prepared* state = it.state_;
+  const std::string_view text = it.text_;
+  const std::size_t at = it.at_;
   // An empty pattern matches at every offset; a match of m bytes ends m on,
   // where the next search starts.
-  if (state == nullptr) return at < text.size() ? at + 1 : npos;
-  const std::size_t found = past(text, at + state->pattern.size(), [&](std::string_view rest) {
-    return prepared_find(*state, rest);
-  });
-  if (state->kind == internal::search_kind::ONE_BYTE && found != npos) {
+  if (state == nullptr) {
+    it.at_ = at < text.size() ? at + 1 : npos;
+    return;
+  }
+  const std::size_t m = state->pattern.size();
+  if (state->kind == internal::search_kind::ONE_BYTE) {
+    const std::size_t found =
+        past(text, at + m, [&](std::string_view rest) { return prepared_find(*state, rest); });
+    it.at_ = found;
+    if (found == npos) return;
     // The byte's other places in the 64 bytes after this one, in one step.
-    base = found + 1;
+    const std::size_t base = found + 1;
+    it.base_ = base;
     // (Under a folding, the byte in lower case and its loose bit.)
     const unsigned char byte = state->chosen.byte[0];
     const unsigned char bit = state->chosen.loose[0];
     const auto* t = internal::bytes_of(text);
     if (text.size() - base >= internal::step_width) {
-      pending = internal::places_of(t + base, byte, bit);
+      it.pending_ = internal::places_of(t + base, byte, bit);
     } else {
-      pending = 0;
+      std::uint64_t pending = 0;
       for (std::size_t j = base; j < text.size(); ++j) {
         pending |= std::uint64_t{(t[j] | bit) == byte} << (j - base);
       }
+      it.pending_ = pending;
     }
+    return;
   }
-  return found;
+  // The next occurrence and up to ahead_most after it, by one search over
+  // a window of the text (the occurrences that begin in its first `window`
+  // bytes), windows growing until one holds an occurrence or the text ends.
+  std::size_t from = std::max(at + m, it.base_);
+  std::size_t window = m > npos / 16 ? npos / 2 : std::max(first_window, 8 * m);
+  for (;;) {
+    const std::size_t span = window > npos - m ? npos : window + m - 1;
+    const std::size_t limit = text.size() - from > span ? from + span : text.size();
+    std::size_t found[1 + iterator::ahead_most];
+    const std::size_t k =
+        occurrences_into(*state, text.substr(0, limit), from, found, 1 + iterator::ahead_most);
+    if (k != 0) {
+      it.at_ = found[0];
+      std::copy(found + 1, found + k, it.ahead_);
+      it.next_ = 0;
+      it.last_ = static_cast<unsigned char>(k - 1);
+      // Fewer than asked for: none begins after the last before limit - m + 1.
+      it.base_ = k < 1 + iterator::ahead_most ? limit - m + 1 : 0;
+      return;
+    }
+    if (limit == text.size()) {
+      it.at_ = npos;
+      return;
+    }
+    from = limit - m + 1;
+    window = window > npos / 4 ? window : 2 * window;
+  }
 }
 
 struct detail::finder_access {

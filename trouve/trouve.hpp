@@ -269,7 +269,8 @@ class TROUVE_API finder {
 
 // The occurrences of a pattern in a text (finder::all): a forward range of
 // std::size_t offsets, each dereference a value, and a view (cheap to copy:
-// it shares the prepared pattern). Its iterators refer to the range's
+// it shares the prepared pattern). Its iterators hold the few occurrences
+// found after their own (some 100 bytes each), and refer to the range's
 // prepared pattern without keeping it alive: an iterator must not outlive
 // every copy of its range (`auto it = finder(p).all(t).begin();` dangles).
 class TROUVE_API matches {
@@ -287,8 +288,10 @@ class TROUVE_API matches {
       if (pending_ != 0) {  // found with the one before, as one byte is
         at_ = base_ + static_cast<std::size_t>(std::countr_zero(pending_));
         pending_ &= pending_ - 1;
+      } else if (next_ != last_) {  // found by the search that found the one before
+        at_ = ahead_[next_++];
       } else {
-        at_ = matches::next(state_, text_, at_, pending_, base_);
+        matches::next(*this);
       }
       return *this;
     }
@@ -306,11 +309,24 @@ class TROUVE_API matches {
     iterator(const internal::prepared* state, std::string_view text, std::size_t at) noexcept
         : state_(state), text_(text), at_(at) {}
 
+    // How many occurrences after the one it looks for a search finds for
+    // the iterator (matches::next).
+    static constexpr std::size_t ahead_most = 7;
+
     const internal::prepared* state_ = nullptr;
     std::string_view text_;
     std::size_t at_ = npos;      // npos at the end
-    std::uint64_t pending_ = 0;  // the occurrences after at_ found with it: bit j at base_ + j
+    std::uint64_t pending_ = 0;  // one byte: the occurrences after at_ found with it,
+                                 // bit j at base_ + j
+    // One byte: pending_'s first offset. Longer patterns: where the search
+    // after the last of ahead_ goes on, where that is past its end (no
+    // occurrence begins in between: the window searched ended there).
     std::size_t base_ = 0;
+    // Longer patterns: the occurrences after at_ found with it, from
+    // ahead_[next_] to ahead_[last_ - 1].
+    std::size_t ahead_[ahead_most] = {};
+    unsigned char next_ = 0;
+    unsigned char last_ = 0;
   };
 
   matches() noexcept = default;
@@ -320,12 +336,11 @@ class TROUVE_API matches {
  private:
   friend class finder;
   matches(detail::shared_pattern state, std::string_view text) noexcept;
-  // The occurrence after the one at `at`, or npos. A one-byte pattern's
-  // occurrences in the 64 bytes after it are found with it and handed to
-  // the iterator, as bit j of `pending` for offset `base` + j.
-  [[nodiscard]] static std::size_t next(const internal::prepared* state, std::string_view text,
-                                        std::size_t at, std::uint64_t& pending,
-                                        std::size_t& base) noexcept;
+  // Moves `it` to the occurrence after its own, or to the end, where it
+  // has none found ahead. A one-byte pattern's occurrences in the 64 bytes
+  // after it are found with it, in one step; a longer pattern's next ones,
+  // up to ahead_most of them in a window of some KiB, by the same search.
+  static void next(iterator& it) noexcept;
 
   detail::shared_pattern state_;  // null for the empty pattern
   std::string_view text_;

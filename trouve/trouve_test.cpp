@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <concepts>
 #include <cstddef>
 #include <functional>
@@ -313,6 +314,55 @@ TEST(Finder, AWholeIterationCostsTheTextOnce) {
     }
     const trouve::finder prepared(r.pattern);
     EXPECT_EQ(static_cast<std::size_t>(std::ranges::distance(prepared.all(text.view()))), expected);
+  }
+}
+
+// The iterator takes the occurrences after the one it is asked for from
+// the same search, over a window of the text that grows where it holds
+// none: occurrences planted at gaps around the windows' sizes (4 KiB, and
+// eight times a long pattern), crowded and abutting (fewer, exactly and
+// more than a search takes at once), folded; each against the oracle, and
+// an iterator copied halfway goes on as the one it was copied from.
+TEST(Finder, EveryOccurrenceAcrossTheIteratorsWindows) {
+  const std::string long_pattern = std::string(600, 'q') + "z";
+  const std::string_view patterns[] = {"ab", "abab", "jardin", long_pattern};
+  const std::size_t gaps[] = {0,    1,    2,    7,    100,  4093,  4094,  4095,  4096, 4097,
+                              4098, 4800, 8190, 8191, 8192, 12286, 12287, 20000, 70000};
+  std::mt19937 random(7);
+  for (const std::string_view pattern : patterns) {
+    std::string bytes;
+    // Runs of 1 to 20 occurrences end to end, then a gap: the windows of
+    // the search for the next occurrence begin where the last one ends.
+    for (std::size_t round = 0; round < 3; ++round) {
+      for (const std::size_t gap : gaps) {
+        const std::size_t run = 1 + random() % 20;
+        for (std::size_t i = 0; i < run; ++i) bytes += pattern;
+        bytes += std::string(gap + (round == 0 ? 0 : random() % 3 * 8 * pattern.size()), '.');
+      }
+    }
+    const fenced_text text(bytes);
+    const std::vector<std::size_t> expected = every_occurrence(text.view(), pattern);
+    const trouve::matches all = trouve::finder(pattern).all(text.view());
+    EXPECT_EQ(std::vector<std::size_t>(all.begin(), all.end()), expected) << pattern;
+    const auto half = static_cast<std::ptrdiff_t>(expected.size() / 2);
+    const std::vector<std::size_t> second_half(expected.begin() + half, expected.end());
+    auto it = all.begin();
+    std::ranges::advance(it, half);
+    const auto copy = it;
+    EXPECT_EQ(std::vector<std::size_t>(copy, all.end()), second_half) << pattern;
+    EXPECT_EQ(std::vector<std::size_t>(it, all.end()), second_half) << pattern;
+    // Folded: the same occurrences in capitals, every other one.
+    std::string capitals = bytes;
+    for (const std::size_t at : expected) {
+      if (at % 2 == 0) {
+        for (std::size_t j = at; j < at + pattern.size(); ++j) {
+          capitals[j] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitals[j])));
+        }
+      }
+    }
+    const fenced_text folded(capitals);
+    const trouve::matches loose = trouve::finder(pattern, trouve::fold::ascii).all(folded.view());
+    EXPECT_EQ(std::vector<std::size_t>(loose.begin(), loose.end()), expected) << pattern;
   }
 }
 
