@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <string_view>
@@ -120,6 +121,42 @@ TEST(ReplaceAll, Prose) {
   agrees(text, "Zurichois", "x", fold::none);
   agrees(text, "LA ", "les ", fold::ascii);
   agrees(text, "\xC9T\xC9", "\xE9t\xE9", fold::latin1);
+}
+
+// A pattern with a rare byte is looked for by memchr on it while its places
+// are mostly occurrences, and by the scan from where they stop paying:
+// occurrences before, among and after the decoys that end the memchr, the
+// rare byte first, inside and last; replaced, counted and iterated.
+TEST(ReplaceAll, ARareByteAmongDecoysThenTheScan) {
+  const auto with = [](std::string text, std::string_view piece, std::size_t every) {
+    for (std::size_t at = 0; at + piece.size() <= text.size(); at += every) {
+      text.replace(at, piece.size(), piece);
+    }
+    return text;
+  };
+  for (const std::string_view pattern : {"Zurich", "deZ", "aZb", "ZZ"}) {
+    const std::string occurrences = with(std::string(4000, '.'), pattern, 50);
+    const std::string decoys = with(std::string(30000, '.'), "Z", 3);
+    const std::string sparse = with(std::string(20000, '.'), pattern, 700);
+    const auto joined = [](std::initializer_list<std::string_view> pieces) {
+      std::string out;
+      for (const std::string_view piece : pieces) out += piece;
+      return out;
+    };
+    for (const std::string& text :
+         {joined({occurrences, decoys, sparse}), joined({decoys, occurrences}),
+          joined({sparse, decoys}), joined({occurrences, sparse, pattern})}) {
+      agrees(text, pattern, "<>", fold::none);
+      if (HasFatalFailure()) return;
+      const trouve::testing::fenced_text copy(text);
+      const std::vector<std::size_t> expected =
+          trouve::testing::every_occurrence(copy.view(), pattern);
+      const trouve::finder prepared(pattern);
+      EXPECT_EQ(prepared.count(copy.view()), expected.size()) << pattern;
+      const trouve::matches all = prepared.all(copy.view());
+      EXPECT_EQ(std::vector<std::size_t>(all.begin(), all.end()), expected) << pattern;
+    }
+  }
 }
 
 }  // namespace

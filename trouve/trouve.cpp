@@ -74,7 +74,9 @@ TROUVE_INTERNAL_INLINE std::size_t prepared_find(const internal::prepared& state
 // Every occurrence of a prepared pattern in `text`, as all() gives them,
 // handed to `found` while it returns true: one byte (which has nothing to
 // plan) search by search; longer patterns in one search over one plan, not
-// a search and a plan an occurrence.
+// a search and a plan an occurrence, after memchr on their rarest byte
+// where that byte is rare, for as long as its places are mostly
+// occurrences (internal::each_by_rare_byte), as find() looks for it inline.
 template <class Found>
 void each_of(const internal::prepared& state, std::string_view text, Found& found) {
   const std::size_t m = state.pattern.size();
@@ -87,7 +89,15 @@ void each_of(const internal::prepared& state, std::string_view text, Found& foun
       at = match + m;
     }
   }
-  internal::find_each(internal::plan_for(internal::direction::FORWARD, state, text), text, found);
+  std::size_t from = 0;
+  const std::size_t seek = state.chosen.offset[0];  // the rarest byte
+  if (state.loose == nullptr && detail::rare(state.pattern[seek])) {
+    from = internal::each_by_rare_byte(text, state.pattern, seek, found);
+    if (from == npos) return;
+  }
+  const std::string_view rest = text.substr(from);
+  auto shifted = [&](std::size_t at) { return found(from + at); };
+  internal::find_each(internal::plan_for(internal::direction::FORWARD, state, rest), rest, shifted);
 }
 
 // The occurrences that all() gives in `text` from `from`, the first at
@@ -226,8 +236,13 @@ matches finder::all(std::string_view text) const noexcept { return {state_, text
 matches::matches(detail::shared_pattern state, std::string_view text) noexcept
     : state_(std::move(state)), text_(text) {
   const internal::prepared* ready = state_.get();
-  first_ = from_offset(text_, ready == nullptr ? 0 : ready->pattern.size(), 0,
-                       [&](std::string_view rest) { return prepared_find(*ready, rest); });
+  if (ready == nullptr) {
+    first_ = 0;
+    return;
+  }
+  // (As the iterator's next ones, by each_of: a rare byte by memchr.)
+  auto first = [&](std::size_t at) { return first_ = at, false; };
+  each_of(*ready, text_, first);
 }
 
 void matches::next(iterator& it) noexcept {
@@ -355,9 +370,18 @@ void replace_all(std::string_view text, std::string_view pattern, std::string_vi
     });
     return;
   }
-  const internal::plan p = internal::plan_for(internal::direction::FORWARD, text, pattern, f);
-  append_replaced(text, pattern.size(), replacement, out,
-                  [&](auto& on) { internal::find_each(p, text, on); });
+  append_replaced(text, pattern.size(), replacement, out, [&](auto& on) {
+    std::size_t from = 0;
+    if (f == fold::none && pattern.size() >= 2 && detail::rare(pattern[0])) {
+      // (The first byte, as find() looks for it inline.)
+      from = internal::each_by_rare_byte(text, pattern, 0, on);
+      if (from == npos) return;
+    }
+    const std::string_view rest = text.substr(from);
+    auto shifted = [&](std::size_t at) { return on(from + at); };
+    internal::find_each(internal::plan_for(internal::direction::FORWARD, rest, pattern, f), rest,
+                        shifted);
+  });
 }
 
 std::string replace_all(std::string_view text, std::string_view pattern,

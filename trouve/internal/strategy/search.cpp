@@ -659,6 +659,35 @@ void find_each(const plan& p, std::string_view text, found_sink found, trace* re
   }
 }
 
+std::size_t each_by_rare_byte(std::string_view text, std::string_view pattern, std::size_t seek,
+                              found_sink found, trace* record) noexcept {
+  const std::size_t m = pattern.size();
+  assert(m >= 2 && seek < m);
+  if (m > text.size()) return npos;
+  const std::size_t last = text.size() - m;  // the last offset with room
+  const std::size_t stop_cost = m + rare_stop_cost;
+  const std::size_t free_stops = 4 * stop_cost;
+  std::size_t charged = 0;
+  for (std::size_t at = 0; at <= last;) {
+    const void* seen = std::memchr(text.data() + at + seek, pattern[seek], last - at + 1);
+    if (seen == nullptr) return npos;
+    at = static_cast<std::size_t>(static_cast<const char*>(seen) - text.data()) - seek;
+    if (std::memcmp(text.data() + at, pattern.data(), m) == 0) {
+      if (!found(at)) return npos;
+      at += m;
+      continue;
+    }
+    charged += stop_cost;
+    if (record != nullptr) {
+      ++record->candidates;
+      record->charged_in_all += stop_cost;
+    }
+    if (charged > at + free_stops) return at + 1;
+    ++at;
+  }
+  return npos;
+}
+
 // (The filter of the pattern's ends is made for the settled searches and,
 // in small texts, made again in the plan, on purpose: handed over, it would
 // be copied into the plan, read back by wide loads from the narrow stores

@@ -188,6 +188,25 @@ using found_sink = sink<std::size_t>;
 void find_each(const plan& p, std::string_view text, found_sink found,
                trace* record = nullptr) noexcept;
 
+// The occurrences of `pattern` (two bytes or more) in `text`, as find_each
+// gives them, by memchr on the pattern's byte at `seek` where that byte is
+// rare in ordinary text (detail::rare), as find() looks for one inline:
+// handed to `found` until it returns false (then npos), or until the places
+// of the byte that are no occurrences cost more than the scan would have:
+// then the offset from which find_each is to go on. Each such place is
+// charged m + rare_stop_cost (`record`: in candidates and charged_in_all),
+// and the charges stay within the bytes passed and four places' charges:
+// linear in text.size() + m. (Where the byte's places come every k bytes
+// of 128 KiB of prose, counting an absent 'Zurich' ran, by find_each alone
+// and so: k = 1024, 55 and 54 GB/s (charged 1024 a place, 48: the stops
+// went on); 2048, 53 and 65; 16384, 54 and 92; no such byte, 54 and 101,
+// memchr's speed. From memory, 64 MiB: level up to k = 2048, then 14 to 18
+// GB/s at 4096 and 16 to 22 at 16384. Third Zen generation, AVX2.)
+inline constexpr std::size_t rare_stop_cost = 2048;
+[[nodiscard]] std::size_t each_by_rare_byte(std::string_view text, std::string_view pattern,
+                                            std::size_t seek, found_sink found,
+                                            trace* record = nullptr) noexcept;
+
 // The library's searches, one-shot or for a prepared pattern: what needs no
 // scan (one byte, no room, a text too short for a step) settled at once, as
 // any plan would cost more than the whole search; the rest over the plan

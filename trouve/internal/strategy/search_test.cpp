@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -536,6 +537,65 @@ TEST_P(SearchByWay, TextsReadFromMemory) {
 // and not, texts that end just past an occurrence, and a sink that stops.
 // One pass keeps one search's bound: its charges within the allowance of
 // the whole text, each candidate compared once.
+// The places of a rare byte looked for by memchr: every occurrence among
+// them, and where the places that are no occurrences come too often, the
+// offset for the scan to go on from, the charges within their bound (the
+// bytes passed, four places' charges and the one that went over).
+TEST(Search, ARareBytesPlacesAreChargedAgainstTheBytesPassed) {
+  using trouve::internal::rare_stop_cost;
+  struct row {
+    std::string label;
+    std::string text;
+    std::string pattern;
+    std::size_t seek;
+    bool hands_over;  // whether the places that are no occurrences stop the memchr
+  };
+  const auto decoyed = [](std::size_t every, std::size_t size, std::string_view pattern,
+                          std::size_t planted_every) {
+    std::string text(size, '.');
+    for (std::size_t at = every / 2; at < size; at += every) text[at] = 'Z';
+    for (std::size_t at = planted_every / 3; at + pattern.size() <= size; at += planted_every) {
+      text.replace(at, pattern.size(), pattern);
+    }
+    return text;
+  };
+  const std::vector<row> rows = {
+      {"decoys every 3 bytes", decoyed(3, 20000, "Zurich", 5000), "Zurich", 0, true},
+      {"decoys every 300 bytes", decoyed(300, 200000, "Zurich", 7000), "Zurich", 0, true},
+      {"decoys every 3 KiB", decoyed(3000, 200000, "Zurich", 7000), "Zurich", 0, false},
+      {"occurrences only", decoyed(1 << 30, 100000, "Zurich", 50), "Zurich", 0, false},
+      {"abutting, the byte second", decoyed(1 << 30, 5000, "aZ", 2), "aZ", 1, false},
+      {"a long pattern among decoys",
+       decoyed(1000, 300000, "Z" + std::string(900, '.') + "!", 20000),
+       "Z" + std::string(900, '.') + "!", 0, true},
+  };
+  for (const row& r : rows) {
+    const fenced_text text(r.text);
+    const std::vector<std::size_t> all = trouve::testing::every_occurrence(text.view(), r.pattern);
+    std::vector<std::size_t> found;
+    auto kept = [&](std::size_t at) { return found.push_back(at), true; };
+    trouve::internal::trace record;
+    const std::size_t rest =
+        trouve::internal::each_by_rare_byte(text.view(), r.pattern, r.seek, kept, &record);
+    EXPECT_EQ(rest != npos, r.hands_over) << r.label;
+    const std::size_t passed = rest == npos ? r.text.size() : rest;
+    const std::vector<std::size_t> before(
+        all.begin(),
+        std::find_if(all.begin(), all.end(), [&](std::size_t at) { return at >= passed; }));
+    EXPECT_EQ(found, before) << r.label;
+    const std::size_t stop = r.pattern.size() + rare_stop_cost;
+    EXPECT_LE(record.charged_in_all, passed + 5 * stop) << r.label;
+    EXPECT_EQ(record.charged_in_all, record.candidates * stop) << r.label;
+    // Stopped by its sink after the second occurrence: npos, nothing more.
+    found.clear();
+    auto two = [&](std::size_t at) { return found.push_back(at), found.size() < 2; };
+    if (all.size() >= 2 && !r.hands_over) {
+      EXPECT_EQ(trouve::internal::each_by_rare_byte(text.view(), r.pattern, r.seek, two), npos);
+      EXPECT_EQ(found, std::vector<std::size_t>(all.begin(), all.begin() + 2)) << r.label;
+    }
+  }
+}
+
 TEST_P(SearchByWay, EveryOccurrenceInOnePass) {
   const way w = this_way();
   const auto times = [](std::string_view block, std::size_t count) {
