@@ -89,15 +89,17 @@ void each_of(const internal::prepared& state, std::string_view text, Found& foun
       at = match + m;
     }
   }
-  std::size_t from = 0;
   const std::size_t seek = state.chosen.offset[0];  // the rarest byte
   if (state.loose == nullptr && detail::rare(state.pattern[seek])) {
-    from = internal::each_by_rare_byte(text, state.pattern, seek, found);
+    const std::size_t from = internal::each_by_rare_byte(text, state.pattern, seek, found);
     if (from == npos) return;
+    const std::string_view rest = text.substr(from);
+    auto shifted = [&](std::size_t at) { return found(from + at); };
+    internal::find_each(internal::plan_for(internal::direction::FORWARD, state, rest), rest,
+                        shifted);
+    return;
   }
-  const std::string_view rest = text.substr(from);
-  auto shifted = [&](std::size_t at) { return found(from + at); };
-  internal::find_each(internal::plan_for(internal::direction::FORWARD, state, rest), rest, shifted);
+  internal::find_each(internal::plan_for(internal::direction::FORWARD, state, text), text, found);
 }
 
 // The occurrences that all() gives in `text` from `from`, the first at
