@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
 #include <random>
@@ -130,7 +131,7 @@ TEST(ReplaceAll, Prose) {
 TEST(ReplaceAll, ARareByteAmongDecoysThenTheScan) {
   const auto with = [](std::string text, std::string_view piece, std::size_t every) {
     for (std::size_t at = 0; at + piece.size() <= text.size(); at += every) {
-      text.replace(at, piece.size(), piece);
+      std::copy(piece.begin(), piece.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
     }
     return text;
   };

@@ -555,7 +555,7 @@ TEST(Search, ARareBytesPlacesAreChargedAgainstTheBytesPassed) {
     std::string text(size, '.');
     for (std::size_t at = every / 2; at < size; at += every) text[at] = 'Z';
     for (std::size_t at = planted_every / 3; at + pattern.size() <= size; at += planted_every) {
-      text.replace(at, pattern.size(), pattern);
+      std::copy(pattern.begin(), pattern.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
     }
     return text;
   };
