@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <iterator>
 #include <random>
@@ -32,15 +33,31 @@ using trouve::internal::way;
 struct oracle {
   std::vector<std::string> low;  // the patterns in lower case
   match_kind kind;
+  // The patterns that may begin with each byte, in the list's order (an
+  // empty one with any), and the empty ones: only those are tried at a
+  // place (a debug build's whole comparisons made sets of a hundred
+  // patterns cost seconds).
+  std::vector<std::vector<std::size_t>> starting{256};
+  std::vector<std::size_t> empty;
 
   oracle(const std::vector<std::string>& list, fold f, match_kind k) : kind(k) {
     for (const std::string& p : list) low.push_back(trouve::testing::lowered(p, f));
+    for (std::size_t i = 0; i < low.size(); ++i) {
+      if (low[i].empty()) {
+        empty.push_back(i);
+        for (std::vector<std::size_t>& some : starting) some.push_back(i);
+      } else {
+        starting[static_cast<unsigned char>(low[i][0])].push_back(i);
+      }
+    }
   }
 
   [[nodiscard]] pattern_match find(const std::string& low_text, std::size_t from) const {
     for (std::size_t at = from; at <= low_text.size(); ++at) {
       std::size_t winner = npos;
-      for (std::size_t i = 0; i < low.size(); ++i) {
+      const std::vector<std::size_t>& tried =
+          at == low_text.size() ? empty : starting[static_cast<unsigned char>(low_text[at])];
+      for (const std::size_t i : tried) {
         if (low_text.compare(at, low[i].size(), low[i]) != 0 ||
             at + low[i].size() > low_text.size()) {
           continue;
@@ -389,10 +406,12 @@ TEST(Patterns, TheWorkOfAnIterationIsBounded) {
       trouve::internal::pattern_trace record;
       const std::size_t found =
           matches_by(a, in.text, method, trouve::internal::fastest(), &record).size();
-      // (And the streams' starts, 3 l bytes a window of four spans.)
-      const std::size_t windows = in.text.size() / (4 * trouve::internal::shortest_stream_span);
-      const std::size_t bound =
-          in.text.size() + (in.once ? 0 : found * (a.longest - 1)) + windows * 3 * a.longest;
+      // (And the streams' starts, (streams - 1) l bytes a window of as many
+      // spans.)
+      const std::size_t windows =
+          in.text.size() / (a.streams * trouve::internal::shortest_stream_span);
+      const std::size_t bound = in.text.size() + (in.once ? 0 : found * (a.longest - 1)) +
+                                windows * (a.streams - 1) * a.longest;
       EXPECT_LE(record.read + record.skipped, bound) << in.list[0] << ", " << found << " found";
       EXPECT_GE(record.read + record.skipped, in.text.size() - 1) << in.list[0];
     }
@@ -404,69 +423,94 @@ TEST(Patterns, TheWorkOfAnIterationIsBounded) {
       trouve::internal::pattern_trace record;
       const std::size_t found =
           matches_in_batches(a, in.text, method, trouve::internal::fastest(), npos, &record).size();
-      const std::size_t windows = in.text.size() / (4 * trouve::internal::shortest_stream_span);
-      const std::size_t bound =
-          in.text.size() + (in.once ? 0 : found * (a.longest - 1)) + windows * 3 * a.longest;
+      const std::size_t windows =
+          in.text.size() / (a.streams * trouve::internal::shortest_stream_span);
+      const std::size_t bound = in.text.size() + (in.once ? 0 : found * (a.longest - 1)) +
+                                windows * (a.streams - 1) * a.longest;
       EXPECT_LE(record.read + record.skipped, bound) << in.list[0] << ", " << found << " found";
       EXPECT_LE(record.checked, in.text.size() + 1024 + 32 + 8 + a.longest) << in.list[0];
     }
   }
 }
 
-// A long text read in four streams: matches planted where each stream's span
+// A long text read in streams: matches planted where each stream's span
 // begins and ends, across the spans' borders, and one early in a later
 // stream's span with another late in an earlier one's (the earlier wins),
-// against the oracle, every method.
+// against the oracle, every method; with six streams, and with eight for a
+// set whose rows pass the second-level cache (the same three patterns
+// among 120 of 32 bytes that the text lacks).
 TEST(Patterns, TheStreamsOfALongTextFindTheLeftmost) {
-  const std::vector<std::string> list = {"needle", "pin", "thread and needle"};
+  const std::vector<std::string> needles = {"needle", "pin", "thread and needle"};
+  std::vector<std::string> crowd = needles;
   std::mt19937 random(11);
-  std::string base(40000, 'x');
-  for (char& c : base) c = "xyz "[std::uniform_int_distribution<int>(0, 3)(random)];
-  // The streams begin after 1,024 bytes read alone, in windows of four
-  // spans of 4,096 bytes.
-  std::vector<std::vector<std::size_t>> plantings = {
-      {1024 + 4096 - 3},                           // across the first and second spans
-      {1024 + 2 * 4096 + 10, 1024 + 4096 - 20},    // late in span 1, early in span 2
-      {1024 + 3 * 4096 + 1, 1024 + 3 * 4096 - 1},  // at span 3's start, and before it
-      {1024 + 4 * 4096 - 2},                       // across the window's end
-      {1024 + 4096 * 7 + 5, 1024 + 4096 * 5 + 4090},
-      {},
-      // The 6,208 bytes after two windows: one window of four quarters of
-      // 1,552 bytes.
-      {33792 + 1552 - 3},
-      {33792 + 3 * 1552 + 1, 33792 + 3 * 1552 - 1},
-      {33792 + 2 * 1552 + 10, 33792 + 1552 - 20},
-      {40000 - 6},
-  };
-  for (const auto& at : plantings) {
-    std::string text = base;
-    for (std::size_t i = 0; i < at.size(); ++i) {
-      const std::string& p = list[i % list.size()];
-      text.replace(at[i], p.size(), p);
+  const std::string_view others = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&()*+-/<=>?@[]^_{|}~";
+  for (int i = 0; i < 120; ++i) {
+    std::string p(32, 'A');
+    for (char& c : p) c = others[random() % others.size()];
+    crowd.push_back(p);
+  }
+  for (const std::vector<std::string>& list : {needles, crowd}) {
+    std::vector<std::string_view> views(list.begin(), list.end());
+    const trouve::internal::automaton a(views.data(), views.size(), fold::none,
+                                        match_kind::leftmost_first);
+    const std::size_t k = a.streams;
+    ASSERT_EQ(k, list.size() == needles.size() ? 6U : 8U);
+    // The streams test whether any of their states has an output by their
+    // OR, which is right only where the first of those is a power of two.
+    EXPECT_TRUE(std::has_single_bit(a.first_output)) << a.first_output;
+    // The streams begin after 1,024 bytes read alone, in windows of k
+    // spans of 4,096 bytes: two windows, then the rest in k parts.
+    const std::size_t alone = 1024;
+    const std::size_t span = 4096;
+    const std::size_t after_windows = alone + 2 * k * span;
+    const std::size_t size = after_windows + 6208;
+    const std::size_t part = (size - after_windows) / k;
+    std::string base(size, 'x');
+    for (char& c : base) c = "xyz "[std::uniform_int_distribution<int>(0, 3)(random)];
+    const std::vector<std::vector<std::size_t>> plantings = {
+        {alone + span - 3},                            // across the first and second spans
+        {alone + 2 * span + 10, alone + span - 20},    // late in span 1, early in span 2
+        {alone + 3 * span + 1, alone + 3 * span - 1},  // at span 3's start, and before it
+        {alone + k * span - 2},                        // across the window's end
+        {alone + span * (k + 3) + 5, alone + span * (k + 1) + 4090},
+        {},
+        {after_windows + part - 3},  // the parts after the windows
+        {after_windows + 3 * part + 1, after_windows + 3 * part - 1},
+        {after_windows + 2 * part + 10, after_windows + part - 20},
+        {size - 6},
+    };
+    for (const auto& at : plantings) {
+      std::string text = base;
+      for (std::size_t i = 0; i < at.size(); ++i) {
+        const std::string& p = needles[i % needles.size()];
+        std::copy(p.begin(), p.end(), text.begin() + static_cast<std::ptrdiff_t>(at[i]));
+      }
+      // (find() from a few places: the oracle tries every pattern at each.)
+      for (const match_kind kind : kinds) agrees(list, text, fold::none, kind, size / 3);
     }
-    for (const match_kind k : kinds) agrees(list, text, fold::none, k, 997);
+    // A text shorter than a window: 1,024 bytes alone, then k parts of the
+    // 3,976 left.
+    const std::size_t short_part = (5000 - alone) / k;
+    for (const std::size_t at :
+         {alone + short_part - 3, alone + 3 * short_part - 1, alone + 2 * short_part + 1,
+          std::size_t{5000 - 6}, alone + k * short_part - 4}) {
+      std::string text = base.substr(0, 5000);
+      text.replace(at, 6, "needle");
+      text.replace(at > 2000 ? at - 1500 : at + 1500, 3, "pin");
+      for (const match_kind kind : kinds) agrees(list, text, fold::none, kind, 1667);
+    }
+    // And the streams do read it, one search or a pass of every match:
+    // their starts read some bytes again.
+    trouve::internal::pattern_trace one;
+    trouve::internal::pattern_trace pass;
+    EXPECT_TRUE(matches_by(a, base, pattern_method::AUTOMATON, way::PLAIN, &one).empty());
+    EXPECT_TRUE(
+        matches_in_batches(a, base, pattern_method::AUTOMATON, way::PLAIN, npos, &pass).empty());
+    // Each stream but the first of each of the three windows (two whole,
+    // the parts after them) starts the longest pattern early.
+    EXPECT_EQ(one.read, base.size() + 3 * (k - 1) * a.longest);
+    EXPECT_GT(pass.read, base.size());
   }
-  // A text shorter than a window: 1,024 bytes alone, then four quarters of
-  // the 3,976 left, 994 bytes each.
-  for (const std::size_t at : {1024U + 994U - 3U, 1024U + 3U * 994U - 1U, 1024U + 2U * 994U + 1U,
-                               5000U - 6U, 1024U + 4U * 994U - 4U}) {
-    std::string text = base.substr(0, 5000);
-    text.replace(at, 6, "needle");
-    text.replace(at > 2000 ? at - 1500 : at + 1500, 3, "pin");
-    for (const match_kind k : kinds) agrees(list, text, fold::none, k, 101);
-  }
-  // And the streams do read it, one search or a pass of every match: their
-  // starts read some bytes again.
-  std::vector<std::string_view> views(list.begin(), list.end());
-  const trouve::internal::automaton a(views.data(), views.size(), fold::none,
-                                      match_kind::leftmost_first);
-  trouve::internal::pattern_trace one;
-  trouve::internal::pattern_trace pass;
-  EXPECT_TRUE(matches_by(a, base, pattern_method::AUTOMATON, way::PLAIN, &one).empty());
-  EXPECT_TRUE(
-      matches_in_batches(a, base, pattern_method::AUTOMATON, way::PLAIN, npos, &pass).empty());
-  EXPECT_GT(one.read, base.size());
-  EXPECT_GT(pass.read, base.size());
 }
 
 // A text full of the patterns' first bytes: the skips stop paying and the

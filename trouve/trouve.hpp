@@ -734,15 +734,17 @@ class pattern_matches;
 //   tokens.find("a <= b").size == 2
 //
 // Guarantees: a search reads each byte of the text once through a table of
-// transitions (a long text as four streams side by side, each stream but
-// the first starting l bytes early: at most 3 * l more a window of at
-// least 16 * l bytes), O(n + l) for a text of n bytes and a longest pattern
-// of l bytes; the bytes after a match may be read again by the search for
+// transitions (a long text as six or eight streams side by side, each
+// stream but the first starting l bytes early: at most l more a stream's
+// span of at least 4 * l bytes), O(n + l) for a text of n bytes and a
+// longest pattern of l bytes; the bytes after a match may be read again by the search for
 // the next, at most l - 1 a match, so a whole iteration of all() is
 // O(n + k * l) for k matches. No read outside the text; no allocation but
 // the constructor; the const members on any number of threads at once.
 // The automaton takes at most one state a byte of the patterns, plus one,
-// each of 4 * (c + 6) bytes, c the distinct bytes of the patterns plus one.
+// each of 4 * (c + 7) bytes, c the distinct bytes of the patterns plus one,
+// and at most as much again (the states with an output begin at a power of
+// two).
 class TROUVE_API patterns {
  public:
   // No patterns: nothing is found.

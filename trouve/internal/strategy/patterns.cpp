@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -31,6 +32,10 @@ constexpr std::ptrdiff_t give_up_after = 1024;
 
 // The sets searched by buckets: eight buckets of eight patterns at most.
 constexpr std::size_t bucket_patterns = 64;
+// The rows past which the automaton reads in eight streams rather than six
+// (in_streams): the second-level cache of a core of the third Zen
+// generation, the machine measured.
+constexpr std::size_t second_level_cache = std::size_t{512} << 10;
 
 // A pass of the buckets has the scan compare its candidates with their
 // buckets' heads (steps.hpp) except in the bytes just after a match: where
@@ -81,8 +86,10 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
     class_of[b] = class_of_lower[lower(static_cast<unsigned char>(b), loose)];
   }
   stride = classes + info_words;
-  // Every state's row is addressed by a 32-bit offset.
-  if (total >= std::numeric_limits<std::uint32_t>::max() / stride - 1) {
+  // Every state's row is addressed by a 32-bit offset, the rows of the
+  // states with an output from a power of two (below): at most twice the
+  // rows of all states.
+  if (total >= std::numeric_limits<std::uint32_t>::max() / (2 * stride) - 1) {
     throw std::length_error("trouve::patterns: the patterns are too long");
   }
 
@@ -166,25 +173,30 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
     }
   }
 
-  // The states without an output first, the root at 0; then the others.
-  std::vector<std::uint32_t> number(states);
-  std::uint32_t next_number = 0;
+  // The states without an output first, the root at 0; then the others,
+  // from the first power of two past the first ones' rows, so that whether
+  // any of several states has an output is whether their OR reaches
+  // first_output (the streams' test, one comparison for all of them).
+  std::vector<std::uint32_t> at_row(states);
+  std::uint32_t next_row = 0;
   for (const std::uint32_t u : order) {
-    if (output[u] == none) number[u] = next_number++;
+    if (output[u] == none) at_row[u] = next_row, next_row += stride;
   }
-  first_output = next_number * stride;
+  first_output = std::bit_ceil(std::max<std::uint32_t>(next_row, 1));
+  next_row = first_output;
   for (const std::uint32_t u : order) {
-    if (output[u] != none) number[u] = next_number++;
+    if (output[u] != none) at_row[u] = next_row, next_row += stride;
   }
-  rows.assign(states * stride, 0);
+  rows.assign(next_row, 0);
+  streams = rows.size() * sizeof(std::uint32_t) > second_level_cache ? 8 : 6;
   for (std::size_t u = 0; u < states; ++u) {
-    std::uint32_t* row = rows.data() + static_cast<std::size_t>(number[u]) * stride;
-    for (std::size_t c = 0; c < k; ++c) row[c] = number[go[u * k + c]] * stride;
+    std::uint32_t* row = rows.data() + at_row[u];
+    for (std::size_t c = 0; c < k; ++c) row[c] = at_row[go[u * k + c]];
     row[k + depth_at] = depth[u];
-    row[k + output_at] = output[u] == none ? none : number[output[u]] * stride;
+    row[k + output_at] = output[u] == none ? none : at_row[output[u]];
     row[k + winner_at] = winner[u];
-    row[k + fail_at] = number[fail[u]] * stride;
-    row[k + pending_at] = pending[u] == none ? none : number[pending[u]] * stride;
+    row[k + fail_at] = at_row[fail[u]];
+    row[k + pending_at] = pending[u] == none ? none : at_row[pending[u]];
     row[k + near_at] = near[u];
     row[k + settled_at] = own[u] != none && !grows[u] ? own[u] : none;
   }
@@ -373,90 +385,97 @@ namespace {
 
 // The automaton's reading is a chain of dependent loads, one a byte (some
 // five cycles each from the first-level cache: 0.5 GB/s on the third Zen
-// generation whatever the set), so a long text is read as four streams of
-// stream_span bytes side by side, whose chains overlap. Each stream but
-// the first starts at the root `longest` bytes before its span, so that its
-// state where its span begins is the automaton's (a state's text is no
-// longer than the longest pattern). A search reads stream_after bytes alone
-// first, so that texts whose matches come every few bytes never pay for the
-// streams' start.
+// generation whatever the set), so a long text is read as a.streams
+// streams of stream_span bytes side by side, whose chains overlap. Each
+// stream but the first starts at the root `longest` bytes before its span,
+// so that its state where its span begins is the automaton's (a state's
+// text is no longer than the longest pattern). A search reads stream_after
+// bytes alone first, so that texts whose matches come every few bytes
+// never pay for the streams' start.
 constexpr std::size_t stream_span = 4096;
-constexpr std::size_t stream_window = 4 * stream_span;
 constexpr std::size_t stream_after = 1024;
 // The text left after the whole windows (and a text shorter than a window)
-// is read as one window of four spans of a quarter of it, where a quarter
-// is at least shortest_stream_span (patterns.hpp) and four times the
+// is read as one window of a.streams spans of an equal part of it, where a
+// part is at least shortest_stream_span (patterns.hpp) and four times the
 // longest pattern, so that the streams' starts read again a quarter of it
 // at most.
 
-// The window of four spans of `span` bytes (4 * a.longest or more) from `p`
-// (all inside the text), from the state
-// `state` at p: where the first pattern of the window ends, p and state
-// set to the position after it and the state there (true); else p moved
-// past the window and state set to the state there (false). `reread`
-// counts the bytes read more than once (the streams' starts).
+// The window of K spans of `span` bytes (4 * a.longest or more) from `p`
+// (all inside the text), from the state `state` at p: where the first
+// pattern of the window ends, p and state set to the position after it and
+// the state there (true); else p moved past the window and state set to
+// the state there (false). `reread` counts the bytes read more than once
+// (the streams' starts).
+template <std::size_t K>
 bool in_streams(const automaton& a, const unsigned char* bytes, std::size_t& p,
-                std::uint32_t& state, std::size_t& reread,
-                std::size_t span = stream_span) noexcept {
+                std::uint32_t& state, std::size_t& reread, std::size_t span) noexcept {
   const std::uint32_t* rows = a.rows.data();
   const std::uint32_t* class_of = a.class_of;
   const std::uint32_t first_output = a.first_output;
-  const unsigned char* t0 = bytes + p;
-  const unsigned char* t1 = t0 + span;
-  const unsigned char* t2 = t1 + span;
-  const unsigned char* t3 = t2 + span;
-  std::uint32_t s0 = state;
-  std::uint32_t s1 = 0;
-  std::uint32_t s2 = 0;
-  std::uint32_t s3 = 0;
+  const unsigned char* t = bytes + p;
+  std::uint32_t s[K] = {state};
   const std::size_t warm = a.longest;
   for (std::size_t j = warm; j > 0; --j) {
-    s1 = rows[s1 + class_of[t1[-static_cast<std::ptrdiff_t>(j)]]];
-    s2 = rows[s2 + class_of[t2[-static_cast<std::ptrdiff_t>(j)]]];
-    s3 = rows[s3 + class_of[t3[-static_cast<std::ptrdiff_t>(j)]]];
+#pragma GCC unroll 8
+    for (std::size_t i = 1; i < K; ++i) s[i] = rows[s[i] + class_of[t[i * span - j]]];
   }
-  reread += 3 * warm;
+  reread += (K - 1) * warm;
   std::size_t j = 0;
   for (; j < span; ++j) {
-    s0 = rows[s0 + class_of[t0[j]]];
-    s1 = rows[s1 + class_of[t1[j]]];
-    s2 = rows[s2 + class_of[t2[j]]];
-    s3 = rows[s3 + class_of[t3[j]]];
-    // (By value, one branch: a maximum by reference kept the states in
-    // memory, every step a store and a load.)
-    const bool ended = static_cast<int>(s0 >= first_output) | static_cast<int>(s1 >= first_output) |
-                       static_cast<int>(s2 >= first_output) | static_cast<int>(s3 >= first_output);
-    if (ended) break;
+    // (One comparison for all: first_output is a power of two, above every
+    // state without an output. The states by value, in registers: a
+    // maximum by reference kept them in memory, every step a store and a
+    // load.)
+    std::uint32_t any = 0;
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < K; ++i) {
+      s[i] = rows[s[i] + class_of[t[i * span + j]]];
+      any |= s[i];
+    }
+    if (any >= first_output) break;
   }
   if (j == span) {
-    p += 4 * span;
-    state = s3;
+    p += K * span;
+    state = s[K - 1];
     return false;
   }
   // A pattern ends in one stream or more at the j-th byte of their spans:
   // the streams before the first of them may have one later in theirs.
-  const std::uint32_t streams[4] = {s0, s1, s2, s3};
+  std::size_t first = 0;
+  while (s[first] < first_output) ++first;
+  assert(first < K);
   // The search goes on from the stream that holds the first: the j + 1
   // bytes that each later stream read are read again after it.
-  std::size_t first = 0;
-  while (streams[first] < first_output) ++first;
   for (std::size_t i = 0; i < first; ++i) {
-    const unsigned char* t = t0 + i * span;
-    std::uint32_t s = streams[i];
+    const unsigned char* in = t + i * span;
+    std::uint32_t at_i = s[i];
     for (std::size_t at = j + 1; at < span; ++at) {
-      s = rows[s + class_of[t[at]]];
-      if (s >= first_output) {
-        reread += (3 - i) * (j + 1);
+      at_i = rows[at_i + class_of[in[at]]];
+      if (at_i >= first_output) {
+        reread += (K - 1 - i) * (j + 1);
         p += i * span + at + 1;
-        state = s;
+        state = at_i;
         return true;
       }
     }
   }
-  reread += (3 - first) * (j + 1);
+  reread += (K - 1 - first) * (j + 1);
   p += first * span + j + 1;
-  state = streams[first];
+  state = s[first];
   return true;
+}
+
+// The streams' window of spans of `span` bytes, with the automaton's
+// number of streams: six where its rows fit in the second-level cache,
+// eight past it, where each load waits longer (the loads of six streams
+// keep the first-level cache's ports busy). 100 absent patterns of prose
+// (rows of 125 KiB), 96 KiB in cache: four streams 1.86 GB/s, six 2.09,
+// eight 1.90; 1,000 (rows of some 2 MiB): 0.86, 1.12 and 1.29 (third Zen
+// generation, its second-level cache 512 KiB).
+bool in_streams(const automaton& a, const unsigned char* bytes, std::size_t& p,
+                std::uint32_t& state, std::size_t& reread, std::size_t span) noexcept {
+  return a.streams == 8 ? in_streams<8>(a, bytes, p, state, reread, span)
+                        : in_streams<6>(a, bytes, p, state, reread, span);
 }
 
 // The search, as find() says, from `from` in the automaton's state
@@ -524,10 +543,10 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
       }
       // The automaton, until a pattern ends or (when skipping) it is back
       // at the root; or, on a long text, for stream_after bytes, then in
-      // four streams while a window of them is left.
+      // streams while a window of them is left.
       const std::size_t span_at_least = std::max(shortest_stream_span, 4 * a.longest);
       const bool long_way =
-          !skipping && n - p > alone + 4 * span_at_least && a.longest <= stream_span / 4;
+          !skipping && n - p > alone + a.streams * span_at_least && a.longest <= stream_span / 4;
       const std::size_t limit = long_way ? p + alone : n;
       while (p < limit) {
         state = rows[state + class_of[bytes[p++]]];
@@ -535,11 +554,12 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
       }
       if (state >= first_output) break;
       if (long_way && p == limit) {
-        while (n - p >= stream_window && !in_streams(a, bytes, p, state, reread)) {
+        while (n - p >= a.streams * stream_span &&
+               !in_streams(a, bytes, p, state, reread, stream_span)) {
         }
         if (state >= first_output) break;
-        // Fewer than a window left: one of four quarters of it.
-        if (const std::size_t span = (n - p) / 4;
+        // Fewer than a window left: one of a.streams equal parts of it.
+        if (const std::size_t span = (n - p) / a.streams;
             span >= span_at_least && in_streams(a, bytes, p, state, reread, span)) {
           break;
         }

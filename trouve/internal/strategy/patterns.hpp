@@ -29,7 +29,8 @@
 // Memory: at most one state a byte of the patterns plus the root, each
 // state a row of (classes + 7) 32-bit words, the classes being the distinct
 // bytes of the patterns (letters of both cases one class under a folding)
-// and one for every other byte.
+// and one for every other byte; the rows of the states with an output
+// begin at a power of two, so at most twice that.
 #pragma once
 
 #include <atomic>
@@ -97,9 +98,12 @@ struct automaton {
   std::uint32_t classes = 1;              // the number of classes
   std::uint32_t stride = 1 + info_words;  // classes + info_words
   std::vector<std::uint32_t> rows;
-  // The states with an output are numbered last: a state at or past this
-  // row has one.
+  // The states with an output are numbered last, from a power of two
+  // (the rows between unused): a state at or past this row has one.
   std::uint32_t first_output = 0;
+  // How many streams a long text is read in (patterns.cpp): 6, or 8 where
+  // the rows are larger than the second-level cache of a core.
+  std::size_t streams = 6;
   std::size_t longest = 0;  // the longest pattern's length
   // The empty pattern's index, or none: then the root is a match.
   std::uint32_t empty = none;
@@ -149,14 +153,15 @@ struct automaton {
 // step of the buckets (64 positions and the three bytes after the last).
 inline constexpr std::size_t short_for_steps = 64 + 3;
 
-// The automaton reads a long text as four streams side by side
-// (patterns.cpp), over windows of four spans of 4 KiB, and what is left
+// The automaton reads a long text as six or eight streams side by side
+// (patterns.cpp), over windows of as many spans of 4 KiB, and what is left
 // after them, a text shorter than a window among them, as one window of
-// four quarters where a quarter has this many bytes or more: 100 absent
+// as many equal parts where a part has this many bytes or more (measured
+// with four streams): 100 absent
 // patterns ran 0.67 GB/s in 32 KiB of prose and 1.3 in 128 KiB, against
 // 1.8 in 2 MiB, the last 16 KiB having been read by one chain of loads.
-// The later streams' starts read some bytes again: at most 3 * longest a
-// window.
+// The later streams' starts read some bytes again: at most (streams - 1) *
+// longest a window.
 inline constexpr std::size_t shortest_stream_span = 256;
 
 // The method the library takes for the patterns of `a`.
