@@ -433,6 +433,67 @@ TEST(Patterns, TheWorkOfAnIterationIsBounded) {
   }
 }
 
+// The iterator takes the matches after the one it is asked for from the
+// same pass, over a window of the text that grows where it holds none, and
+// keeps only those that end a longest pattern's length before the window's
+// end: a longer pattern planted across the windows' ends (its shorter
+// prefix a pattern too, both rules and both orders), at gaps around the
+// windows' sizes, against the oracle; an iterator copied halfway goes on
+// as the one it was copied from.
+TEST(Patterns, AllAcrossTheIteratorsWindows) {
+  const std::string longer = "abcdefghijklmnopqrst";
+  const std::vector<std::vector<std::string>> lists = {
+      {"ab", longer}, {longer, "ab"}, {"", "xyz"}, {"ab", "cd", longer.substr(0, 12)}};
+  std::mt19937 random(13);
+  std::string text;
+  const std::size_t gaps[] = {0,    1,    5,    4070, 4075, 4080,  4085,  4090,  4095, 4100,
+                              4105, 8170, 8180, 8190, 8200, 12270, 12280, 20000, 40000};
+  for (const std::size_t gap : gaps) {
+    for (int i = 0; i < 3; ++i) {
+      text += std::string(gap + random() % 24, '.');
+      text += random() % 3 == 0 ? std::string("ab") : longer;
+    }
+  }
+  // And at each place around the end of the first window after a match
+  // (4,096 bytes from its end, then the longest pattern's length): a match
+  // before it, then the longer pattern, its prefix "ab" a match of its own
+  // where the window cuts it.
+  for (std::size_t d = 4096 - 3; d <= 4096 + longer.size() + 3; ++d) {
+    std::string cut = "ab..........ab";
+    cut += std::string(2 + d - cut.size(), '.');
+    cut += longer;
+    cut += std::string(100, '.');
+    for (const match_kind kind : kinds) {
+      for (const std::vector<std::string>& list : {lists[0], lists[1]}) {
+        const trouve::testing::fenced_text in(cut);
+        const trouve::patterns set(list, fold::none, kind);
+        const auto all = set.all(in.view());
+        ASSERT_EQ(std::vector<pattern_match>(all.begin(), all.end()),
+                  oracle(list, fold::none, kind).all(cut))
+            << describe(list, "(the longer pattern " + std::to_string(d) + " bytes on)", fold::none,
+                        kind);
+      }
+    }
+  }
+  const trouve::testing::fenced_text copy(text);
+  for (const std::vector<std::string>& list : lists) {
+    for (const match_kind kind : kinds) {
+      const std::vector<pattern_match> expected = oracle(list, fold::none, kind).all(text);
+      const trouve::patterns set(list, fold::none, kind);
+      const auto all = set.all(copy.view());
+      ASSERT_EQ(std::vector<pattern_match>(all.begin(), all.end()), expected)
+          << describe(list, "(long)", fold::none, kind);
+      const auto half = static_cast<std::ptrdiff_t>(expected.size() / 2);
+      auto it = all.begin();
+      std::ranges::advance(it, half);
+      const auto copied = it;
+      const std::vector<pattern_match> second_half(expected.begin() + half, expected.end());
+      EXPECT_EQ(std::vector<pattern_match>(copied, all.end()), second_half);
+      EXPECT_EQ(std::vector<pattern_match>(it, all.end()), second_half);
+    }
+  }
+}
+
 // A long text read in streams: matches planted where each stream's span
 // begins and ends, across the spans' borders, and one early in a later
 // stream's span with another late in an earlier one's (the earlier wins),

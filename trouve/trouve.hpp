@@ -833,7 +833,8 @@ struct patterns_access {
 
 // The matches of a set of patterns in a text (patterns::all): a forward
 // range of pattern_match, each dereference a value, and a view. Its
-// iterators refer to the range's prepared set: an iterator must not outlive
+// iterators hold the few matches found after their own (some 240 bytes
+// each) and refer to the range's prepared set: an iterator must not outlive
 // every copy of its range.
 class TROUVE_API pattern_matches {
  public:
@@ -847,7 +848,11 @@ class TROUVE_API pattern_matches {
     iterator() noexcept = default;
     [[nodiscard]] pattern_match operator*() const noexcept { return match_; }
     iterator& operator++() noexcept {
-      match_ = pattern_matches::next(state_, text_, match_, resume_);
+      if (next_ != last_) {  // found by the search that found the one before
+        match_ = ahead_[next_++];
+      } else {
+        pattern_matches::next(*this);
+      }
       return *this;
     }
     iterator operator++(int) noexcept {
@@ -865,10 +870,23 @@ class TROUVE_API pattern_matches {
              detail::pattern_resume resume) noexcept
         : state_(state), text_(text), match_(at), resume_(resume) {}
 
+    // How many matches after the one it looks for a search finds for the
+    // iterator (pattern_matches::next).
+    static constexpr std::size_t ahead_most = 7;
+
     const internal::automaton* state_ = nullptr;
     std::string_view text_;
     pattern_match match_;  // false at the end
     detail::pattern_resume resume_;
+    // Where the search after the last of ahead_ begins, where past that
+    // one's end (no match begins in between: the window searched ended
+    // there); resume_ then goes on from nowhere.
+    std::size_t base_ = 0;
+    // The matches after match_ found with it, from ahead_[next_] to
+    // ahead_[last_ - 1].
+    pattern_match ahead_[ahead_most] = {};
+    unsigned char next_ = 0;
+    unsigned char last_ = 0;
   };
 
   pattern_matches() noexcept = default;
@@ -878,11 +896,11 @@ class TROUVE_API pattern_matches {
  private:
   friend class patterns;
   pattern_matches(detail::shared<internal::automaton> state, std::string_view text) noexcept;
-  // The match after `last`, or a false one; `resume` is where the search
-  // for it goes on, and is set for the next.
-  [[nodiscard]] static pattern_match next(const internal::automaton* state, std::string_view text,
-                                          pattern_match last,
-                                          detail::pattern_resume& resume) noexcept;
+  // Moves `it` to the match after its own, or to the end, where it has
+  // none found ahead: that match and up to ahead_most after it, by one
+  // search over a window of some KiB (its resume_ where that search goes
+  // on).
+  static void next(iterator& it) noexcept;
 
   detail::shared<internal::automaton> state_;
   std::string_view text_;

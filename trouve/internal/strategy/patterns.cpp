@@ -1110,12 +1110,67 @@ pattern_matches::pattern_matches(detail::shared<internal::automaton> state,
   }
 }
 
-pattern_match pattern_matches::next(const internal::automaton* state, std::string_view text,
-                                    pattern_match last, detail::pattern_resume& resume) noexcept {
-  const std::size_t from = last.offset + (last.size == 0 ? 1 : last.size);
-  if (state == nullptr || from > text.size()) return {};
-  return internal::find(*state, text, from, state->method, way_of(*state, text, from), nullptr,
-                        &resume);
+// The window in which the iterator of all() looks for the matches after
+// the one it is asked for, doubled each time it holds none, and at least
+// eight times the longest pattern l. A match that begins within l bytes of
+// the window's end might be another in the whole text (a longer pattern
+// going on past it, or one earlier in the list), so the matches taken are
+// those that end l bytes or more before it, and no match of the whole text
+// begins before that unless the window has it; the next window begins
+// there. 8 present words in 128 KiB of prose (a match every 66 bytes) ran
+// 1.2 GB/s by a search a match, 2.1 by count's one pass (third Zen
+// generation).
+constexpr std::size_t first_window = 4096;
+
+void pattern_matches::next(iterator& it) noexcept {
+  const internal::automaton* a = it.state_;
+  const std::string_view text = it.text_;
+  const pattern_match last = it.match_;
+  std::size_t from = last.offset + (last.size == 0 ? 1 : last.size);
+  if (a == nullptr || from > text.size()) {
+    it.match_ = {};
+    return;
+  }
+  from = std::max(from, it.base_);
+  const std::size_t l = a->longest;
+  std::size_t window = l > npos / 16 ? npos / 2 : std::max(first_window, 8 * l);
+  for (;;) {
+    const std::size_t span = window > npos - l ? npos : window + l;
+    const std::size_t limit = text.size() - from > span ? from + span : text.size();
+    const std::string_view cut = text.substr(0, limit);
+    pattern_match found[1 + iterator::ahead_most];
+    std::size_t k = 0;
+    bool near_the_cut = false;  // a match found that the cut may have changed
+    auto kept = [&](pattern_match m) {
+      if (limit != text.size() && limit - m.offset < l) {
+        near_the_cut = true;
+        return false;
+      }
+      found[k++] = m;
+      return k < 1 + iterator::ahead_most;
+    };
+    detail::pattern_resume resume = it.resume_;
+    internal::find_each(*a, cut, from, a->method, way_of(*a, cut, from), resume, kept);
+    // Where the window ended the search, the search after goes on from
+    // where no match can have been cut, with none of its states.
+    const bool cut_off = limit != text.size() && (near_the_cut || k < 1 + iterator::ahead_most);
+    if (k != 0) {
+      it.match_ = found[0];
+      std::copy(found + 1, found + k, it.ahead_);
+      it.next_ = 0;
+      it.last_ = static_cast<unsigned char>(k - 1);
+      it.base_ = cut_off ? limit - l + 1 : 0;
+      it.resume_ = cut_off ? detail::pattern_resume{npos, 0, resume.credit} : resume;
+      return;
+    }
+    if (limit == text.size()) {
+      it.match_ = {};
+      return;
+    }
+    from = limit - l + 1;
+    it.resume_ = {npos, 0, resume.credit};
+    window = window > npos / 4 ? window : 2 * window;
+  }
 }
 
 }  // namespace trouve
