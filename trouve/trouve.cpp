@@ -116,15 +116,10 @@ std::size_t occurrences_into(const internal::prepared& state, std::string_view t
   return found;
 }
 
-// The window in which the iterator of all() looks for the occurrences
-// after the one it is asked for (matches::next), doubled each time a
-// window holds none, and at least eight times the pattern (the window's
-// last m - 1 bytes are read again by the next window). A search is some
-// 12 ns to set up: 'de ' in 64 MiB of prose, an occurrence every 34 bytes,
-// ran 1.4 GB/s by a search an occurrence against 2.7 by count's one search
-// (third Zen generation); the window bounds what a loop that stops early
-// has read for nothing.
-constexpr std::size_t first_window = 4096;
+// (The iterator of all() takes several occurrences a search, over an
+// internal::look_ahead window. A search is some 12 ns to set up: 'de ' in
+// 64 MiB of prose, an occurrence every 34 bytes, ran 1.4 GB/s by a search
+// an occurrence against 2.7 by count's one search, third Zen generation.)
 
 }  // namespace
 
@@ -282,13 +277,11 @@ void matches::next(iterator& it) noexcept {
     return;
   }
   // The next occurrence and up to ahead_most after it, by one search over
-  // a window of the text (the occurrences that begin in its first `window`
-  // bytes), windows growing until one holds an occurrence or the text ends.
+  // a window of the text, windows growing until one holds an occurrence or
+  // the text ends.
   std::size_t from = std::max(at + m, it.base_);
-  std::size_t window = m > npos / 16 ? npos / 2 : std::max(first_window, 8 * m);
-  for (;;) {
-    const std::size_t span = window > npos - m ? npos : window + m - 1;
-    const std::size_t limit = text.size() - from > span ? from + span : text.size();
+  for (internal::look_ahead window(m);; window.grow()) {
+    const std::size_t limit = window.end(from, text.size());
     std::size_t found[1 + iterator::ahead_most];
     const std::size_t k =
         occurrences_into(*state, text.substr(0, limit), from, found, 1 + iterator::ahead_most);
@@ -306,7 +299,6 @@ void matches::next(iterator& it) noexcept {
       return;
     }
     from = limit - m + 1;
-    window = window > npos / 4 ? window : 2 * window;
   }
 }
 

@@ -1110,18 +1110,15 @@ pattern_matches::pattern_matches(detail::shared<internal::automaton> state,
   }
 }
 
-// The window in which the iterator of all() looks for the matches after
-// the one it is asked for, doubled each time it holds none, and at least
-// eight times the longest pattern l. A match that begins within l bytes of
-// the window's end might be another in the whole text (a longer pattern
-// going on past it, or one earlier in the list), so the matches taken are
-// those that end l bytes or more before it, and no match of the whole text
-// begins before that unless the window has it; the next window begins
-// there. 8 present words in 128 KiB of prose (a match every 66 bytes) ran
-// 1.2 GB/s by a search a match, 2.1 by count's one pass (third Zen
-// generation).
-constexpr std::size_t first_window = 4096;
-
+// The iterator of all() takes the matches after the one it is asked for
+// from one pass over an internal::look_ahead window, its reach the longest
+// pattern l. A match that begins within l bytes of the window's end might
+// be another in the whole text (a longer pattern going on past it, or one
+// earlier in the list), so the matches taken are those that end l bytes or
+// more before it, and no match of the whole text begins before that unless
+// the window has it; the next window begins there. 8 present words in 128
+// KiB of prose (a match every 66 bytes) ran 1.2 GB/s by a search a match,
+// 2.1 by count's one pass (third Zen generation).
 void pattern_matches::next(iterator& it) noexcept {
   const internal::automaton* a = it.state_;
   const std::string_view text = it.text_;
@@ -1133,10 +1130,8 @@ void pattern_matches::next(iterator& it) noexcept {
   }
   from = std::max(from, it.base_);
   const std::size_t l = a->longest;
-  std::size_t window = l > npos / 16 ? npos / 2 : std::max(first_window, 8 * l);
-  for (;;) {
-    const std::size_t span = window > npos - l ? npos : window + l;
-    const std::size_t limit = text.size() - from > span ? from + span : text.size();
+  for (internal::look_ahead window(l);; window.grow()) {
+    const std::size_t limit = window.end(from, text.size());
     const std::string_view cut = text.substr(0, limit);
     pattern_match found[1 + iterator::ahead_most];
     std::size_t k = 0;
@@ -1169,7 +1164,6 @@ void pattern_matches::next(iterator& it) noexcept {
     }
     from = limit - l + 1;
     it.resume_ = {npos, 0, resume.credit};
-    window = window > npos / 4 ? window : 2 * window;
   }
 }
 

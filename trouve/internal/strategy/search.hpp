@@ -188,6 +188,32 @@ using found_sink = sink<std::size_t>;
 void find_each(const plan& p, std::string_view text, found_sink found,
                trace* record = nullptr) noexcept;
 
+// The window of a text over which the iterators of all() (a finder's, a
+// set's) look for the occurrences after the one they are asked for: the
+// starts in its first `size` bytes from where it begins, a search over it
+// reading `reach` bytes more (the pattern's length, a set's longest
+// pattern), so that its last `reach` bytes are read again by the next
+// search. first_size bytes, or eight times the reach, and doubled each time
+// a window holds none, so that a loop that stops early has read for nothing
+// at most about what it read before and one window.
+struct look_ahead {
+  static constexpr std::size_t first_size = 4096;
+
+  explicit look_ahead(std::size_t bytes_reached) noexcept
+      : reach(bytes_reached),
+        size(reach > npos / 16 ? npos / 2 : (8 * reach > first_size ? 8 * reach : first_size)) {}
+
+  // Where the window from `from` ends, in a text of n bytes (from <= n).
+  [[nodiscard]] std::size_t end(std::size_t from, std::size_t n) const noexcept {
+    const std::size_t span = size > npos - reach ? npos : size + reach;
+    return n - from > span ? from + span : n;
+  }
+  void grow() noexcept { size = size > npos / 4 ? size : 2 * size; }
+
+  std::size_t reach;
+  std::size_t size;
+};
+
 // The occurrences of `pattern` (two bytes or more) in `text`, as find_each
 // gives them, by memchr on the pattern's byte at `seek` where that byte is
 // rare in ordinary text (detail::rare), as find() looks for one inline:
