@@ -78,6 +78,12 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 int console::read_int() {
+  const std::optional<int> value = try_read_int();
+  if (!value) throw invalid_input();
+  return *value;
+}
+
+std::optional<int> console::try_read_int() {
   int c = peek();
   while (c == ' ' || c == '\t' || c == '\n') {
     ++in_pos_;
@@ -91,7 +97,7 @@ int console::read_int() {
     ++in_pos_;
     c = peek();
   }
-  if (!is_digit(c)) throw invalid_input();
+  if (!is_digit(c)) return std::nullopt;
 
   // The digits are all taken, however many there are; once the magnitude is
   // out of range it stops growing, so it cannot overflow.
@@ -102,7 +108,7 @@ int console::read_int() {
     ++in_pos_;
   }
   const std::uint64_t limit = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
-  if (magnitude > limit) throw invalid_input();
+  if (magnitude > limit) return std::nullopt;
   const auto value = static_cast<std::int64_t>(magnitude);
   return static_cast<int>(negative ? -value : value);
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <string>
@@ -17,8 +19,9 @@ namespace {
 using common::testing::memory_device;
 
 // Runs `ops` over a console reading `input`, `chunk` bytes per device read:
-// 'i' is read_int, 's' is skip_line. Returns each outcome, space-separated:
-// the integer read, "ok" for a skipped line, "invalid" or "end".
+// 'i' is read_int, 't' try_read_int, 's' skip_line. Returns each outcome,
+// space-separated: the integer read, "ok" for a skipped line, "invalid" (or
+// no value, for 't') or "end".
 std::string script(const std::string& input, std::string_view ops, std::size_t chunk) {
   memory_device dev(input, chunk);
   common::console con(dev);
@@ -28,6 +31,13 @@ std::string script(const std::string& input, std::string_view ops, std::size_t c
     try {
       if (op == 'i') {
         outcomes << con.read_int();
+      } else if (op == 't') {
+        const std::optional<int> value = con.try_read_int();
+        if (value) {
+          outcomes << *value;
+        } else {
+          outcomes << "invalid";
+        }
       } else {
         con.skip_line();
         outcomes << "ok";
@@ -73,10 +83,16 @@ TEST(Reading, IntegersAndLines) {
       {"NUL is a wrong entry, not the end", std::string("\0\n4\n", 4), "isi", "invalid ok 4"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(script(c.input, c.ops, 1 << 20), c.expected) << c.label;
-    // The same bytes a few at a time: nothing may depend on where a read ends.
-    EXPECT_EQ(script(c.input, c.ops, 1), c.expected) << c.label << " (byte by byte)";
-    EXPECT_EQ(script(c.input, c.ops, 3), c.expected) << c.label << " (3 at a time)";
+    // read_int, and try_read_int in its place: the same bytes, no value
+    // where the first throws invalid_input.
+    std::string trying(c.ops);
+    std::replace(trying.begin(), trying.end(), 'i', 't');
+    for (const std::string_view ops : {c.ops, std::string_view(trying)}) {
+      EXPECT_EQ(script(c.input, ops, 1 << 20), c.expected) << c.label << ", " << ops;
+      // The same bytes a few at a time: nothing may depend on where a read ends.
+      EXPECT_EQ(script(c.input, ops, 1), c.expected) << c.label << ", " << ops << " (byte by byte)";
+      EXPECT_EQ(script(c.input, ops, 3), c.expected) << c.label << ", " << ops << " (3 at a time)";
+    }
   }
 }
 

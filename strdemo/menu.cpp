@@ -60,12 +60,8 @@ t_menu menu(common::console& con) {
   afficher(con);
   con.put(" Saisir votre Choix : ");
   for (;;) {
-    int choice = 0;
-    try {
-      choice = con.read_int();
-    } catch (const common::invalid_input&) {
-      // as wrong as a number out of range
-    }
+    // (No integer at all is as wrong as a number out of range.)
+    const int choice = con.try_read_int().value_or(0);
     if (choice >= 1 && choice <= 4) {
       con.new_line(2);
       con.skip_line();
