@@ -21,7 +21,7 @@ using common::testing::memory_device;
 // Runs `ops` over a console reading `input`, `chunk` bytes per device read:
 // 'i' is read_int, 't' try_read_int, 's' skip_line. Returns each outcome,
 // space-separated: the integer read, "ok" for a skipped line, "invalid" (or
-// no value, for 't') or "end".
+// no value, for 't', which throws none) or "end".
 std::string script(const std::string& input, std::string_view ops, std::size_t chunk) {
   memory_device dev(input, chunk);
   common::console con(dev);
@@ -43,7 +43,7 @@ std::string script(const std::string& input, std::string_view ops, std::size_t c
         outcomes << "ok";
       }
     } catch (const common::invalid_input&) {
-      outcomes << "invalid";
+      outcomes << (op == 't' ? "thrown" : "invalid");  // try_read_int throws none
     } catch (const common::end_of_input&) {
       outcomes << "end";
     }
