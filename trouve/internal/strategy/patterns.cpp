@@ -713,10 +713,20 @@ void see(const automaton& a, const unsigned char* text, std::size_t n, std::size
 // next read on from the root, with no call and no settling: 100 words of
 // prose in 128 KiB, a match every dozen bytes, 86 % of them so, ran 0.27
 // to 0.29 GB/s, against 0.16 by a search a match and 0.37 by this loop
-// with no settling at all (third Zen generation); the others are settled
-// by search(), which takes the state at their end as a resumption's.
+// with no settling at all (third Zen generation). So is a pattern that
+// longer ones go on from where the next byte goes on with none of them
+// (search() was called for 1,640 of their 11,462 matches, now for 650),
+// and the others are settled by search(), which takes the state at their
+// end as a resumption's. A template on the sink, as bucket_each, so that
+// count() makes no call a match: with both,
+// the 100 words ran 0.32 GB/s where they had run 0.24 to 0.28 (five runs
+// each, one after the other). One chain of loads a byte (0.48 GB/s alone)
+// is what is left: a second chain that starts half a window on, its
+// matches kept until the first meets its state, gained nothing, its work
+// lost at each match that only search() settles (one every 80 bytes).
+template <class Found>
 void automaton_each(const automaton& a, std::string_view text, std::size_t from,
-                    pattern_method method, way w, detail::pattern_resume& next, match_sink found,
+                    pattern_method method, way w, detail::pattern_resume& next, Found& found,
                     pattern_trace* record) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
@@ -741,9 +751,23 @@ void automaton_each(const automaton& a, std::string_view text, std::size_t from,
           state = rows[state + class_of[bytes[p++]]];
           if (state >= first_output) break;
         }
-        const std::uint32_t own =
-            state >= first_output ? rows[state + k + automaton::settled_at] : none;
-        if (own == none) break;
+        if (state < first_output) break;
+        std::uint32_t own = rows[state + k + automaton::settled_at];
+        if (own == none) {
+          // A pattern that others go on from, whose text the state's is
+          // (no earlier start left), and that the next byte does not go
+          // on with: settled here too, at no cost but that byte's row.
+          const std::uint32_t depth = rows[state + k + automaton::depth_at];
+          if (rows[state + k + automaton::output_at] != state ||
+              (p < n &&
+               rows[rows[state + class_of[bytes[p]]] + k + automaton::depth_at] == depth + 1)) {
+            break;
+          }
+          own = rows[state + k + automaton::winner_at];
+          // (No shorter pattern of the state's text can win: it would have
+          // ended in this reading, an output the loop stops at.)
+          assert(a.sizes[own] == depth);
+        }
         if (!found({own, p - a.sizes[own], a.sizes[own]})) {
           if (record != nullptr) record->read += p - at;
           next = {p, 0, next.credit};
@@ -960,9 +984,11 @@ pattern_match find(const automaton& a, std::string_view text, std::size_t from,
   return first;
 }
 
-void find_each(const automaton& a, std::string_view text, std::size_t from, pattern_method method,
-               way w, detail::pattern_resume& next, match_sink found,
-               pattern_trace* record) noexcept {
+namespace {
+
+template <class Found>
+void each_match(const automaton& a, std::string_view text, std::size_t from, pattern_method method,
+                way w, detail::pattern_resume& next, Found& found, pattern_trace* record) noexcept {
   if (method == pattern_method::BUCKETS && a.empty != none) method = pattern_method::AUTOMATON;
   if (method == pattern_method::SUBSTRING && a.single == nullptr)
     method = pattern_method::AUTOMATON;
@@ -983,6 +1009,14 @@ void find_each(const automaton& a, std::string_view text, std::size_t from, patt
     return;
   }
   automaton_each(a, text, from, method, w, next, found, record);
+}
+
+}  // namespace
+
+void find_each(const automaton& a, std::string_view text, std::size_t from, pattern_method method,
+               way w, detail::pattern_resume& next, match_sink found,
+               pattern_trace* record) noexcept {
+  each_match(a, text, from, method, w, next, found, record);
 }
 
 bool occurs(const automaton& a, std::string_view text, std::size_t from, pattern_method method,
@@ -1081,7 +1115,7 @@ std::size_t patterns::count(std::string_view text) const noexcept {
   std::size_t found = 0;
   auto counted = [&](pattern_match) { return ++found, true; };
   detail::pattern_resume resume;
-  internal::find_each(*a, text, 0, a->method, way_of(*a, text, 0), resume, counted);
+  internal::each_match(*a, text, 0, a->method, way_of(*a, text, 0), resume, counted, nullptr);
   return found;
 }
 
