@@ -9,7 +9,7 @@
 // AVX2 or AVX-512 on x86-64, chosen when first used by what the processor
 // reports; NEON on 64-bit ARM; memchr elsewhere). Where it stops paying
 // (texts where nearly every position looks like a match) a second filter on
-// the pattern's ends takes over, then an direct vector scan for patterns of
+// the pattern's ends takes over, then a direct vector scan for patterns of
 // up to 16 bytes or the two-way search of Crochemore and Perrin. Short texts
 // and patterns with a rare first byte are searched inline, as
 // std::string_view::find is, without a call into the library.
