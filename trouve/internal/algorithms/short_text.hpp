@@ -96,13 +96,17 @@ inline std::size_t in_short_text(std::string_view text, std::string_view pattern
     // a phrase of common letters, whose first byte stands every few bytes,
     // has few candidates to branch on (a 21-byte one in capitals searched in
     // 64-byte texts of prose: 27-30 ns a text by the first mask alone, 20
-    // so, though by 8 % more instructions).
+    // so, though by 8 % more instructions). The second is looked for only
+    // where the first stands at all: an absent "Zurich" folded in texts of
+    // 64 bytes took 213 instructions a search with both, 152 before the
+    // second was added.
     const std::size_t end = last + seek + 1;
     const std::size_t base = std::min(seek, n - step_width);
     const std::size_t second = std::min(other, n - step_width);
-    std::uint64_t mask = (places_of(x + base, f.byte[0], f.loose[0]) >> (seek - base)) &
-                         (places_of(x + second, f.byte[1], f.loose[1]) >> (other - second));
+    std::uint64_t mask = places_of(x + base, f.byte[0], f.loose[0]) >> (seek - base);
     if (end - seek < step_width) mask &= (std::uint64_t{1} << (end - seek)) - 1;
+    if (mask == 0) return npos;
+    mask &= places_of(x + second, f.byte[1], f.loose[1]) >> (other - second);
     for (; mask != 0; mask &= mask - 1) {
       const auto at = static_cast<std::size_t>(std::countr_zero(mask));
       if (compared != nullptr) ++*compared;
