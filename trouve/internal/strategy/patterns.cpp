@@ -718,9 +718,9 @@ void see(const automaton& a, const unsigned char* text, std::size_t n, std::size
 // (search() was called for 1,640 of their 11,462 matches, now for 650),
 // and the others are settled by search(), which takes the state at their
 // end as a resumption's. A template on the sink, as bucket_each, so that
-// count() makes no call a match: with both,
-// the 100 words ran 0.32 GB/s where they had run 0.24 to 0.28 (five runs
-// each, one after the other). One chain of loads a byte (0.48 GB/s alone)
+// count() makes no call a match: with both, the 100 words ran 0.32 GB/s
+// where they had run 0.24 to 0.28 (five runs each, one after the other).
+// One chain of loads a byte (0.48 GB/s alone)
 // is what is left: a second chain that starts half a window on, its
 // matches kept until the first meets its state, gained nothing, its work
 // lost at each match that only search() settles (one every 80 bytes).
