@@ -564,26 +564,66 @@ inline std::uint64_t confirmed(const unsigned char* text, std::size_t n, std::si
   return kept;
 }
 
+// A step's candidates, its bits written to `bits`: those that pass their
+// buckets' heads where the scan compares them, else all of them.
+template <bool Confirm, class Simd>
+std::uint64_t step_candidates(const typename Simd::vec& passed, const unsigned char* text,
+                              std::size_t n, std::size_t at, const bucket_tables& t,
+                              unsigned char* bits) {
+  std::memcpy(bits, &passed, step_width);
+  std::uint64_t mask = Simd::nonzero_bits(passed);
+  if constexpr (Confirm) mask = confirmed(text, n, at, mask, bits, t);
+  return mask;
+}
+
 // (Flattened: GCC 12 made the step of four bytes a call once the loop
 // compared candidates, 16 absent patterns 27 % more instructions; the
 // step marked always_inline instead, GCC 12 for Windows refused to build
 // the AVX-512 file, its vector returned by a function outside the region.)
+//
+// A step's bits are tested once the next step's are worked out, but for
+// the first step's (after a match, the next is most often in it): the
+// branch on them goes wrong wherever a step has candidates (a fifth of the
+// steps for 8 absent patterns of prose, at random), and a branch that
+// waits on its own step's loads is settled late, the later the farther the
+// text comes from. 8 absent patterns, a program of their own, bits tested
+// at once: 10.3 GB/s from the second-level cache, 7.2 from the third (4
+// MiB), 7.0 from memory; patterns of no candidates, 13.9 from all three.
+// A step late: 10.6 and 8.4 (AVX2, third Zen generation, best of three).
+// bench/ (three runs each, before and after): at 64 MiB, 8 absent 6.4-6.5
+// to 7.4-7.6 by AVX2 and 4.1 to 4.3 by SSSE3, 16 absent 4.3 to 5.0 by
+// AVX2 (SSSE3 level), 8 present words 1 to 2 % slower; in cache AVX2
+// within 3 % either way, SSSE3 3 % slower (four registers a vector: one
+// vector more crowds its sixteen). Two steps late ran slower by AVX2 too,
+// for the same reason.
 template <int Width, bool Confirm, bool LowBytes, class Simd>
 TROUVE_INTERNAL_FLATTEN hit bucket_scan_of_width(const unsigned char* text, std::size_t n,
                                                  std::size_t at, const bucket_tables& t,
                                                  unsigned char* bits) {
   static_assert(sizeof(typename Simd::vec) == step_width);
   const buckets_step<Width, Simd, LowBytes> step(text, t);
-  for (; at + step_width + Width - 1 <= n; at += step_width) {
-    const typename Simd::vec passed = step(at);
-    if (Simd::zero(passed)) continue;
-    std::memcpy(bits, &passed, step_width);
-    std::uint64_t mask = Simd::nonzero_bits(passed);
-    if constexpr (Confirm) mask = confirmed(text, n, at, mask, bits, t);
-    if (mask == 0) continue;
-    return {at, mask, at + step_width};
+  if (at + step_width + Width - 1 > n) return {at, 0, at};
+  typename Simd::vec passed = step(at);
+  if (!Simd::zero(passed)) {
+    const std::uint64_t mask = step_candidates<Confirm, Simd>(passed, text, n, at, t, bits);
+    if (mask != 0) return {at, mask, at + step_width};
   }
-  return {at, 0, at};
+  at += step_width;
+  if (at + step_width + Width - 1 > n) return {at, 0, at};
+  passed = step(at);
+  for (;;) {
+    const std::size_t next = at + step_width;
+    const bool more = next + step_width + Width - 1 <= n;
+    typename Simd::vec ahead = passed;
+    if (more) ahead = step(next);
+    if (!Simd::zero(passed)) {
+      const std::uint64_t mask = step_candidates<Confirm, Simd>(passed, text, n, at, t, bits);
+      if (mask != 0) return {at, mask, at + step_width};
+    }
+    at = next;
+    if (!more) return {at, 0, at};
+    passed = ahead;
+  }
 }
 
 // (The comparison a template argument: a seventh argument, past the
