@@ -590,12 +590,12 @@ std::uint64_t step_candidates(const typename Simd::vec& passed, const unsigned c
 // at once: 10.3 GB/s from the second-level cache, 7.2 from the third (4
 // MiB), 7.0 from memory; patterns of no candidates, 13.9 from all three.
 // A step late: 10.6 and 8.4 (AVX2, third Zen generation, best of three).
-// bench/ (three runs each, before and after): at 64 MiB, 8 absent 6.4-6.5
-// to 7.4-7.6 by AVX2 and 4.1 to 4.3 by SSSE3, 16 absent 4.3 to 5.0 by
-// AVX2 (SSSE3 level), 8 present words 1 to 2 % slower; in cache AVX2
-// within 3 % either way, SSSE3 3 % slower (four registers a vector: one
-// vector more crowds its sixteen). Two steps late ran slower by AVX2 too,
-// for the same reason.
+// bench/ (three runs each, before and after): at 64 MiB, 8 absent 6.3-6.4
+// to 7.4 by AVX2 and 4.0-4.1 to 4.2-4.3 by SSSE3, 16 absent 4.3 to 4.8-5.0
+// by AVX2 (SSSE3 level), 8 present words level; in cache AVX2 within 3 %
+// either way, SSSE3 2 to 5 % slower (four registers a vector: one vector
+// more crowds its sixteen). Two steps late ran slower by AVX2 too, for the
+// same reason.
 template <int Width, bool Confirm, bool LowBytes, class Simd>
 TROUVE_INTERNAL_FLATTEN hit bucket_scan_of_width(const unsigned char* text, std::size_t n,
                                                  std::size_t at, const bucket_tables& t,
