@@ -316,15 +316,8 @@ void register_by_hand_benchmarks() {
         const checksum want =
             r.columns[c].name.rfind("mem", 0) == 0 && r.columns[c].name != "memchr loop" ? 0
                                                                                          : r.run(0);
-        if (const checksum got = r.run(c); got != want) {
-          state.SkipWithError("wrong answer");
-          return;
-        }
-        for (auto _ : state) {
-          checksum sum = r.run(c);
-          benchmark::DoNotOptimize(sum);
-        }
-        state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(r.bytes()));
+        checked_then_timed(
+            state, [&] { return r.run(c); }, true, want, r.bytes());
       });
     }
   }

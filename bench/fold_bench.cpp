@@ -396,19 +396,8 @@ void run_fold(benchmark::State& state, const fold_row& r) {
   const fold_contender searcher(r, C);
   // The exact search finds the pattern in lower case only, so its answer is
   // not checked; it is there for its time on the same bytes.
-  if (C != F_EXACT) {
-    if (const std::size_t got = searcher.answer<C>(); got != searcher.expected()) {
-      state.SkipWithError(
-          ("wrong answer: " + std::to_string(got) + ", not " + std::to_string(searcher.expected()))
-              .c_str());
-      return;
-    }
-  }
-  for (auto _ : state) {
-    std::size_t result = searcher.answer<C>();
-    benchmark::DoNotOptimize(result);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(r.in.bytes()));
+  checked_then_timed(
+      state, [&] { return searcher.answer<C>(); }, C != F_EXACT, searcher.expected(), r.in.bytes());
 }
 
 template <std::size_t... C>
@@ -520,14 +509,12 @@ double time_of(const table_reporter& times, const fold_row& r, fold_column c) {
 }  // namespace
 
 void register_fold_benchmarks() {
-  for (const fold_row& r : fold_rows()) {
-    for (const fold_column c : r.columns) {
-      if (!have(c)) continue;
-      benchmark::RegisterBenchmark(key(r, c).c_str(), [&r, c](benchmark::State& state) {
+  register_rows(
+      fold_rows(), [](fold_column c) { return have(c); },
+      [](const fold_row& r, fold_column c) { return key(r, c); },
+      [](benchmark::State& state, const fold_row& r, fold_column c) {
         fold_runs.at(static_cast<std::size_t>(c))(state, r);
       });
-    }
-  }
 }
 
 void print_fold_tables(const table_reporter& times) {

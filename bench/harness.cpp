@@ -304,18 +304,8 @@ class contender {
 template <column C>
 void run(benchmark::State& state, const input& in) {
   const contender searcher(in, C);
-  // Every answer checked once before it is timed.
-  if (const std::size_t got = searcher.answer<C>(); got != searcher.expected()) {
-    state.SkipWithError(
-        ("wrong answer: " + std::to_string(got) + ", not " + std::to_string(searcher.expected()))
-            .c_str());
-    return;
-  }
-  for (auto _ : state) {
-    std::size_t result = searcher.answer<C>();
-    benchmark::DoNotOptimize(result);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(in.text.size()));
+  checked_then_timed(
+      state, [&] { return searcher.answer<C>(); }, true, searcher.expected(), in.text.size());
   if (in.slice != 0) {
     const std::size_t texts = in.text.size() / in.slice;
     state.counters["texts"] = static_cast<double>(texts);
@@ -358,15 +348,11 @@ int main(int argc, char** argv) {
   using namespace bench;
   std::vector<row> all = search_rows();
   for (row& r : entry_rows()) all.push_back(std::move(r));
-  for (const row& r : all) {
-    for (const column c : r.columns) {
-      if (!have(c)) continue;
-      benchmark::RegisterBenchmark(table_reporter::key(r, c).c_str(),
-                                   [&r, c](benchmark::State& state) {
-                                     column_runs.at(static_cast<std::size_t>(c))(state, r.make());
-                                   });
-    }
-  }
+  register_rows(
+      all, [](column c) { return have(c); }, &table_reporter::key,
+      [](benchmark::State& state, const row& r, column c) {
+        column_runs.at(static_cast<std::size_t>(c))(state, r.make());
+      });
   register_set_benchmarks();
   register_fold_benchmarks();
   register_pattern_benchmarks();

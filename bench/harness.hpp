@@ -134,6 +134,40 @@ class table_reporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times_;
 };
 
+// A column's timing: `answer()` once, compared with `want` where `check`
+// (a wrong answer fails the row, timed not at all), then timed, each call
+// counted as `bytes` processed.
+template <class Answer>
+void checked_then_timed(benchmark::State& state, const Answer& answer, bool check, std::size_t want,
+                        std::size_t bytes) {
+  if (check) {
+    if (const std::size_t got = answer(); got != want) {
+      state.SkipWithError(
+          ("wrong answer: " + std::to_string(got) + ", not " + std::to_string(want)).c_str());
+      return;
+    }
+  }
+  for (auto _ : state) {
+    std::size_t result = answer();
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
+// Each row's columns that this build and processor measure (`have(c)`),
+// registered under `key(r, c)`, each run as `run(state, r, c)`. The rows
+// are kept for the whole run: the benchmarks refer to them.
+template <class Row, class Have, class Key, class Run>
+void register_rows(const std::vector<Row>& rows, const Have& have, const Key& key, const Run& run) {
+  for (const Row& r : rows) {
+    for (const auto c : r.columns) {
+      if (!have(c)) continue;
+      benchmark::RegisterBenchmark(key(r, c).c_str(),
+                                   [&r, c, run](benchmark::State& state) { run(state, r, c); });
+    }
+  }
+}
+
 // A speed in GB/s (ns a call below 64 KiB), or "n/a" when not measured.
 std::string speed(double bytes, double ns);
 

@@ -331,17 +331,8 @@ void run_patterns(benchmark::State& state, const p_row& r) {
     state.SkipWithError("the peer could not prepare the set");
     return;
   }
-  if (const std::size_t got = searcher.answer<C>(), want = expected_of(r, searcher, C);
-      got != want) {
-    state.SkipWithError(
-        ("wrong answer: " + std::to_string(got) + ", not " + std::to_string(want)).c_str());
-    return;
-  }
-  for (auto _ : state) {
-    std::size_t result = searcher.answer<C>();
-    benchmark::DoNotOptimize(result);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(r.in.bytes()));
+  checked_then_timed(
+      state, [&] { return searcher.answer<C>(); }, true, expected_of(r, searcher, C), r.in.bytes());
 }
 
 template <std::size_t... C>
@@ -466,6 +457,8 @@ struct replacing {
   std::vector<std::string> words = present_words(100);
   std::vector<std::string> upper;
   trouve::patterns set{words};
+  // absl's rule: where several words begin at one place, the longest.
+  trouve::patterns longest{words, trouve::fold::none, trouve::match_kind::leftmost_longest};
   replacing() {
     for (std::string w : words) {
       for (char& c : w) c = static_cast<char>(c - 'a' + 'A');
@@ -478,13 +471,17 @@ const replacing& replacement_input() {
   return r;
 }
 
-enum r_column : int { R_PATTERNS, R_ABSL, R_ONE_BY_ONE, R_COLUMNS };
-constexpr const char* r_column_names[R_COLUMNS] = {"patterns", "absl", "one by one"};
+// The set under each rule, absl's StrReplaceAll (leftmost-longest), and 100
+// calls of the one-pattern replace_all one after the other.
+enum r_column : int { R_PATTERNS, R_LONGEST, R_ABSL, R_ONE_BY_ONE, R_COLUMNS };
+constexpr const char* r_column_names[R_COLUMNS] = {"patterns", "patterns, longest", "absl",
+                                                   "one by one"};
 
 std::string replaced(r_column c) {
   const replacing& r = replacement_input();
   const std::string_view text = natural_text();
   if (c == R_PATTERNS) return trouve::replace_all(r.set, text, r.upper);
+  if (c == R_LONGEST) return trouve::replace_all(r.longest, text, r.upper);
 #if DEMO_HAVE_ABSL
   if (c == R_ABSL) {
     std::vector<std::pair<absl::string_view, absl::string_view>> pairs;
@@ -502,9 +499,10 @@ std::string replaced(r_column c) {
 }
 
 void run_replace(benchmark::State& state, r_column c) {
-  // The set's answer is the oracle's, its text between matches copied; the
-  // others are held to it where they mean the same (absl); the calls one
+  // The sets' answers are the oracle's under their rule, their text between
+  // matches copied; absl is held to the leftmost-longest one; the calls one
   // by one replace what the earlier ones left, their own answer.
+  const bool longest = c == R_LONGEST || c == R_ABSL;
   const std::string want = [&] {
     const replacing& r = replacement_input();
     std::string out;
@@ -518,7 +516,10 @@ void run_replace(benchmark::State& state, r_column c) {
       for (std::size_t i = 0; i < r.words.size(); ++i) {
         if (next[i] != std::string_view::npos && next[i] < from)
           next[i] = text.find(r.words[i], from);
-        if (next[i] < best) best = next[i], winner = i;
+        if (next[i] < best || (longest && next[i] == best && best != std::string_view::npos &&
+                               r.words[i].size() > r.words[winner].size())) {
+          best = next[i], winner = i;
+        }
       }
       if (best == std::string_view::npos) break;
       out.append(text.substr(from, best - from)) += r.upper[winner];
@@ -544,14 +545,12 @@ double time_of(const table_reporter& times, const p_row& r, p_column c) {
 }  // namespace
 
 void register_pattern_benchmarks() {
-  for (const p_row& r : p_rows()) {
-    for (const p_column c : r.columns) {
-      if (!have(c)) continue;
-      benchmark::RegisterBenchmark(key(r, c).c_str(), [&r, c](benchmark::State& state) {
+  register_rows(
+      p_rows(), [](p_column c) { return have(c); },
+      [](const p_row& r, p_column c) { return key(r, c); },
+      [](benchmark::State& state, const p_row& r, p_column c) {
         p_runs.at(static_cast<std::size_t>(c))(state, r);
       });
-    }
-  }
   for (int c = 0; c < R_COLUMNS; ++c) {
     if (c == R_ABSL && DEMO_HAVE_ABSL == 0) continue;
     benchmark::RegisterBenchmark(
@@ -599,13 +598,20 @@ void print_pattern_tables(const table_reporter& times) {
   }
   std::printf("\npatterns: fastest peer / patterns at worst %.2f, on %s (goal >= 1)\n", worst_peer,
               worst_row.c_str());
-  std::printf(
-      "\n### Replacing 100 words in 64 MiB\n\n| patterns | absl | one by one |\n|---|---|---|\n|");
-  for (const char* name : r_column_names) {
-    const double t = times.time(std::string("patterns/replace/100 words in 64 MiB/") + name);
-    std::printf(" %s |", speed(static_cast<double>(natural_text().size()), t).c_str());
+  // In ms, and over the set's time under its own rule (absl's is the
+  // longest's).
+  std::printf("\n### Replacing 100 words in 64 MiB\n\n| column | ms | time / the set's |\n");
+  std::printf("|---|---|---|\n");
+  for (int c = 0; c < R_COLUMNS; ++c) {
+    const auto time = [&](int of) {
+      return times.time(std::string("patterns/replace/100 words in 64 MiB/") + r_column_names[of]);
+    };
+    const double t = time(c);
+    const double set = time(c == R_ABSL ? R_LONGEST : R_PATTERNS);
+    std::printf("| %s | %s | %s |\n", r_column_names[c],
+                t > 0 ? std::to_string(static_cast<long long>(t / 1e6)).c_str() : "n/a",
+                ratio(t, set).c_str());
   }
-  std::printf("\n");
 }
 
 }  // namespace bench

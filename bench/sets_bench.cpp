@@ -350,19 +350,9 @@ class set_contender {
 template <set_column C>
 void run_set(benchmark::State& state, const set_row& r) {
   const set_contender searcher(r, C);
-  if (C != S_MEMCHR || r.in.set.size() == 1) {
-    if (const std::size_t got = searcher.answer<C>(); got != searcher.expected()) {
-      state.SkipWithError(
-          ("wrong answer: " + std::to_string(got) + ", not " + std::to_string(searcher.expected()))
-              .c_str());
-      return;
-    }
-  }
-  for (auto _ : state) {
-    std::size_t result = searcher.answer<C>();
-    benchmark::DoNotOptimize(result);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(r.in.bytes()));
+  checked_then_timed(
+      state, [&] { return searcher.answer<C>(); }, C != S_MEMCHR || r.in.set.size() == 1,
+      searcher.expected(), r.in.bytes());
 }
 
 template <std::size_t... C>
@@ -480,14 +470,12 @@ double time_of(const table_reporter& times, const set_row& r, set_column c) {
 }  // namespace
 
 void register_set_benchmarks() {
-  for (const set_row& r : set_rows()) {
-    for (const set_column c : r.columns) {
-      if (!have(c)) continue;
-      benchmark::RegisterBenchmark(key(r, c).c_str(), [&r, c](benchmark::State& state) {
+  register_rows(
+      set_rows(), [](set_column c) { return have(c); },
+      [](const set_row& r, set_column c) { return key(r, c); },
+      [](benchmark::State& state, const set_row& r, set_column c) {
         set_runs.at(static_cast<std::size_t>(c))(state, r);
       });
-    }
-  }
 }
 
 void print_set_tables(const table_reporter& times) {
