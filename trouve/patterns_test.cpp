@@ -576,6 +576,7 @@ TEST(Patterns, TheStreamsOfALongTextFindTheLeftmost) {
 
 // A text full of the patterns' first bytes: the skips stop paying and the
 // search goes on without them; a text without them is skipped, not read.
+// Skips are chosen only where they can pay on ordinary text.
 TEST(Patterns, SkipsAreTakenWherePayAndGivenUpWhereNot) {
   const std::vector<std::string_view> list = {"ab", "ac"};
   const trouve::internal::automaton a(list.data(), list.size(), fold::none,
@@ -589,6 +590,22 @@ TEST(Patterns, SkipsAreTakenWherePayAndGivenUpWhereNot) {
   EXPECT_FALSE(trouve::internal::find(a, std::string(10000, 'a'), 0, pattern_method::SKIP,
                                       trouve::internal::fastest(), &crowded));
   EXPECT_GT(crowded.read, 9000U);
+  // More patterns than the buckets hold: skips where their first bytes are
+  // rare in ordinary text, not where two are among its commonest.
+  std::vector<std::string> capitals;
+  std::vector<std::string> lower;
+  for (int i = 0; i < 100; ++i) {
+    capitals.push_back("Q" + std::to_string(i));
+    lower.push_back((i % 2 == 0 ? "e" : "a") + std::to_string(i));
+  }
+  const auto method_of = [](const std::vector<std::string>& words) {
+    const std::vector<std::string_view> views(words.begin(), words.end());
+    return trouve::internal::automaton(views.data(), views.size(), fold::none,
+                                       match_kind::leftmost_first)
+        .method;
+  };
+  EXPECT_EQ(method_of(capitals), pattern_method::SKIP);
+  EXPECT_EQ(method_of(lower), pattern_method::AUTOMATON);
   // An empty pattern matches everywhere; nothing is skipped.
   const std::vector<std::string_view> with_empty = {"ab", ""};
   EXPECT_EQ(

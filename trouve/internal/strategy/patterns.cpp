@@ -29,6 +29,13 @@ constexpr std::uint32_t none = automaton::none;
 // the text is full of the patterns' first bytes.
 constexpr std::ptrdiff_t skip_cost = 16;
 constexpr std::ptrdiff_t give_up_after = 1024;
+// The commonest bytes of ordinary text by their rank (commonness(): the
+// space and fifteen lower-case letters; in the tests' French prose 0.7 %
+// of its bytes for 'h', 1.5 to 5.5 % for the other letters, 19 % for the
+// space): where two of them begin patterns, skips pass some 45 bytes each
+// on that prose at best ('h' and 'c'), 10 to 20 for most pairs, and each
+// costs skip_cost.
+constexpr unsigned commonest = 100;
 
 // The sets searched by buckets: eight buckets of eight patterns at most.
 constexpr std::size_t bucket_patterns = 64;
@@ -348,7 +355,9 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
   // The bytes that leave the root, for the skips.
   std::uint64_t leaving[4] = {};
   for (unsigned b = 0; b < 256; ++b) {
-    if (rows[class_of[b]] != 0) leaving[b >> 6] |= std::uint64_t{1} << (b & 63);
+    if (rows[class_of[b]] == 0) continue;
+    leaving[b >> 6] |= std::uint64_t{1} << (b & 63);
+    if (commonness(static_cast<unsigned char>(b)) >= commonest) ++common_starts;
   }
   starts = detail::class_of(leaving);
   if (n == 1 && !list[0].empty()) single = std::make_unique<prepared>(list[0], f);
@@ -373,11 +382,18 @@ pattern_method choose(const automaton& a) noexcept {
   // 0.5 GB/s through the automaton, AVX2, third Zen generation); more than
   // that, a bucket holds so many patterns that its candidates are most
   // positions of a text: the automaton, with skips where every byte does
-  // not begin a pattern.
+  // not begin a pattern and the patterns' first bytes are not common ones
+  // (two of the commonest: skips of prose would pass fewer bytes than they
+  // cost, and a search would read its first kilobyte or so that way before
+  // it gives them up; 100 absent patterns of prose in texts of 256 B to 4
+  // KiB, 0.33 to 0.43 GB/s with skips, 0.53 to 1.09 without them, in 128
+  // KiB 3 % fewer instructions; AVX2, third Zen generation).
   if (a.empty != none) return pattern_method::AUTOMATON;
   if (a.single != nullptr) return pattern_method::SUBSTRING;
   if (a.count <= bucket_patterns) return pattern_method::BUCKETS;
-  if (a.starts.how == detail::byte_class::kind::ANY) return pattern_method::AUTOMATON;
+  if (a.starts.how == detail::byte_class::kind::ANY || a.common_starts >= 2) {
+    return pattern_method::AUTOMATON;
+  }
   return pattern_method::SKIP;
 }
 

@@ -142,8 +142,10 @@ struct automaton {
   // runs 23; from memory 10 to 12 GB/s both, AVX2, third Zen generation).
   bool paired = false;
   filter pair[2]{};
-  // The bytes that leave the root (either case, folded), and the method.
+  // The bytes that leave the root (either case, folded), how many of them
+  // are among the commonest of ordinary text (choose()), and the method.
   detail::byte_class starts{};
+  std::uint32_t common_starts = 0;
   pattern_method method = pattern_method::AUTOMATON;
   // The sets and ranges that hold it (trouve.hpp's detail::shared).
   mutable std::atomic<std::size_t> references{1};
