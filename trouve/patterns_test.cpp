@@ -595,8 +595,12 @@ TEST(Patterns, SkipsAreTakenWherePayAndGivenUpWhereNot) {
   std::vector<std::string> capitals;
   std::vector<std::string> lower;
   for (int i = 0; i < 100; ++i) {
-    capitals.push_back("Q" + std::to_string(i));
-    lower.push_back((i % 2 == 0 ? "e" : "a") + std::to_string(i));
+    // (Appended, not prefixed: MinGW's GCC 12 takes the insertion that
+    // operator+ makes for an overlapping copy, -Wrestrict.)
+    capitals.emplace_back(1, 'Q');
+    capitals.back() += std::to_string(i);
+    lower.emplace_back(1, i % 2 == 0 ? 'e' : 'a');
+    lower.back() += std::to_string(i);
   }
   const auto method_of = [](const std::vector<std::string>& words) {
     const std::vector<std::string_view> views(words.begin(), words.end());
