@@ -386,7 +386,7 @@ pattern_method choose(const automaton& a) noexcept {
   // (two of the commonest: skips of prose would pass fewer bytes than they
   // cost, and a search would read its first kilobyte or so that way before
   // it gives them up; 100 absent patterns of prose in texts of 256 B to 4
-  // KiB, 0.33 to 0.43 GB/s with skips, 0.53 to 1.09 without them, in 128
+  // KiB, 0.32 to 0.42 GB/s with skips, 0.53 to 1.09 without them, in 128
   // KiB 3 % fewer instructions; AVX2, third Zen generation).
   if (a.empty != none) return pattern_method::AUTOMATON;
   if (a.single != nullptr) return pattern_method::SUBSTRING;
