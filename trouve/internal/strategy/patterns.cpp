@@ -422,9 +422,10 @@ constexpr std::size_t stream_after = 1024;
 // the state there (true); else p moved past the window and state set to
 // the state there (false). `reread` counts the bytes read more than once
 // (the streams' starts).
-template <std::size_t K>
+template <std::size_t K, std::size_t Span>
 bool in_streams(const automaton& a, const unsigned char* bytes, std::size_t& p,
-                std::uint32_t& state, std::size_t& reread, std::size_t span) noexcept {
+                std::uint32_t& state, std::size_t& reread, std::size_t any_span) noexcept {
+  const std::size_t span = Span != 0 ? Span : any_span;
   const std::uint32_t* rows = a.rows.data();
   const std::uint32_t* class_of = a.class_of;
   const std::uint32_t first_output = a.first_output;
@@ -488,10 +489,25 @@ bool in_streams(const automaton& a, const unsigned char* bytes, std::size_t& p,
 // (rows of 125 KiB), 96 KiB in cache: four streams 1.86 GB/s, six 2.09,
 // eight 1.90; 1,000 (rows of some 2 MiB): 0.86, 1.12 and 1.29 (third Zen
 // generation, its second-level cache 512 KiB).
+//
+// A whole window's span is a constant of the loop, so that every stream's
+// byte is addressed from one register and a displacement (t + i * 4096 +
+// j). With the span a variable, each stream's offset takes a register, and
+// at -O2 GCC 12 kept three of the six on the stack, reloaded at every byte:
+// 3.5 loads a byte where the automaton needs 3 (the byte, its class, the
+// next row), and this processor issues 3 a cycle. 100 absent patterns of
+// prose, 128 KiB, GB/s with the variable and with the constant: GCC -O2
+// 1.74 and 2.00, clang 14 -O2 1.80 and 1.93, -O3 1.79 and 1.96; GCC -O3,
+// which kept them in registers, 2.00 both (a program of its own, best of
+// five, third Zen generation). The last, shorter window keeps the variable.
 bool in_streams(const automaton& a, const unsigned char* bytes, std::size_t& p,
                 std::uint32_t& state, std::size_t& reread, std::size_t span) noexcept {
-  return a.streams == 8 ? in_streams<8>(a, bytes, p, state, reread, span)
-                        : in_streams<6>(a, bytes, p, state, reread, span);
+  if (span == stream_span) {
+    return a.streams == 8 ? in_streams<8, stream_span>(a, bytes, p, state, reread, span)
+                          : in_streams<6, stream_span>(a, bytes, p, state, reread, span);
+  }
+  return a.streams == 8 ? in_streams<8, 0>(a, bytes, p, state, reread, span)
+                        : in_streams<6, 0>(a, bytes, p, state, reread, span);
 }
 
 // The search, as find() says, from `from` in the automaton's state
