@@ -438,18 +438,52 @@ bool in_streams(const automaton& a, const unsigned char* bytes, std::size_t& p,
   }
   reread += (K - 1) * warm;
   std::size_t j = 0;
-  for (; j < span; ++j) {
-    // (One comparison for all: first_output is a power of two, above every
-    // state without an output. The states by value, in registers: a
-    // maximum by reference kept them in memory, every step a store and a
-    // load.)
-    std::uint32_t any = 0;
+  // (One comparison for all: first_output is a power of two, above every
+  // state without an output. The states by value, in registers: a maximum
+  // by reference kept them in memory, every step a store and a load.)
+  if constexpr (Span != 0 && Span % 8 == 0 && std::endian::native == std::endian::little) {
+    // Half the streams take their bytes from a word of eight, read once:
+    // their loads of a byte become a shift and a mask, work for the
+    // arithmetic units while the others' stay with the load ports (the
+    // automaton's 3 loads a byte, 3 a cycle on this processor). 100 absent
+    // patterns of prose, 128 KiB: 1.99 GB/s with none so, 2.20 with half
+    // (GCC 12, -O2 and -O3), 2.12 with a third, 1.7 to 2.0 with all; clang
+    // 14 1.97 and 1.98; 64 MiB 2.02 and 2.18 to 2.23; 1,000 absent 1.34 and
+    // 1.36 to 1.38; present words level (a program of its own, best of
+    // five, third Zen generation).
+    constexpr std::size_t from_words = K / 2;
+    std::size_t ends = span;  // the byte of the spans where a pattern first ends
+    for (; j < span && ends == span; j += 8) {
+      std::uint64_t word[from_words];
 #pragma GCC unroll 8
-    for (std::size_t i = 0; i < K; ++i) {
-      s[i] = rows[s[i] + class_of[t[i * span + j]]];
-      any |= s[i];
+      for (std::size_t i = 0; i < from_words; ++i) std::memcpy(&word[i], t + i * span + j, 8);
+#pragma GCC unroll 8
+      for (std::size_t q = 0; q < 8; ++q) {
+        std::uint32_t any = 0;
+#pragma GCC unroll 8
+        for (std::size_t i = 0; i < K; ++i) {
+          const unsigned byte = i < from_words ? static_cast<unsigned>(word[i] >> (8 * q)) & 0xFFU
+                                               : t[i * span + j + q];
+          s[i] = rows[s[i] + class_of[byte]];
+          any |= s[i];
+        }
+        if (any >= first_output) {
+          ends = j + q;
+          break;
+        }
+      }
     }
-    if (any >= first_output) break;
+    j = ends;
+  } else {
+    for (; j < span; ++j) {
+      std::uint32_t any = 0;
+#pragma GCC unroll 8
+      for (std::size_t i = 0; i < K; ++i) {
+        s[i] = rows[s[i] + class_of[t[i * span + j]]];
+        any |= s[i];
+      }
+      if (any >= first_output) break;
+    }
   }
   if (j == span) {
     p += K * span;
