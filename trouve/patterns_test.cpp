@@ -520,9 +520,9 @@ TEST(Patterns, TheStreamsOfALongTextFindTheLeftmost) {
     // OR, which is right only where the first of those is a power of two.
     EXPECT_TRUE(std::has_single_bit(a.first_output)) << a.first_output;
     // The streams begin after 1,024 bytes read alone, in windows of k
-    // spans of 4,096 bytes: two windows, then the rest in k parts.
+    // spans: two windows, then the rest in k parts.
     const std::size_t alone = 1024;
-    const std::size_t span = 4096;
+    const std::size_t span = trouve::internal::stream_span;
     const std::size_t after_windows = alone + 2 * k * span;
     const std::size_t size = after_windows + 6208;
     const std::size_t part = (size - after_windows) / k;
@@ -533,7 +533,7 @@ TEST(Patterns, TheStreamsOfALongTextFindTheLeftmost) {
         {alone + 2 * span + 10, alone + span - 20},    // late in span 1, early in span 2
         {alone + 3 * span + 1, alone + 3 * span - 1},  // at span 3's start, and before it
         {alone + k * span - 2},                        // across the window's end
-        {alone + span * (k + 3) + 5, alone + span * (k + 1) + 4090},
+        {alone + span * (k + 3) + 5, alone + span * (k + 1) + span - 6},
         {},
         {after_windows + part - 3},  // the parts after the windows
         {after_windows + 3 * part + 1, after_windows + 3 * part - 1},

@@ -402,13 +402,12 @@ namespace {
 // The automaton's reading is a chain of dependent loads, one a byte (some
 // five cycles each from the first-level cache: 0.5 GB/s on the third Zen
 // generation whatever the set), so a long text is read as a.streams
-// streams of stream_span bytes side by side, whose chains overlap. Each
-// stream but the first starts at the root `longest` bytes before its span,
-// so that its state where its span begins is the automaton's (a state's
-// text is no longer than the longest pattern). A search reads stream_after
-// bytes alone first, so that texts whose matches come every few bytes
-// never pay for the streams' start.
-constexpr std::size_t stream_span = 4096;
+// streams of stream_span bytes (patterns.hpp) side by side, whose chains
+// overlap. Each stream but the first starts at the root `longest` bytes
+// before its span, so that its state where its span begins is the
+// automaton's (a state's text is no longer than the longest pattern). A
+// search reads stream_after bytes alone first, so that texts whose matches
+// come every few bytes never pay for the streams' start.
 constexpr std::size_t stream_after = 1024;
 // The text left after the whole windows (and a text shorter than a window)
 // is read as one window of a.streams spans of an equal part of it, where a
@@ -525,7 +524,7 @@ bool in_streams(const automaton& a, const unsigned char* bytes, std::size_t& p,
 // generation, its second-level cache 512 KiB).
 //
 // A whole window's span is a constant of the loop, so that every stream's
-// byte is addressed from one register and a displacement (t + i * 4096 +
+// byte is addressed from one register and a displacement (t + i * stream_span +
 // j). With the span a variable, each stream's offset takes a register, and
 // at -O2 GCC 12 kept three of the six on the stack, reloaded at every byte:
 // 3.5 loads a byte where the automaton needs 3 (the byte, its class, the

@@ -156,10 +156,18 @@ struct automaton {
 inline constexpr std::size_t short_for_steps = 64 + 3;
 
 // The automaton reads a long text as six or eight streams side by side
-// (patterns.cpp), over windows of as many spans of 4 KiB, and what is left
-// after them, a text shorter than a window among them, as one window of
-// as many equal parts where a part has this many bytes or more (measured
-// with four streams): 100 absent
+// (patterns.cpp), over windows of as many spans of this many bytes: 4 KiB
+// and a line of the cache more, so that the streams' bytes of one step lie
+// in different sets of the first-level cache, not all in one (addresses
+// 4 KiB apart share a set) with the table's rows crowded out of it: 100
+// absent patterns of prose, 64 MiB, 2.05 GB/s by spans of 4,096 bytes and
+// 2.10 by these; 1,000 absent 1.25 and 1.31; 128 KiB 2.00 and 2.05
+// (index_bench, two runs each, third Zen generation).
+inline constexpr std::size_t stream_span = 4096 + 64;
+
+// What is left after the whole windows (a text shorter than a window
+// among them) is read as one window of as many equal parts, where a part
+// has this many bytes or more (measured with four streams): 100 absent
 // patterns ran 0.67 GB/s in 32 KiB of prose and 1.3 in 128 KiB, against
 // 1.8 in 2 MiB, the last 16 KiB having been read by one chain of loads.
 // The later streams' starts read some bytes again: at most (streams - 1) *
