@@ -521,7 +521,8 @@ bool in_streams(const automaton& a, const unsigned char* bytes, std::size_t& p,
 // keep the first-level cache's ports busy). 100 absent patterns of prose
 // (rows of 125 KiB), 96 KiB in cache: four streams 1.86 GB/s, six 2.09,
 // eight 1.90; 1,000 (rows of some 2 MiB): 0.86, 1.12 and 1.29 (third Zen
-// generation, its second-level cache 512 KiB).
+// generation, its second-level cache 512 KiB). Again with the constant
+// span and the words below, 128 KiB: six 2.20, eight 1.83 (GCC 12 -O3).
 //
 // A whole window's span is a constant of the loop, so that every stream's
 // byte is addressed from one register and a displacement (t + i * stream_span +
