@@ -18,6 +18,7 @@
 #include "trouve/replace.hpp"
 #include "trouve/testing/fenced_text.hpp"
 #include "trouve/testing/folding.hpp"
+#include "trouve/testing/prose.hpp"
 #include "trouve/testing/ways.hpp"
 #include "trouve/trouve.hpp"
 
@@ -738,3 +739,129 @@ TEST(Patterns, ReplaceAllTakesOneReplacementAPattern) {
 }
 
 }  // namespace
+
+// The path that each kind of set takes through the public entries (find,
+// contains, count, all and the block finder), as the trace of the public
+// entries records it: the method chosen when the set was made, and for the
+// buckets a vector way wherever the processor has one, whatever the
+// patterns' first bytes, with no byte read by the automaton but at the
+// very ends of a text. (A set of words that all begin with one letter was
+// given the way of its one first byte, the plain way, which has no steps:
+// the automaton read every byte.)
+TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
+  std::vector<std::string> capitals;
+  std::vector<std::string> lower;
+  for (int i = 0; i < 100; ++i) {
+    capitals.emplace_back(1, 'Q');
+    capitals.back() += std::to_string(i);
+    lower.emplace_back(1, i % 2 == 0 ? 'e' : 'a');
+    lower.back() += std::to_string(i);
+  }
+  struct kind_of_set {
+    const char* label;
+    std::vector<std::string> words;
+    fold folding;
+    match_kind rule;
+    pattern_method method;
+  };
+  const kind_of_set kinds[] = {
+      {"distinct first bytes",
+       {"baleine", "dauphin", "girafe", "hibou", "koala", "lynx", "morse", "yack"},
+       fold::none,
+       match_kind::leftmost_first,
+       pattern_method::BUCKETS},
+      {"two words of one first byte",
+       {"chaton", "chiot"},
+       fold::none,
+       match_kind::leftmost_first,
+       pattern_method::BUCKETS},
+      {"eight words of one first byte",
+       {"cachalot", "camembert", "capuchon", "carambole", "cerceau", "citadelle", "coquelicot",
+        "cylindre"},
+       fold::none,
+       match_kind::leftmost_first,
+       pattern_method::BUCKETS},
+      {"one prefix of five bytes",
+       {"interdit", "interne", "interprete", "intervalle", "interview", "intercalaire", "interlude",
+        "intersection"},
+       fold::none,
+       match_kind::leftmost_first,
+       pattern_method::BUCKETS},
+      {"one first byte, folded",
+       {"CHATON", "chiot", "Cygne"},
+       fold::ascii,
+       match_kind::leftmost_first,
+       pattern_method::BUCKETS},
+      {"one first byte, leftmost-longest",
+       {"cachalot", "cacha", "cygne"},
+       fold::none,
+       match_kind::leftmost_longest,
+       pattern_method::BUCKETS},
+      {"one pattern",
+       {"cachalot"},
+       fold::none,
+       match_kind::leftmost_first,
+       pattern_method::SUBSTRING},
+      {"100 of rare first bytes", capitals, fold::none, match_kind::leftmost_first,
+       pattern_method::SKIP},
+      {"100 of common first bytes", lower, fold::none, match_kind::leftmost_first,
+       pattern_method::AUTOMATON},
+  };
+  const std::string long_prose = trouve::testing::prose(std::size_t{128} << 10);
+  const std::string short_prose = long_prose.substr(0, 1 << 10);
+  for (const kind_of_set& kind : kinds) {
+    const std::vector<std::string_view> views(kind.words.begin(), kind.words.end());
+    const trouve::patterns set(kind.words, kind.folding, kind.rule);
+    const trouve::internal::automaton a(views.data(), views.size(), kind.folding, kind.rule);
+    ASSERT_EQ(a.method, kind.method) << kind.label;
+    for (const std::string& text : {long_prose, short_prose}) {
+      const trouve::internal::way w = trouve::internal::way_for(a, text.size());
+      const std::string where = std::string(kind.label) + ", " + std::to_string(text.size()) +
+                                " bytes, way " + trouve::internal::name(w);
+      if (kind.method == pattern_method::BUCKETS) {
+        EXPECT_EQ(w, trouve::internal::fastest()) << where;
+      }
+      const unsigned method_bit = 1U << static_cast<unsigned>(kind.method);
+      const unsigned way_bit = 1U << static_cast<unsigned>(w);
+      const auto through = [&](const char* entry, const auto& call) {
+        trouve::internal::pattern_trace trace;
+        {
+          const trouve::internal::watching watch(trace);
+          call();
+        }
+        EXPECT_EQ(trace.methods, method_bit) << where << ", " << entry;
+        EXPECT_EQ(trace.ways & ~way_bit, 0U) << where << ", " << entry;
+        if (kind.method == pattern_method::BUCKETS) {
+          EXPECT_EQ(trace.read, 0U) << where << ", " << entry;
+        }
+      };
+      through("find", [&] { EXPECT_FALSE(set.find(text)) << where; });
+      through("contains", [&] { EXPECT_FALSE(set.contains(text)) << where; });
+      through("count", [&] { EXPECT_EQ(set.count(text), 0U) << where; });
+      through("all", [&] { EXPECT_EQ(std::ranges::distance(set.all(text)), 0) << where; });
+      if (text.size() == long_prose.size()) {
+        trouve::internal::pattern_trace trace;
+        {
+          const trouve::internal::watching watch(trace);
+          trouve::block_pattern_finder blocks(set);
+          std::size_t found = 0;
+          const auto on_match = [&](pattern_match) { ++found; };
+          for (std::size_t at = 0; at < text.size(); at += 4096) {
+            blocks.feed(std::string_view(text).substr(at, 4096), on_match);
+          }
+          blocks.finish(on_match);
+          EXPECT_EQ(found, 0U) << where;
+        }
+        // (The few bytes of a block's joint with the next, or the text's
+        // last few, fewer than a step's copy takes, are the automaton's.)
+        EXPECT_EQ(trace.methods & method_bit, method_bit) << where << ", blocks";
+        if (kind.method == pattern_method::BUCKETS) {
+          EXPECT_EQ(trace.ways & (1U << static_cast<unsigned>(trouve::internal::fastest())),
+                    trace.ways)
+              << where << ", blocks";
+          EXPECT_LT(trace.read, text.size() / 64) << where << ", blocks";
+        }
+      }
+    }
+  }
+}

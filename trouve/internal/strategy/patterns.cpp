@@ -397,6 +397,37 @@ pattern_method choose(const automaton& a) noexcept {
   return pattern_method::SKIP;
 }
 
+way way_for(const automaton& a, std::size_t n) noexcept {
+  // The skips scan for the patterns' first bytes: the byte set's way for
+  // them (memchr for one byte). The buckets' and the pair's steps are
+  // vector steps, which the plain way has none of: a vector way wherever
+  // the processor has one, whatever the first bytes, so that a set of
+  // words that all begin with one letter is not read by the automaton a
+  // byte at a time ({"chat", "chien"} in 128 KiB of prose: 0.6 GB/s so,
+  // where {"chat", "dhien"} ran 28 by the pair's steps; fifth Zen
+  // generation). A text too short for a step is copied into one: the
+  // fastest way, with no choice by size; from memory, the way that reads
+  // memory fastest (preferences.hpp). The automaton and a finder's search
+  // take no way of this.
+  if (a.method == pattern_method::SKIP) return way_for(direction::FORWARD, n, a.starts);
+  if (n < short_for_steps) return fastest();
+  return read_from_memory(n) ? fastest_from_memory() : fastest();
+}
+
+namespace {
+
+std::atomic<pattern_trace*> watch{nullptr};
+
+}  // namespace
+
+watching::watching(pattern_trace& trace) noexcept {
+  watch.store(&trace, std::memory_order_relaxed);
+}
+
+watching::~watching() { watch.store(nullptr, std::memory_order_relaxed); }
+
+pattern_trace* watched() noexcept { return watch.load(std::memory_order_relaxed); }
+
 namespace {
 
 // The automaton's reading is a chain of dependent loads, one a byte (some
@@ -800,6 +831,7 @@ void automaton_each(const automaton& a, std::string_view text, std::size_t from,
   const std::uint32_t* class_of = a.class_of;
   const std::size_t k = a.classes;
   const std::uint32_t first_output = a.first_output;
+  if (record != nullptr) record->methods |= 1U << static_cast<unsigned>(method);
   for (;;) {
     std::size_t at = from;
     std::uint32_t state = 0;
@@ -885,6 +917,7 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
   const std::size_t start = from;
   std::size_t checked = 0;
   std::size_t skipped = 0;
+  if (record != nullptr) record->methods |= 1U << static_cast<unsigned>(pattern_method::BUCKETS);
   leftmost best;
   unsigned char bits[step_width];  // a step's bucket bits, from the scan
   const auto flush = [&] {
@@ -1043,6 +1076,7 @@ pattern_match find(const automaton& a, std::string_view text, std::size_t from,
   };
   if (method == pattern_method::BUCKETS && a.empty == none) {
     if (next != nullptr) *next = {npos, 0};  // nothing read after the match
+    if (record != nullptr) record->ways |= 1U << static_cast<unsigned>(w);
     bucket_each(a, text, from, w, kept, record);
     return first;
   }
@@ -1058,7 +1092,9 @@ void each_match(const automaton& a, std::string_view text, std::size_t from, pat
   if (method == pattern_method::BUCKETS && a.empty != none) method = pattern_method::AUTOMATON;
   if (method == pattern_method::SUBSTRING && a.single == nullptr)
     method = pattern_method::AUTOMATON;
+  if (record != nullptr) record->ways |= 1U << static_cast<unsigned>(w);
   if (method == pattern_method::SUBSTRING) {
+    if (record != nullptr) record->methods |= 1U << static_cast<unsigned>(method);
     // (A finder's search an occurrence: the sets of one pattern are the
     // finder's to search.)
     next = {npos, 0};
@@ -1086,16 +1122,23 @@ void find_each(const automaton& a, std::string_view text, std::size_t from, patt
 }
 
 bool occurs(const automaton& a, std::string_view text, std::size_t from, pattern_method method,
-            way w) noexcept {
+            way w, pattern_trace* record) noexcept {
   if (method == pattern_method::SUBSTRING ||
       (method == pattern_method::BUCKETS && a.empty == none)) {
-    return static_cast<bool>(find(a, text, from, method, w));
+    return static_cast<bool>(find(a, text, from, method, w, record));
   }
   std::size_t end = 0;
   std::size_t skipped = 0;
   std::size_t reread = 0;
-  return static_cast<bool>(
-      search(a, text, from, 0, method, w, false, end, skipped, reread, nullptr));
+  const bool found =
+      static_cast<bool>(search(a, text, from, 0, method, w, false, end, skipped, reread, nullptr));
+  if (record != nullptr) {
+    record->methods |= 1U << static_cast<unsigned>(method);
+    record->ways |= 1U << static_cast<unsigned>(w);
+    record->read += end - from - skipped + reread;
+    record->skipped += skipped;
+  }
+  return found;
 }
 
 }  // namespace trouve::internal
@@ -1104,12 +1147,9 @@ namespace trouve {
 
 namespace {
 
-// The way of the skips over `text` from `from`.
-// (A text too short for a vector step is copied into one: the fastest way,
-// without the choice by size.)
+// The way of the set's searches over `text` from `from`.
 internal::way way_of(const internal::automaton& a, std::string_view text, std::size_t from) {
-  if (text.size() - from < internal::short_for_steps) return internal::fastest();
-  return internal::way_for(internal::direction::FORWARD, text.size() - from, a.starts);
+  return internal::way_for(a, text.size() - from);
 }
 
 }  // namespace
@@ -1163,13 +1203,13 @@ match_kind patterns::kind() const noexcept {
 pattern_match patterns::find(std::string_view text, std::size_t from) const noexcept {
   const internal::automaton* a = state_.get();
   if (a == nullptr || from > text.size()) return {};
-  return internal::find(*a, text, from, a->method, way_of(*a, text, from));
+  return internal::find(*a, text, from, a->method, way_of(*a, text, from), internal::watched());
 }
 
 bool patterns::contains(std::string_view text) const noexcept {
   const internal::automaton* a = state_.get();
   if (a == nullptr) return false;
-  return internal::occurs(*a, text, 0, a->method, way_of(*a, text, 0));
+  return internal::occurs(*a, text, 0, a->method, way_of(*a, text, 0), internal::watched());
 }
 
 // (The matches of all() in one search, without a range: a range's copy of
@@ -1181,7 +1221,8 @@ std::size_t patterns::count(std::string_view text) const noexcept {
   std::size_t found = 0;
   auto counted = [&](pattern_match) { return ++found, true; };
   detail::pattern_resume resume;
-  internal::each_match(*a, text, 0, a->method, way_of(*a, text, 0), resume, counted, nullptr);
+  internal::each_match(*a, text, 0, a->method, way_of(*a, text, 0), resume, counted,
+                       internal::watched());
   return found;
 }
 
@@ -1195,7 +1236,8 @@ std::size_t patterns::find_many(std::string_view text, std::size_t from,
     out[found++] = m;
     return found < most;
   };
-  internal::find_each(*a, text, from, a->method, way_of(*a, text, from), resume, kept);
+  internal::find_each(*a, text, from, a->method, way_of(*a, text, from), resume, kept,
+                      internal::watched());
   return found;
 }
 
@@ -1206,7 +1248,8 @@ pattern_matches::pattern_matches(detail::shared<internal::automaton> state,
     : state_(std::move(state)), text_(text) {
   const internal::automaton* a = state_.get();
   if (a != nullptr) {
-    first_ = internal::find(*a, text_, 0, a->method, way_of(*a, text_, 0), nullptr, &resume_);
+    first_ = internal::find(*a, text_, 0, a->method, way_of(*a, text_, 0), internal::watched(),
+                            &resume_);
   }
 }
 
@@ -1245,7 +1288,8 @@ void pattern_matches::next(iterator& it) noexcept {
       return k < 1 + iterator::ahead_most;
     };
     detail::pattern_resume resume = it.resume_;
-    internal::find_each(*a, cut, from, a->method, way_of(*a, cut, from), resume, kept);
+    internal::find_each(*a, cut, from, a->method, way_of(*a, cut, from), resume, kept,
+                        internal::watched());
     // Where the window ended the search, the search after goes on from
     // where no match can have been cut, with none of its states.
     const bool cut_off = limit != text.size() && (near_the_cut || k < 1 + iterator::ahead_most);

@@ -177,6 +177,12 @@ inline constexpr std::size_t shortest_stream_span = 256;
 // The method the library takes for the patterns of `a`.
 [[nodiscard]] pattern_method choose(const automaton& a) noexcept;
 
+// The way the public entries take for the patterns of `a` over `n` bytes
+// from where a search begins: the one its method's scans run fastest on
+// (patterns.cpp says what that rests on), never chosen by how many first
+// bytes the patterns have but for the skips, which scan for those bytes.
+[[nodiscard]] way way_for(const automaton& a, std::size_t n) noexcept;
+
 // What searches did, for tests: the bytes read through the automaton, the
 // bytes the skips and the buckets' steps passed over, and the candidates'
 // comparisons. A trace may follow many searches: the
@@ -186,7 +192,25 @@ struct pattern_trace {
   std::size_t skipped = 0;
   std::size_t checked = 0;  // the candidates' cost: 32 each, and their comparisons
                             // (a word each, a byte of a pattern past its first eight)
+  // The methods that the passes ran (bit 1 << method, the buckets' and the
+  // skips' handing over to the automaton included) and the ways they were
+  // given (bit 1 << way).
+  unsigned methods = 0;
+  unsigned ways = 0;
 };
+
+// The trace that the public entries (patterns' find, contains, count, all
+// and the block states through them) add what they do to, or null, as it
+// is but in the tests that pin the path each kind of set takes through
+// them: one relaxed load a call. The tests install one for the calls of
+// their own thread and none at the same time in another.
+struct watching {
+  explicit watching(pattern_trace& trace) noexcept;
+  watching(const watching&) = delete;
+  watching& operator=(const watching&) = delete;
+  ~watching();
+};
+[[nodiscard]] pattern_trace* watched() noexcept;
 
 // The leftmost match at `from` or later (from <= text.size()), by the rule
 // of `a`, with the method `method` and the way `w` for its scans. Where
@@ -215,6 +239,6 @@ void find_each(const automaton& a, std::string_view text, std::size_t from, patt
 // Whether any pattern occurs at `from` or later (from <= text.size()): stops
 // at the first match the automaton sees, settled or not.
 [[nodiscard]] bool occurs(const automaton& a, std::string_view text, std::size_t from,
-                          pattern_method method, way w) noexcept;
+                          pattern_method method, way w, pattern_trace* record = nullptr) noexcept;
 
 }  // namespace trouve::internal

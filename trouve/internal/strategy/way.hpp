@@ -33,6 +33,11 @@ inline constexpr way all_ways[] = {way::PLAIN, way::SSE2, way::AVX2, way::AVX512
 // the build has one).
 [[nodiscard]] way fastest() noexcept;
 
+// The fastest way this processor has for a text read from memory
+// (scan.hpp's read_from_memory): preferences.hpp says where it is not
+// the widest.
+[[nodiscard]] way fastest_from_memory() noexcept;
+
 enum class direction { FORWARD, BACKWARD };
 
 // The places among the 64 bytes from `p` (all inside the text) of `byte`,

@@ -90,15 +90,11 @@ way fastest() noexcept {
   return chosen;
 }
 
-namespace {
-
 // The way for a text read from memory (scan.hpp), by the same table.
 way fastest_from_memory() noexcept {
   static const way chosen = widest_allowed(preferred(), true);
   return chosen;
 }
-
-}  // namespace
 
 const char* name(way w) noexcept {
   switch (w) {
