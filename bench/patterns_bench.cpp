@@ -437,6 +437,30 @@ std::vector<p_row>& p_rows() {
                        columns(size < 64 * mib, false)});
       }
     }
+    // The shapes of the sets that users bring, over distinct texts in turn
+    // (one text searched again is learnt by the branch predictors): words
+    // that all begin with one letter, or with one prefix, and one pattern
+    // past the buckets' count, beside the same number of absent patterns.
+    // A prefix of an absent word is added to it: the word stays absent.
+    for (const std::size_t size : {128 * kib, kib}) {
+      p_input text;
+      text.owned = std::make_shared<const std::string>(natural_text().substr(0, 4 * 128 * kib));
+      text.whole = *text.owned;
+      text.slice = size;
+      const std::string where = size == kib ? "shapes, 1 KiB" : "shapes, 128 KiB";
+      for (const std::size_t k : {2U, 8U, 64U, 65U}) {
+        const std::vector<std::string> list = absent_patterns(k, text.whole);
+        for (const char* prefix : {"", "c", "inte"}) {
+          if (k > 8 && *prefix != '\0') continue;
+          p_input in = text;
+          for (const std::string& word : list) in.list.push_back(prefix + word);
+          const std::string label =
+              std::to_string(k) + " absent" +
+              (*prefix == '\0' ? std::string() : ", prefix '" + std::string(prefix) + "'");
+          all.push_back({where, label, std::move(in), columns(true, true, k)});
+        }
+      }
+    }
     const std::vector<std::string> eight = absent_patterns(8, natural_text());
     for (const std::size_t size : {16U, 64U, 256U, 1024U, 4096U}) {
       p_input in;

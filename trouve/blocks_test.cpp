@@ -15,6 +15,17 @@
 #include "trouve/replace.hpp"
 #include "trouve/testing/prose.hpp"
 
+// The bytes a replacer has copied from its search's pending ones.
+namespace trouve::detail {
+struct block_probe {
+  template <class Replacer>
+  static std::size_t copied(const Replacer& r) {
+    const block_writer& writer = r;
+    return writer.copied_;
+  }
+};
+}  // namespace trouve::detail
+
 namespace {
 
 using trouve::fold;
@@ -176,3 +187,36 @@ TEST(Blocks, SetsOfPatternsEveryCut) {
 }
 
 }  // namespace
+
+// The replacers linear whatever the blocks: the bytes they copy from their
+// searches' pending ones, fewer than two a byte fed and 4m for the end,
+// blocks of one byte included (they copied up to 2m - 1 bytes on every feed,
+// O(m) a byte), and their output still replace_all's.
+TEST(Blocks, ReplacersCopyFewerThanTwoBytesAByteFed) {
+  const std::string text = trouve::testing::prose(std::size_t{64} << 10);
+  for (const std::size_t m : {16U, 3000U}) {
+    std::string pattern(m, 'Z');  // (the prose has no 'Z')
+    pattern.replace(0, 3, "de ");
+    for (const std::size_t block : {std::size_t{1}, std::size_t{7}, m, 2 * m + 1}) {
+      const std::string where = "m = " + std::to_string(m) + ", blocks of " + std::to_string(block);
+      std::string one;
+      std::string many;
+      const auto into_one = [&](std::string_view piece) { one += piece; };
+      const auto into_many = [&](std::string_view piece) { many += piece; };
+      trouve::block_replacer single(trouve::finder(pattern), "X");
+      trouve::block_pattern_replacer set(trouve::patterns({std::string_view(pattern), "ZZ"}),
+                                         {"X", "Y"});
+      for (std::size_t at = 0; at < text.size(); at += block) {
+        const std::string_view piece = std::string_view(text).substr(at, block);
+        single.feed(piece, into_one);
+        set.feed(piece, into_many);
+      }
+      single.finish(into_one);
+      set.finish(into_many);
+      EXPECT_EQ(one, text) << where;
+      EXPECT_EQ(many, text) << where;
+      EXPECT_LE(trouve::detail::block_probe::copied(single), 2 * text.size() + 4 * m) << where;
+      EXPECT_LE(trouve::detail::block_probe::copied(set), 2 * text.size() + 4 * m) << where;
+    }
+  }
+}

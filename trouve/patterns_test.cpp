@@ -747,7 +747,8 @@ TEST(Patterns, ReplaceAllTakesOneReplacementAPattern) {
 // patterns' first bytes, with no byte read by the automaton but at the
 // very ends of a text. (A set of words that all begin with one letter was
 // given the way of its one first byte, the plain way, which has no steps:
-// the automaton read every byte.)
+// the automaton read every byte.) A build without vector scans has no steps
+// at all: there the method alone is checked.
 TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
   std::vector<std::string> capitals;
   std::vector<std::string> lower;
@@ -821,6 +822,9 @@ TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
       if (kind.method == pattern_method::BUCKETS) {
         EXPECT_EQ(w, trouve::internal::fastest()) << where;
       }
+      // The plain way has no steps (a build without vector scans): its
+      // buckets hand the text to the automaton at once.
+      const bool stepless = kind.method == pattern_method::BUCKETS && w == way::PLAIN;
       const unsigned method_bit = 1U << static_cast<unsigned>(kind.method);
       const unsigned way_bit = 1U << static_cast<unsigned>(w);
       const auto through = [&](const char* entry, const auto& call) {
@@ -829,8 +833,12 @@ TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
           const trouve::internal::watching watch(trace);
           call();
         }
-        EXPECT_EQ(trace.methods, method_bit) << where << ", " << entry;
         EXPECT_EQ(trace.ways & ~way_bit, 0U) << where << ", " << entry;
+        if (stepless) {
+          EXPECT_EQ(trace.methods & method_bit, method_bit) << where << ", " << entry;
+          return;
+        }
+        EXPECT_EQ(trace.methods, method_bit) << where << ", " << entry;
         if (kind.method == pattern_method::BUCKETS) {
           EXPECT_EQ(trace.read, 0U) << where << ", " << entry;
         }
@@ -855,7 +863,7 @@ TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
         // (The few bytes of a block's joint with the next, or the text's
         // last few, fewer than a step's copy takes, are the automaton's.)
         EXPECT_EQ(trace.methods & method_bit, method_bit) << where << ", blocks";
-        if (kind.method == pattern_method::BUCKETS) {
+        if (kind.method == pattern_method::BUCKETS && !stepless) {
           EXPECT_EQ(trace.ways & (1U << static_cast<unsigned>(trouve::internal::fastest())),
                     trace.ways)
               << where << ", blocks";

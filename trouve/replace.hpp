@@ -175,6 +175,12 @@ class block_finder {
  private:
   friend class block_replacer;
 
+  // Whether a block of `size` bytes settles positions: a long one, or one
+  // that completes the gathered bytes; else it is only gathered.
+  [[nodiscard]] bool settles(std::size_t size) const noexcept {
+    return m_ == 0 || size >= 2 * m_ || pending_.size() + size >= 2 * m_;
+  }
+
   // The occurrences among the first `count` positions of `bytes`, which
   // starts at settled_ and holds the m - 1 bytes after them; then pending_
   // drops the bytes before the first position left.
@@ -216,6 +222,8 @@ class block_finder {
 
 namespace detail {
 
+struct block_probe;
+
 // What the replacing block states share: the bytes not written yet are
 // those held from before a block (a copy of the search's pending bytes,
 // from their offset) and then the block's.
@@ -223,9 +231,17 @@ class block_writer {
  protected:
   explicit block_writer(std::size_t most) { held_.reserve(most); }
 
-  void hold(const std::string& pending, std::size_t from) {
+  // The search's pending bytes held, where the block about to be fed
+  // settles some (`settles`): a block that is only gathered writes nothing,
+  // and copying the pending bytes for each of those made blocks of one byte
+  // cost O(m) a byte. So each copy, of fewer than 2m bytes, is paid for by
+  // a block of 2m bytes or more or by the m + 1 positions or more that the
+  // gathered bytes settle: fewer than two bytes copied a byte fed.
+  void hold(bool settles, const std::string& pending, std::size_t from) {
+    if (!settles) return;
     held_.assign(pending);
     held_from_ = from;
+    copied_ += pending.size();
   }
 
   // The whole text's bytes before `to` are written (or replaced).
@@ -247,9 +263,12 @@ class block_writer {
   }
 
  private:
+  friend struct block_probe;  // the tests' count of the bytes copied
+
   std::string held_;           // the bytes held before the block
   std::size_t held_from_ = 0;  // their offset in the whole text
   std::size_t written_ = 0;    // the whole text's bytes before it are written
+  std::size_t copied_ = 0;     // the bytes held so far, for the tests
 };
 
 }  // namespace detail
@@ -272,7 +291,7 @@ class block_replacer : private detail::block_writer {
   template <class Sink>
   void feed(std::string_view block, Sink&& sink) {
     // The bytes not written yet are those held and the block's.
-    hold(search_.pending_, search_.settled_);
+    hold(search_.settles(block.size()), search_.pending_, search_.settled_);
     const std::size_t start = search_.fed();
     search_.feed(block, [&](std::size_t at) { replace(at, block, start, sink); });
     write(search_.settled_, block, start, sink);
@@ -280,7 +299,7 @@ class block_replacer : private detail::block_writer {
 
   template <class Sink>
   void finish(Sink&& sink) {
-    hold(search_.pending_, search_.settled_);
+    hold(true, search_.pending_, search_.settled_);
     const std::size_t end = search_.fed();
     search_.finish([&](std::size_t at) { replace(at, {}, end, sink); });
     write(end, {}, end, sink);
@@ -293,6 +312,8 @@ class block_replacer : private detail::block_writer {
     sink(std::string_view(replacement_));
     written_to(at + search_.m_);
   }
+
+  friend struct detail::block_probe;
 
   block_finder search_;
   std::string replacement_;
@@ -364,6 +385,11 @@ class block_pattern_finder {
  private:
   friend class block_pattern_replacer;
 
+  // Whether a block of `size` bytes settles offsets (block_finder's).
+  [[nodiscard]] bool settles(std::size_t size) const noexcept {
+    return l_ == 0 || size >= 2 * l_ || pending_.size() + size >= 2 * l_;
+  }
+
   // The matches that start among the first `count` offsets of `bytes`,
   // which begins at `base` of the whole text and holds the l - 1 bytes after
   // those offsets (or the rest of the text).
@@ -420,7 +446,7 @@ class block_pattern_replacer : private detail::block_writer {
   template <class Sink>
   void feed(std::string_view block, Sink&& sink) {
     // The bytes not written yet are those held and the block's.
-    hold(search_.pending_, search_.settled_);
+    hold(search_.settles(block.size()), search_.pending_, search_.settled_);
     const std::size_t start = search_.fed();
     search_.feed(block, [&](pattern_match m) { replace(m, block, start, sink); });
     write(search_.settled_, block, start, sink);
@@ -428,7 +454,7 @@ class block_pattern_replacer : private detail::block_writer {
 
   template <class Sink>
   void finish(Sink&& sink) {
-    hold(search_.pending_, search_.settled_);
+    hold(true, search_.pending_, search_.settled_);
     const std::size_t end = search_.fed();
     search_.finish([&](pattern_match m) { replace(m, {}, end, sink); });
     write(end, {}, end, sink);
@@ -464,6 +490,8 @@ class block_pattern_replacer : private detail::block_writer {
     sink(replacement(m.pattern));
     written_to(m.offset + m.size);
   }
+
+  friend struct detail::block_probe;
 
   block_pattern_finder search_;
   std::string bytes_;  // the replacements end to end

@@ -23,13 +23,14 @@
 
 // The processors this build has vector scans for. The scans use the GNU
 // dialect (target attributes, the vector intrinsics' headers); other
-// compilers get the portable way alone.
-#if defined(__GNUC__) && defined(__x86_64__)
+// compilers get the portable way alone, and so does a build with
+// TROUVE_NO_VECTORS (the CMake option TROUVE_VECTORS=OFF), which tests it.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(TROUVE_NO_VECTORS)
 #define TROUVE_INTERNAL_X86 1
 #else
 #define TROUVE_INTERNAL_X86 0
 #endif
-#if defined(__GNUC__) && defined(__aarch64__)
+#if defined(__GNUC__) && defined(__aarch64__) && !defined(TROUVE_NO_VECTORS)
 #define TROUVE_INTERNAL_NEON 1
 #else
 #define TROUVE_INTERNAL_NEON 0

@@ -50,10 +50,10 @@ TEST(Search, EveryMethodIsAvailableOrSaysSo) {
   EXPECT_TRUE(trouve::internal::available(way::PLAIN));
   EXPECT_TRUE(trouve::internal::available(trouve::internal::way_for(
       trouve::internal::direction::FORWARD, 1 << 20, trouve::internal::ends("ab"))));
-#if defined(__x86_64__)
+#if TROUVE_INTERNAL_X86
   EXPECT_TRUE(trouve::internal::available(way::SSE2)) << "SSE2 is the x86-64 baseline";
 #endif
-#if defined(__aarch64__)
+#if TROUVE_INTERNAL_NEON
   EXPECT_TRUE(trouve::internal::available(way::NEON)) << "NEON is the 64-bit ARM baseline";
 #endif
 }
