@@ -438,8 +438,14 @@ namespace {
 // before its span, so that its state where its span begins is the
 // automaton's (a state's text is no longer than the longest pattern). A
 // search reads stream_after bytes alone first, so that texts whose matches
-// come every few bytes never pay for the streams' start.
-constexpr std::size_t stream_after = 1024;
+// come every few bytes never pay for the streams' start; past that many
+// bytes without a match, the streams. With 1,024 bytes alone, a text of 1
+// KiB was read by one chain of loads whole: 64 absent patterns of prose
+// ran 0.52 GB/s on texts of 1 KiB against 3.4 on 128 KiB, 65 absent 0.66;
+// by 128 bytes (and parts of 64 bytes, patterns.hpp) 0.93 and 2.0, with
+// 8 and 100 present words within the machine's noise (2 to 3 % slower
+// at worst; index_bench, two runs each, fifth Zen generation).
+constexpr std::size_t stream_after = 128;
 // The text left after the whole windows (and a text shorter than a window)
 // is read as one window of a.streams spans of an equal part of it, where a
 // part is at least shortest_stream_span (patterns.hpp) and four times the

@@ -169,10 +169,12 @@ inline constexpr std::size_t stream_span = 4096 + 64;
 // among them) is read as one window of as many equal parts, where a part
 // has this many bytes or more (measured with four streams): 100 absent
 // patterns ran 0.67 GB/s in 32 KiB of prose and 1.3 in 128 KiB, against
-// 1.8 in 2 MiB, the last 16 KiB having been read by one chain of loads.
+// 1.8 in 2 MiB, the last 16 KiB having been read by one chain of loads;
+// parts of 64 bytes, so that texts of a few hundred bytes are read in
+// streams too (patterns.cpp's stream_after says what that gained).
 // The later streams' starts read some bytes again: at most (streams - 1) *
-// longest a window.
-inline constexpr std::size_t shortest_stream_span = 256;
+// longest a window, and a part is four times the longest pattern or more.
+inline constexpr std::size_t shortest_stream_span = 64;
 
 // The method the library takes for the patterns of `a`.
 [[nodiscard]] pattern_method choose(const automaton& a) noexcept;
