@@ -873,3 +873,35 @@ TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
     }
   }
 }
+
+// Up to eight patterns are told apart by their first bytes, unless two
+// begin alike: then by their rarest windows, as larger sets are, so that a
+// text full of their common prefix has no candidate in their tables (by
+// their first bytes every "int" of it was one of each bucket, turned down
+// by the scan's comparisons one by one: 1.4 GB/s on such a text, 7.7 so).
+TEST(Patterns, WordsOfOnePrefixAreToldApartByTheirOtherBytes) {
+  const std::vector<std::string_view> list = {"interdit", "interne", "intervalle", "interlude"};
+  const trouve::internal::automaton a(list.data(), list.size(), fold::none,
+                                      match_kind::leftmost_first);
+  ASSERT_EQ(a.method, pattern_method::BUCKETS);
+  std::string text;
+  while (text.size() < (std::size_t{16} << 10)) text += "un point, des points int\xE9rieurs. ";
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t candidates = 0;
+  for (std::size_t at = 0; at + a.buckets.width <= text.size(); ++at) {
+    candidates += a.buckets.bits(bytes + at) != 0 ? 1U : 0U;
+  }
+  EXPECT_EQ(candidates, 0U);
+  // And through the public entries, nothing but the buckets' steps.
+  const trouve::patterns set(list);
+  trouve::internal::pattern_trace trace;
+  {
+    const trouve::internal::watching watch(trace);
+    EXPECT_EQ(set.count(text), 0U);
+  }
+  if (trouve::internal::fastest() == way::PLAIN) GTEST_SKIP() << "the plain way has no steps";
+  // (The last few bytes, fewer than a step's copy takes, are the
+  // automaton's.)
+  EXPECT_LT(trace.read, 8U);
+  EXPECT_EQ(trace.checked, 0U);
+}

@@ -241,7 +241,22 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
       lowered.push_back(static_cast<char>(lower(static_cast<unsigned char>(b), loose)));
     }
   }
-  const bool first_bytes = n <= 8;
+  // (Unless two of the eight or fewer begin alike: their first bytes tell
+  // them from each other no better than from the text, every "int" of a
+  // text a candidate of each of "interdit", "interne", …; their rarest
+  // windows, as for more patterns.)
+  // (A pair searched by its own filters hands over its candidates at
+  // their starts: its fingerprints stay its first bytes.)
+  bool first_bytes = n <= 8;
+  const bool pairs = n == 2 && f == fold::none && shortest_size >= 2;
+  if (first_bytes && n > 1 && !pairs) {
+    const std::size_t w = std::clamp<std::size_t>(shortest_size, 1, 3);
+    std::vector<std::string_view> firsts;
+    for (std::size_t i = 0; i < n; ++i)
+      firsts.push_back(std::string_view(lowered).substr(lowered_at[i], w));
+    std::sort(firsts.begin(), firsts.end());
+    first_bytes = std::adjacent_find(firsts.begin(), firsts.end()) == firsts.end();
+  }
   buckets.width = first_bytes ? std::clamp<std::size_t>(shortest_size, 1, 3)
                               : std::clamp<std::size_t>(longest_size, 1, 4);
   std::vector<std::uint32_t> offset_of(n);
@@ -364,13 +379,10 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
   // Two patterns, exactly: each its own filter of three rare bytes, among
   // the first bytes that both have, so that one step reads no further than
   // the shorter pattern does.
-  if (n == 2 && f == fold::none) {
-    const std::size_t shorter = std::min(list[0].size(), list[1].size());
-    if (shorter >= 2) {
-      paired = true;
-      pair[0] = internal::choose(list[0].substr(0, shorter));
-      pair[1] = internal::choose(list[1].substr(0, shorter));
-    }
+  if (pairs) {
+    paired = true;
+    pair[0] = internal::choose(list[0].substr(0, shortest_size));
+    pair[1] = internal::choose(list[1].substr(0, shortest_size));
   }
   method = choose(*this);
 }

@@ -113,7 +113,8 @@ struct automaton {
   // compare) and where its fingerprint lies in it, and every pattern in
   // lower case, end to end, pattern i from lowered_at[i]. A pattern's
   // fingerprint is its first buckets.width bytes in a set of eight patterns
-  // or fewer; in a larger set, the window of buckets.width bytes (its whole,
+  // or fewer whose first bytes differ (or a pair, searched by its own
+  // filters); in any other set, the window of buckets.width bytes (its whole,
   // where it is shorter) that ordinary text holds least often, among those
   // that begin in its first max_offset bytes; `reach` is the furthest any
   // begins.
