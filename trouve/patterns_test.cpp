@@ -905,3 +905,29 @@ TEST(Patterns, WordsOfOnePrefixAreToldApartByTheirOtherBytes) {
   EXPECT_LT(trace.read, 8U);
   EXPECT_EQ(trace.checked, 0U);
 }
+
+// The automaton reads a long text in streams side by side, a short one
+// alone: the streams' starts are the only bytes read twice (without them
+// its reading is one chain of loads, several times slower).
+TEST(Patterns, TheAutomatonReadsALongTextInStreams) {
+  std::vector<std::string> words;
+  for (int i = 0; i < 100; ++i) {
+    words.emplace_back(1, i % 2 == 0 ? 'e' : 'a');
+    words.back() += std::to_string(i);
+  }
+  const trouve::patterns set(words);
+  for (const std::size_t size : {std::size_t{100}, std::size_t{1} << 10, std::size_t{64} << 10}) {
+    const std::string text = trouve::testing::prose(size);
+    trouve::internal::pattern_trace trace;
+    {
+      const trouve::internal::watching watch(trace);
+      EXPECT_EQ(set.count(text), 0U);
+    }
+    EXPECT_EQ(trace.methods, 1U << static_cast<unsigned>(pattern_method::AUTOMATON)) << size;
+    if (size <= 100) {
+      EXPECT_EQ(trace.reread, 0U) << size;
+    } else {
+      EXPECT_GT(trace.reread, 0U) << size;
+    }
+  }
+}

@@ -908,6 +908,7 @@ void automaton_each(const automaton& a, std::string_view text, std::size_t from,
         search(a, text, at, state, method, w, true, end, skipped, reread, &next, alone);
     if (record != nullptr) {
       record->read += end - at - skipped + reread;
+      record->reread += reread;
       record->skipped += skipped;
     }
     if (!m || !found(m)) return;

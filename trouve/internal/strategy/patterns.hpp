@@ -195,6 +195,8 @@ struct pattern_trace {
   std::size_t skipped = 0;
   std::size_t checked = 0;  // the candidates' cost: 32 each, and their comparisons
                             // (a word each, a byte of a pattern past its first eight)
+  std::size_t reread = 0;   // of `read`, the bytes the streams' starts read again
+                            // (none but where a long text was read in streams)
   // The methods that the passes ran (bit 1 << method, the buckets' and the
   // skips' handing over to the automaton included) and the ways they were
   // given (bit 1 << way).

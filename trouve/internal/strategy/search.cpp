@@ -627,8 +627,8 @@ template <class Compare>
 void each_over_plan(const plan& p, std::string_view text, found_sink found, trace* record) {
   const std::size_t m = p.pattern.size();
   if (m > text.size()) return;
-  if (!Compare::folds && record == nullptr && p.by != way::PLAIN && m <= step_width &&
-      short_text(text, p.pattern)) {
+  if (!Compare::folds && p.by != way::PLAIN && m <= step_width && short_text(text, p.pattern)) {
+    if (record != nullptr) ++record->one_steps;
     each_in_one_step(p, text, found);
     return;
   }

@@ -39,6 +39,8 @@ struct trace {
   std::size_t charged_in_all = 0;     // the work charged, every filter of every search
   std::size_t refilters = 0;          // how many times a second filter took over
   std::size_t compared_linearly = 0;  // text bytes compared by the two-way searches
+  std::size_t one_steps = 0;          // short texts whose every occurrence one vector
+                                      // step found (find_each)
 };
 
 // The bound on a filter's work (search.cpp): each candidate is charged

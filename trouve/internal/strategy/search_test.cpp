@@ -58,6 +58,43 @@ TEST(Search, EveryMethodIsAvailableOrSaysSo) {
 #endif
 }
 
+// The paths that exist for speed alone, each taken where it is meant to be
+// (each answer is the same without it: only this tells that it is gone).
+// Every vector way has the tables of byte classes and of the buckets of
+// several patterns, SSE2 too where the processor has SSSE3's shuffle (SSE2
+// without them scanned a set of 15 bytes 11 times slower, 8 patterns 2.3);
+// and every occurrence of a short text is found by one vector step (a
+// search an occurrence, 1.5 times slower on texts of 64 bytes).
+TEST(Search, ThePathsForSpeedAreTaken) {
+  for (const way w : trouve::testing::usable_ways()) {
+    if (w == way::PLAIN) continue;
+#if TROUVE_INTERNAL_X86
+    if (w == way::SSE2 && __builtin_cpu_supports("ssse3") == 0) continue;
+#endif
+    const trouve::internal::implementation& i = trouve::internal::implementation_of(w);
+    EXPECT_NE(i.tables_scan, nullptr) << name(w);
+    EXPECT_NE(i.map_scan, nullptr) << name(w);
+    EXPECT_NE(i.class_count, nullptr) << name(w);
+    EXPECT_NE(i.bucket_scan, nullptr) << name(w);
+    EXPECT_NE(i.confirming_bucket_scan, nullptr) << name(w);
+    EXPECT_NE(i.pair_scan, nullptr) << name(w);
+  }
+  const std::string text = trouve::testing::prose(64);
+  const trouve::internal::plan p =
+      trouve::internal::plan_for(trouve::internal::direction::FORWARD, text, "les");
+  trouve::internal::trace record;
+  std::size_t found = 0;
+  auto counted = [&](std::size_t) { return ++found, true; };
+  trouve::internal::find_each(p, text, counted, &record);
+  std::size_t expected = 0;
+  for (std::size_t at = text.find("les"); at != npos; at = text.find("les", at + 3)) ++expected;
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(record.one_steps, p.by == way::PLAIN ? 0U : 1U) << name(p.by);
+  if (trouve::internal::fastest() != way::PLAIN) {
+    EXPECT_NE(p.by, way::PLAIN);
+  }
+}
+
 // Texts over the pattern's own bytes, NUL and 0xFF among them, so that
 // candidates are everywhere and often overlap.
 std::string over_pattern_bytes(std::size_t size, std::mt19937& random) {
