@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "trouve/replace.hpp"
@@ -49,6 +50,7 @@ void agrees(std::string_view text, std::string_view pattern, fold f, const Cut& 
     replacer.feed(text.substr(at, size), into);
     at += size;
   }
+  const std::size_t fed = search.fed();
   search.finish(on_match);
   replacer.finish(into);
   const auto where = [&] {
@@ -57,7 +59,7 @@ void agrees(std::string_view text, std::string_view pattern, fold f, const Cut& 
   };
   ASSERT_EQ(found, expected) << where();
   ASSERT_EQ(out, replaced) << where() << ", replaced";
-  ASSERT_EQ(search.fed(), text.size()) << where();
+  ASSERT_EQ(fed, text.size()) << where();
 }
 
 void every_cut(std::string_view text, std::string_view pattern, fold f, std::mt19937& random) {
@@ -122,12 +124,12 @@ void set_agrees(std::string_view text, const std::vector<std::string>& list, fol
     search.feed(text.substr(at, size), on_match);
     at += size;
   }
+  ASSERT_EQ(search.fed(), text.size());
   search.finish(on_match);
   std::string patterns;
   for (const std::string& p : list) patterns += " '" + p + "'";
   ASSERT_EQ(found, expected) << "text of " << text.size() << ", patterns" << patterns << ", "
                              << how;
-  ASSERT_EQ(search.fed(), text.size());
   // Replaced as it arrives, by replacements longer, shorter and empty: the
   // pieces end to end are the whole text's replace_all.
   std::vector<std::string> replacements;
@@ -219,4 +221,105 @@ TEST(Blocks, ReplacersCopyFewerThanTwoBytesAByteFed) {
       EXPECT_LE(trouve::detail::block_probe::copied(set), 2 * text.size() + 4 * m) << where;
     }
   }
+}
+
+// The edges the four states share: finish() ends the text and starts a new
+// one (a second finish() ends an empty text); a match is reported by the
+// feed that brings the text to its offset + 2m bytes (2l for a set), blocks
+// of one byte included; a state moves with its memory and is not copied.
+TEST(Blocks, TheEdgesOfTheFourStates) {
+  static_assert(!std::is_copy_constructible_v<trouve::block_finder> &&
+                !std::is_copy_constructible_v<trouve::block_replacer> &&
+                !std::is_copy_constructible_v<trouve::block_pattern_finder> &&
+                !std::is_copy_constructible_v<trouve::block_pattern_replacer>);
+  static_assert(std::is_nothrow_move_constructible_v<trouve::block_finder> &&
+                std::is_nothrow_move_constructible_v<trouve::block_replacer> &&
+                std::is_nothrow_move_constructible_v<trouve::block_pattern_finder> &&
+                std::is_nothrow_move_constructible_v<trouve::block_pattern_replacer>);
+  // Texts one after another through one state of each kind, the second of
+  // them empty (finish() twice), each its own text.
+  struct row {
+    const char* label;
+    std::string_view pattern;
+    std::vector<std::string_view> texts;
+  };
+  const row rows[] = {
+      {"a match split by a finish()", "ab", {"xa", "", "b", "abab"}},
+      {"the empty pattern", "", {"ab", "", "c"}},
+      {"a long pattern", "abcabd", {"abcab", "dabcabd", "", "abcabdabcabd"}},
+  };
+  for (const row& r : rows) {
+    const trouve::finder f(r.pattern);
+    const trouve::patterns set({r.pattern, std::string_view("zz")});
+    trouve::block_finder one(f);
+    trouve::block_replacer one_replaced(f, "-");
+    trouve::block_pattern_finder several(set);
+    trouve::block_pattern_replacer several_replaced(set, {"-", "+"});
+    for (const std::string_view text : r.texts) {
+      const std::string where = std::string(r.label) + ", text '" + std::string(text) + "'";
+      std::vector<std::size_t> found;
+      std::vector<trouve::pattern_match> matches;
+      std::string out;
+      std::string outs;
+      for (const char c : text) {
+        const std::string_view block(&c, 1);
+        one.feed(block, [&](std::size_t at) { found.push_back(at); });
+        one_replaced.feed(block, [&](std::string_view piece) { out += piece; });
+        several.feed(block, [&](trouve::pattern_match m) { matches.push_back(m); });
+        several_replaced.feed(block, [&](std::string_view piece) { outs += piece; });
+      }
+      EXPECT_EQ(one.fed(), text.size()) << where;
+      EXPECT_EQ(one_replaced.fed(), text.size()) << where;
+      EXPECT_EQ(several.fed(), text.size()) << where;
+      EXPECT_EQ(several_replaced.fed(), text.size()) << where;
+      one.finish([&](std::size_t at) { found.push_back(at); });
+      one_replaced.finish([&](std::string_view piece) { out += piece; });
+      several.finish([&](trouve::pattern_match m) { matches.push_back(m); });
+      several_replaced.finish([&](std::string_view piece) { outs += piece; });
+      EXPECT_EQ(found, std::vector<std::size_t>(f.all(text).begin(), f.all(text).end())) << where;
+      EXPECT_EQ(out, trouve::replace_all(f, text, "-")) << where;
+      EXPECT_EQ(matches,
+                std::vector<trouve::pattern_match>(set.all(text).begin(), set.all(text).end()))
+          << where;
+      EXPECT_EQ(outs, trouve::replace_all(set, text, {"-", "+"})) << where;
+      EXPECT_EQ(one.fed(), 0U) << where;
+      EXPECT_EQ(several.fed(), 0U) << where;
+    }
+  }
+  // When a match is reported: by then, at most its offset + 2m bytes were
+  // fed (2l for a set), in blocks of one byte and of three.
+  const std::string text = trouve::testing::prose(std::size_t{16} << 10);
+  for (const std::size_t block : {std::size_t{1}, std::size_t{3}}) {
+    for (const std::string_view pattern : {std::string_view("de "), std::string_view("les ")}) {
+      const std::size_t m = pattern.size();
+      trouve::block_finder one{trouve::finder(pattern)};
+      const trouve::patterns set({pattern, std::string_view("chat"), std::string_view("maison")});
+      trouve::block_pattern_finder several(set);
+      std::size_t reported = 0;
+      for (std::size_t at = 0; at < text.size(); at += block) {
+        const std::string_view piece = std::string_view(text).substr(at, block);
+        // (The text before this feed had fewer bytes than the bound.)
+        one.feed(piece, [&](std::size_t offset) {
+          ++reported;
+          EXPECT_LT(at, offset + 2 * m) << pattern << ", blocks of " << block;
+        });
+        several.feed(piece, [&](trouve::pattern_match found) {
+          ++reported;
+          EXPECT_LT(at, found.offset + 2 * set.longest())
+              << pattern << ", blocks of " << block << ", a set";
+        });
+      }
+      EXPECT_GT(reported, 100U);
+    }
+  }
+  // A state moved half way through its text goes on with it.
+  trouve::block_finder first{trouve::finder("chat")};
+  std::vector<std::size_t> found;
+  const auto on_match = [&](std::size_t at) { found.push_back(at); };
+  first.feed(std::string_view(text).substr(0, 5000), on_match);
+  trouve::block_finder moved = std::move(first);
+  moved.feed(std::string_view(text).substr(5000), on_match);
+  moved.finish(on_match);
+  const trouve::finder chat("chat");
+  EXPECT_EQ(found, std::vector<std::size_t>(chat.all(text).begin(), chat.all(text).end()));
 }

@@ -114,16 +114,25 @@ namespace trouve {
 // the whole text, fed block by block, of any sizes, each reported once by
 // its offset from the start of the whole text, as finder::all would give
 // them on the whole (those that straddle blocks included), left to right.
-// It keeps fewer than 4m bytes of the text (m the pattern's length), never
-// the text, in memory allocated when it is made, and the work is linear in
-// the text whatever the blocks: blocks shorter than 2m bytes are gathered
-// until some m positions can be settled at once, longer ones searched
-// where they are.
+// The work is linear in the text whatever the blocks, blocks of one byte
+// included: blocks shorter than 2m bytes (m the pattern's length) are
+// gathered until some m positions can be settled at once, longer ones
+// searched where they are.
 //   trouve::block_finder f(trouve::finder("ab"));
 //   f.feed("xa", on_match);  f.feed("bab", on_match);  f.finish(on_match);  // 1, 3
-// `on_match(std::size_t offset)` is called for each occurrence, at the
-// latest by finish(), which ends the text (and reports the empty pattern's
-// last occurrence, at its end).
+// The edges, the same for the four block states of this header:
+// - `on_match(std::size_t offset)` is called for each occurrence at the
+//   latest by the feed() that brings the text to offset + 2m bytes (within
+//   the feed of a block of 2m bytes or more that holds its end), else by
+//   finish();
+// - finish() ends the text (and reports the empty pattern's last
+//   occurrence, at its end); the state then starts a new text, of offsets
+//   from 0 again, so that one state serves many texts (a finish() with
+//   nothing fed ends an empty text);
+// - it keeps fewer than 4m bytes of the text, never the text, in 7m bytes
+//   of memory allocated when it is made, and allocates nothing after: feed()
+//   and finish() throw only what on_match throws;
+// - it can be moved (with its memory), not copied.
 class block_finder {
  public:
   explicit block_finder(finder pattern)
@@ -131,6 +140,11 @@ class block_finder {
     pending_.reserve(4 * m_);
     joint_.reserve(3 * m_);
   }
+  block_finder(const block_finder&) = delete;
+  block_finder& operator=(const block_finder&) = delete;
+  block_finder(block_finder&&) noexcept = default;
+  block_finder& operator=(block_finder&&) noexcept = default;
+  ~block_finder() = default;
 
   template <class OnMatch>
   void feed(std::string_view block, OnMatch&& on_match) {
@@ -164,12 +178,13 @@ class block_finder {
   void finish(OnMatch&& on_match) {
     if (m_ == 0) {
       on_match(fed_);
-      return;
+    } else if (pending_.size() >= m_) {
+      settle(pending_, pending_.size() - m_ + 1, on_match);
     }
-    if (pending_.size() >= m_) settle(pending_, pending_.size() - m_ + 1, on_match);
+    restart();
   }
 
-  // How many bytes were fed.
+  // How many bytes of the text were fed (since the last finish()).
   [[nodiscard]] std::size_t fed() const noexcept { return fed_; }
 
  private:
@@ -179,6 +194,12 @@ class block_finder {
   // that completes the gathered bytes; else it is only gathered.
   [[nodiscard]] bool settles(std::size_t size) const noexcept {
     return m_ == 0 || size >= 2 * m_ || pending_.size() + size >= 2 * m_;
+  }
+
+  // A new text (the memory kept).
+  void restart() noexcept {
+    fed_ = resume_ = settled_ = 0;
+    pending_.clear();
   }
 
   // The occurrences among the first `count` positions of `bytes`, which
@@ -247,6 +268,12 @@ class block_writer {
   // The whole text's bytes before `to` are written (or replaced).
   void written_to(std::size_t to) noexcept { written_ = to; }
 
+  // A new text (the memory kept).
+  void restart() noexcept {
+    held_.clear();
+    held_from_ = written_ = 0;
+  }
+
   // The bytes from written_ to `to` of the whole text, from held_ and then
   // `block`, which starts at `start`.
   template <class Sink>
@@ -277,7 +304,9 @@ class block_writer {
 // replace_all(pattern, whole text, replacement) would replace, the text
 // written to `sink(std::string_view piece)` as soon as it is settled, the
 // bytes that may begin an occurrence held back (fewer than 4m) until
-// finish(). The pieces end to end are replace_all's string.
+// finish(). The pieces end to end are replace_all's string. The edges are
+// block_finder's, with `sink` for `on_match` (each piece written by the
+// feed that settles it), in 11m bytes of memory and the replacement's.
 //   std::string out;  const auto into = [&](std::string_view piece) { out += piece; };
 //   trouve::block_replacer r(trouve::finder("ab"), "X");
 //   r.feed("xa", into);  r.feed("bab", into);  r.finish(into);  // out == "xXX"
@@ -287,6 +316,11 @@ class block_replacer : private detail::block_writer {
       : block_writer(4 * pattern.pattern().size()),
         search_(std::move(pattern)),
         replacement_(replacement) {}
+  block_replacer(const block_replacer&) = delete;
+  block_replacer& operator=(const block_replacer&) = delete;
+  block_replacer(block_replacer&&) noexcept = default;
+  block_replacer& operator=(block_replacer&&) noexcept = default;
+  ~block_replacer() = default;
 
   template <class Sink>
   void feed(std::string_view block, Sink&& sink) {
@@ -303,7 +337,11 @@ class block_replacer : private detail::block_writer {
     const std::size_t end = search_.fed();
     search_.finish([&](std::size_t at) { replace(at, {}, end, sink); });
     write(end, {}, end, sink);
+    restart();
   }
+
+  // How many bytes of the text were fed (since the last finish()).
+  [[nodiscard]] std::size_t fed() const noexcept { return search_.fed(); }
 
  private:
   template <class Sink>
@@ -321,21 +359,27 @@ class block_replacer : private detail::block_writer {
 
 // The same for a set of patterns: each match that patterns::all would give
 // on the whole text, reported once, by its offset from the start of the
-// whole text, those that straddle blocks included, as soon as it is settled
-// (once the l bytes from its start have arrived, l the set's longest
-// pattern: which pattern wins there is known then). It keeps fewer than 4l
-// bytes, never the text, in memory allocated when it is made; blocks
-// shorter than 2l bytes are gathered, longer ones searched where they are.
+// whole text, those that straddle blocks included. Blocks shorter than 2l
+// bytes (l the set's longest pattern) are gathered, longer ones searched
+// where they are. The edges are block_finder's with l for m:
+// `on_match(trouve::pattern_match)` is called for each match at the latest
+// by the feed() that brings the text to its offset + 2l bytes (which
+// pattern wins at an offset is known once l bytes from it have arrived,
+// and the gathered bytes are searched once there are 2l of them), else by
+// finish(), which ends the text and starts a new one; 7l bytes of memory.
 //   trouve::block_pattern_finder f(trouve::patterns({"ab", "b"}));
 //   f.feed("xa", on_match);  f.feed("bb", on_match);  f.finish(on_match);  // {0, 1, 2}, {1, 3, 1}
-// `on_match(trouve::pattern_match)` is called for each match, at the latest
-// by finish(), which ends the text.
 class block_pattern_finder {
  public:
   explicit block_pattern_finder(patterns set) : set_(std::move(set)), l_(set_.longest()) {
     pending_.reserve(4 * l_);
     joint_.reserve(3 * l_);
   }
+  block_pattern_finder(const block_pattern_finder&) = delete;
+  block_pattern_finder& operator=(const block_pattern_finder&) = delete;
+  block_pattern_finder(block_pattern_finder&&) noexcept = default;
+  block_pattern_finder& operator=(block_pattern_finder&&) noexcept = default;
+  ~block_pattern_finder() = default;
 
   template <class OnMatch>
   void feed(std::string_view block, OnMatch&& on_match) {
@@ -374,12 +418,13 @@ class block_pattern_finder {
   void finish(OnMatch&& on_match) {
     if (l_ == 0) {
       if (set_.size() != 0) on_match(pattern_match{empty(), fed_, 0});
-      return;
+    } else {
+      settle(pending_, settled_, pending_.size() + 1, on_match);  // the text ends here
     }
-    settle(pending_, settled_, pending_.size() + 1, on_match);  // the text ends here
+    restart();
   }
 
-  // How many bytes were fed.
+  // How many bytes of the text were fed (since the last finish()).
   [[nodiscard]] std::size_t fed() const noexcept { return fed_; }
 
  private:
@@ -388,6 +433,12 @@ class block_pattern_finder {
   // Whether a block of `size` bytes settles offsets (block_finder's).
   [[nodiscard]] bool settles(std::size_t size) const noexcept {
     return l_ == 0 || size >= 2 * l_ || pending_.size() + size >= 2 * l_;
+  }
+
+  // A new text (the memory kept).
+  void restart() noexcept {
+    fed_ = resume_ = settled_ = 0;
+    pending_.clear();
   }
 
   // The matches that start among the first `count` offsets of `bytes`,
@@ -422,6 +473,8 @@ class block_pattern_finder {
 // text written to `sink(std::string_view piece)` as soon as it is settled,
 // the bytes that may begin a match held back (fewer than 4l, l the longest
 // pattern) until finish(). The pieces end to end are replace_all's string.
+// The edges are block_pattern_finder's, with `sink` for `on_match`, in 11l
+// bytes of memory and the replacements'.
 //   std::string out;  const auto into = [&](std::string_view piece) { out += piece; };
 //   trouve::block_pattern_replacer r(trouve::patterns({"chat", "chien"}), {"cat", "dog"});
 //   r.feed("un ch", into);  r.feed("ien", into);  r.finish(into);  // out == "un dog"
@@ -442,6 +495,11 @@ class block_pattern_replacer : private detail::block_writer {
       : block_writer(4 * set.longest()), search_(std::move(set)) {
     take(replacements);
   }
+  block_pattern_replacer(const block_pattern_replacer&) = delete;
+  block_pattern_replacer& operator=(const block_pattern_replacer&) = delete;
+  block_pattern_replacer(block_pattern_replacer&&) noexcept = default;
+  block_pattern_replacer& operator=(block_pattern_replacer&&) noexcept = default;
+  ~block_pattern_replacer() = default;
 
   template <class Sink>
   void feed(std::string_view block, Sink&& sink) {
@@ -458,7 +516,11 @@ class block_pattern_replacer : private detail::block_writer {
     const std::size_t end = search_.fed();
     search_.finish([&](pattern_match m) { replace(m, {}, end, sink); });
     write(end, {}, end, sink);
+    restart();
   }
+
+  // How many bytes of the text were fed (since the last finish()).
+  [[nodiscard]] std::size_t fed() const noexcept { return search_.fed(); }
 
  private:
   template <class Replacements>
