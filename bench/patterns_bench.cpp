@@ -444,7 +444,7 @@ std::vector<p_row>& p_rows() {
     // A prefix of an absent word is added to it: the word stays absent.
     for (const std::size_t size : {128 * kib, kib}) {
       p_input text;
-      text.owned = std::make_shared<const std::string>(natural_text().substr(0, 4 * 128 * kib));
+      text.owned = std::make_shared<const std::string>(natural_text().substr(0, 4 * (128 * kib)));
       text.whole = *text.owned;
       text.slice = size;
       const std::string where = size == kib ? "shapes, 1 KiB" : "shapes, 128 KiB";

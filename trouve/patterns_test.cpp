@@ -765,7 +765,7 @@ TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
     match_kind rule;
     pattern_method method;
   };
-  const kind_of_set kinds[] = {
+  const kind_of_set shapes[] = {
       {"distinct first bytes",
        {"baleine", "dauphin", "girafe", "hibou", "koala", "lynx", "morse", "yack"},
        fold::none,
@@ -810,7 +810,7 @@ TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
   };
   const std::string long_prose = trouve::testing::prose(std::size_t{128} << 10);
   const std::string short_prose = long_prose.substr(0, 1 << 10);
-  for (const kind_of_set& kind : kinds) {
+  for (const kind_of_set& kind : shapes) {
     const std::vector<std::string_view> views(kind.words.begin(), kind.words.end());
     const trouve::patterns set(kind.words, kind.folding, kind.rule);
     const trouve::internal::automaton a(views.data(), views.size(), kind.folding, kind.rule);

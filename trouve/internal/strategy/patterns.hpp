@@ -177,6 +177,14 @@ inline constexpr std::size_t stream_span = 4096 + 64;
 // longest a window, and a part is four times the longest pattern or more.
 inline constexpr std::size_t shortest_stream_span = 64;
 
+// The commonest bytes of ordinary text by their rank (commonness(): the
+// space and fifteen lower-case letters; in the tests' French prose 0.7 %
+// of its bytes for 'h', 1.5 to 5.5 % for the other letters, 19 % for the
+// space): where two of them begin patterns, skips pass some 45 bytes each
+// on that prose at best ('h' and 'c'), 10 to 20 for most pairs, and each
+// costs skip_cost.
+inline constexpr unsigned commonest = 100;
+
 // The method the library takes for the patterns of `a`.
 [[nodiscard]] pattern_method choose(const automaton& a) noexcept;
 

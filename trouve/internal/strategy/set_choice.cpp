@@ -1,0 +1,62 @@
+// The one place where a set of patterns' searcher is chosen, once, when
+// the set is made: its method (patterns.hpp's pattern_method), and the way
+// its scans take over a text of a given size, with what each choice rests
+// on.
+#include <cstddef>
+#include <cstdint>
+
+#include "trouve/internal/algorithms/scan.hpp"
+#include "trouve/internal/strategy/patterns.hpp"
+#include "trouve/internal/strategy/way.hpp"
+
+namespace trouve::internal {
+
+namespace {
+
+constexpr std::uint32_t none = automaton::none;
+
+// The sets searched by buckets: eight buckets of eight patterns at most.
+constexpr std::size_t bucket_patterns = 64;
+
+}  // namespace
+
+pattern_method choose(const automaton& a) noexcept {
+  // An empty pattern matches everywhere: nothing to skip to. Up to
+  // bucket_patterns patterns, the buckets (a vector step of 64 positions
+  // against the automaton's byte at a time: 8 absent patterns of prose ran
+  // 0.5 GB/s through the automaton, AVX2, third Zen generation); more than
+  // that, a bucket holds so many patterns that its candidates are most
+  // positions of a text: the automaton, with skips where every byte does
+  // not begin a pattern and the patterns' first bytes are not common ones
+  // (two of the commonest: skips of prose would pass fewer bytes than they
+  // cost, and a search would read its first kilobyte or so that way before
+  // it gives them up; 100 absent patterns of prose in texts of 256 B to 4
+  // KiB, 0.32 to 0.42 GB/s with skips, 0.53 to 1.09 without them, in 128
+  // KiB 3 % fewer instructions; AVX2, third Zen generation).
+  if (a.empty != none) return pattern_method::AUTOMATON;
+  if (a.single != nullptr) return pattern_method::SUBSTRING;
+  if (a.count <= bucket_patterns) return pattern_method::BUCKETS;
+  if (a.starts.how == detail::byte_class::kind::ANY || a.common_starts >= 2) {
+    return pattern_method::AUTOMATON;
+  }
+  return pattern_method::SKIP;
+}
+
+way way_for(const automaton& a, std::size_t n) noexcept {
+  // The skips scan for the patterns' first bytes: the byte set's way for
+  // them (memchr for one byte). The buckets' and the pair's steps are
+  // vector steps, which the plain way has none of: a vector way wherever
+  // the processor has one, whatever the first bytes, so that a set of
+  // words that all begin with one letter is not read by the automaton a
+  // byte at a time ({"chat", "chien"} in 128 KiB of prose: 0.6 GB/s so,
+  // where {"chat", "dhien"} ran 28 by the pair's steps; fifth Zen
+  // generation). A text too short for a step is copied into one: the
+  // fastest way, with no choice by size; from memory, the way that reads
+  // memory fastest (preferences.hpp). The automaton and a finder's search
+  // take no way of this.
+  if (a.method == pattern_method::SKIP) return way_for(direction::FORWARD, n, a.starts);
+  if (n < short_for_steps) return fastest();
+  return read_from_memory(n) ? fastest_from_memory() : fastest();
+}
+
+}  // namespace trouve::internal

@@ -1,0 +1,400 @@
+// The passes of a set's search over a text, which patterns.cpp's find()
+// and find_each() run: the automaton's, which reads every byte (its
+// reading, search(), and the streams of a long text are set_search.cpp's),
+// and the buckets', whose vector steps find the candidates that see()
+// confirms (here: where a candidate is confirmed), the automaton taking
+// over the rest of a text where they stop paying. The passes are templates
+// on their sink, so that count() makes no call a match.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "trouve/internal/algorithms/fold.hpp"
+#include "trouve/internal/algorithms/scan.hpp"
+#include "trouve/internal/strategy/patterns.hpp"
+#include "trouve/internal/strategy/sets.hpp"
+
+namespace trouve::internal::several {
+
+inline constexpr std::uint32_t none = automaton::none;
+
+// What a skip to the next first byte costs against the automaton's reading
+// of the bytes it passes, in bytes: the call and the restart of the loop, a
+// few dozen cycles, where the automaton reads a byte in about one (one load
+// of the table, a dependent chain). A search whose skips pass fewer bytes
+// than that, by more than give_up_after bytes in all, goes on without them:
+// the text is full of the patterns' first bytes.
+constexpr std::ptrdiff_t skip_cost = 16;
+constexpr std::ptrdiff_t give_up_after = 1024;
+
+// The automaton's reading is a chain of dependent loads, one a byte (some
+// five cycles each from the first-level cache: 0.5 GB/s on the third Zen
+// generation whatever the set), so a long text is read as a.streams
+// streams of stream_span bytes (patterns.hpp) side by side, whose chains
+// overlap. Each stream but the first starts at the root `longest` bytes
+// before its span, so that its state where its span begins is the
+// automaton's (a state's text is no longer than the longest pattern). A
+// search reads stream_after bytes alone first, so that texts whose matches
+// come every few bytes never pay for the streams' start; past that many
+// bytes without a match, the streams. With 1,024 bytes alone, a text of 1
+// KiB was read by one chain of loads whole: 64 absent patterns of prose
+// ran 0.52 GB/s on texts of 1 KiB against 3.4 on 128 KiB, 65 absent 0.66;
+// by 128 bytes (and parts of 64 bytes, patterns.hpp) 0.93 and 2.0, with
+// 8 and 100 present words within the machine's noise (2 to 3 % slower
+// at worst; index_bench, two runs each, fifth Zen generation).
+constexpr std::size_t stream_after = 128;
+
+// A pass of the buckets has the scan compare its candidates with their
+// buckets' heads (steps.hpp) except in the bytes just after a match: where
+// the matches come every few dozen bytes, most candidates are matches, and
+// the comparison is paid twice: 8 present words of prose, a match every 66
+// bytes, ran some 15 % slower with it, where 8 absent patterns ran 1.3
+// times faster (128 KiB, AVX2, third Zen generation).
+constexpr std::size_t confirm_after = 256;
+
+// Texts of this many bytes or more, but too short for a step, are copied
+// into one; shorter ones are the automaton's (a few bytes read cost less
+// than a copy and a step).
+constexpr std::size_t short_copied = 8;
+
+// What the candidates of the buckets may cost, for a search that has passed
+// `passed` bytes: as much as the automaton's reading of those bytes, and
+// 1,024 bytes' worth to begin with; past that the automaton searches on. A
+// comparison (a word, or a byte of a pattern past its first eight) costs
+// about a byte's reading, and a candidate itself (its buckets read, its
+// branches mispredicted, the scan entered again) some thirty-two: 5,619
+// candidates of 128 KiB of prose took 40 ns each (32 absent patterns, AVX2,
+// third Zen generation), where the automaton read a byte in 1.1.
+constexpr std::size_t candidate_cost = 32;
+constexpr std::size_t check_allowance(std::size_t passed) { return passed + 1024; }
+
+// The automaton's search for the leftmost match from `from` (set_search.cpp
+// says how it reads and how it resumes).
+pattern_match search(const automaton& a, std::string_view text, std::size_t from,
+                     std::uint32_t state, pattern_method method, way w, bool settle,
+                     std::size_t& end, std::size_t& skipped, std::size_t& reread,
+                     detail::pattern_resume* next, std::size_t alone = stream_after) noexcept;
+
+// The best match the buckets' candidates have shown so far: the leftmost,
+// and at one start the winner by the rule.
+struct leftmost {
+  std::size_t at = npos;
+  std::uint32_t pattern = automaton::none;
+  std::size_t size = 0;
+};
+
+// The patterns of the buckets `bits` whose fingerprint may stand at `c`:
+// each that begins at `from` or later, would win over `best` by the rule
+// and matches, kept in `best`; `checked` counts the comparisons
+// (check_allowance).
+inline void see(const automaton& a, const unsigned char* text, std::size_t n, std::size_t from,
+                std::size_t c, unsigned bits, leftmost& best, std::size_t& checked) noexcept {
+  const loose_table& loose = loose_of(a.folding);
+  const bool first = a.kind == match_kind::leftmost_first;
+  for (; bits != 0; bits &= bits - 1) {
+    const auto b = static_cast<std::size_t>(std::countr_zero(bits));
+    const automaton::member* const end = a.members.data() + a.first_member[b + 1];
+    for (const automaton::member* m = a.members.data() + a.first_member[b]; m != end; ++m) {
+      if (m->offset > c - from) continue;  // it would begin before `from`
+      const std::size_t at = c - m->offset;
+      const std::uint32_t i = m->index;
+      const std::size_t size = m->size;
+      if (size > n - at || at > best.at) continue;
+      if (at == best.at) {
+        if (first ? i > best.pattern
+                  : size < best.size || (size == best.size && i > best.pattern)) {
+          continue;
+        }
+      }
+      std::size_t same_to = 0;  // the bytes before it are equal
+      if (n - at >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text + at, 8);
+        if (a.folding != fold::none) word |= loose_word(word, a.folding == fold::latin1);
+        ++checked;
+        if ((word & m->mask) != m->head) continue;
+        same_to = std::min<std::size_t>(size, 8);
+      }
+      const unsigned char* p =
+          reinterpret_cast<const unsigned char*>(a.lowered.data()) + a.lowered_at[i];
+      checked += size - same_to;
+      bool same = true;
+      if (a.folding == fold::none) {
+        same = std::memcmp(text + at + same_to, p + same_to, size - same_to) == 0;
+      } else {
+        for (std::size_t j = same_to; j < size && same; ++j) {
+          same = lower(text[at + j], loose) == p[j];
+        }
+      }
+      if (same) best = {at, i, size};
+    }
+  }
+}
+
+// Every match from `from` by the automaton alone, each handed to `found`
+// while it returns true: one search after another, each going on where the
+// last stopped reading (`next`, as find() takes and sets it). Where no skip
+// is taken, each search first reads up to stream_after bytes here, and a
+// match that nothing can change (settled_at) is handed at once and the
+// next read on from the root, with no call and no settling: 100 words of
+// prose in 128 KiB, a match every dozen bytes, 86 % of them so, ran 0.27
+// to 0.29 GB/s, against 0.16 by a search a match and 0.37 by this loop
+// with no settling at all (third Zen generation). So is a pattern that
+// longer ones go on from where the next byte goes on with none of them
+// (search() was called for 1,640 of their 11,462 matches, now for 650),
+// and the others are settled by search(), which takes the state at their
+// end as a resumption's. A template on the sink, as bucket_each, so that
+// count() makes no call a match: with both, the 100 words ran 0.32 GB/s
+// where they had run 0.24 to 0.28 (five runs each, one after the other).
+// One chain of loads a byte (0.48 GB/s alone)
+// is what is left: a second chain that starts half a window on, its
+// matches kept until the first meets its state, gained nothing, its work
+// lost at each match that only search() settles (one every 80 bytes).
+template <class Found>
+void automaton_each(const automaton& a, std::string_view text, std::size_t from,
+                    pattern_method method, way w, detail::pattern_resume& next, Found& found,
+                    pattern_trace* record) noexcept {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const std::uint32_t* rows = a.rows.data();
+  const std::uint32_t* class_of = a.class_of;
+  const std::size_t k = a.classes;
+  const std::uint32_t first_output = a.first_output;
+  if (record != nullptr) record->methods |= 1U << static_cast<unsigned>(method);
+  for (;;) {
+    std::size_t at = from;
+    std::uint32_t state = 0;
+    if (next.at != npos && next.at >= from) {
+      at = next.at;
+      state = next.state;
+    }
+    const bool skipping = method == pattern_method::SKIP && next.credit >= -give_up_after;
+    std::size_t alone = stream_after;
+    if (!skipping && a.empty == none && rows[state + k + automaton::pending_at] == none) {
+      std::size_t p = at;
+      for (;;) {
+        const std::size_t limit = n - p > stream_after ? p + stream_after : n;
+        while (p < limit) {
+          state = rows[state + class_of[bytes[p++]]];
+          if (state >= first_output) break;
+        }
+        if (state < first_output) break;
+        std::uint32_t own = rows[state + k + automaton::settled_at];
+        if (own == none) {
+          // A pattern that others go on from, whose text the state's is
+          // (no earlier start left), and that the next byte does not go
+          // on with: settled here too, at no cost but that byte's row.
+          const std::uint32_t depth = rows[state + k + automaton::depth_at];
+          if (rows[state + k + automaton::output_at] != state ||
+              (p < n &&
+               rows[rows[state + class_of[bytes[p]]] + k + automaton::depth_at] == depth + 1)) {
+            break;
+          }
+          own = rows[state + k + automaton::winner_at];
+          // (No shorter pattern of the state's text can win: it would have
+          // ended in this reading, an output the loop stops at.)
+          assert(a.sizes[own] == depth);
+        }
+        if (!found({own, p - a.sizes[own], a.sizes[own]})) {
+          if (record != nullptr) record->read += p - at;
+          next = {p, 0, next.credit};
+          return;
+        }
+        state = 0;
+      }
+      if (record != nullptr) record->read += p - at;
+      if (state < first_output && p == n) {
+        next = {npos, 0, next.credit};
+        return;
+      }
+      // A match to settle, the state at its end; or none within
+      // stream_after bytes: the search from here, its streams at once.
+      alone = state < first_output ? 0 : stream_after;
+      at = p;
+    }
+    std::size_t end = at;
+    std::size_t skipped = 0;
+    std::size_t reread = 0;
+    const pattern_match m =
+        search(a, text, at, state, method, w, true, end, skipped, reread, &next, alone);
+    if (record != nullptr) {
+      record->read += end - at - skipped + reread;
+      record->reread += reread;
+      record->skipped += skipped;
+    }
+    if (!m || !found(m)) return;
+    from = m.offset + (m.size == 0 ? 1 : m.size);
+    if (from > n) return;
+  }
+}
+
+// Every match from `from` by the buckets, each handed to `found` while it
+// returns true: the way's vector steps, each candidate checked, and the
+// automaton for the rest. A match found at s is settled once the
+// candidates up to s + reach are seen (a fingerprint further in a pattern
+// may show one that begins before); the next search goes on from its end,
+// in the same step where the match ends in it. The candidates' allowance is
+// the whole search's, from `from`: where they pass it the automaton
+// searches on from the first start whose fingerprints were not all seen.
+// (A template on the sink, so that a search for the first match alone,
+// an iteration's, makes no call for it: 8 present words through all() ran
+// 12 % slower with the pass's sink.)
+template <class Found>
+void bucket_each(const automaton& a, std::string_view text, std::size_t from, way w, Found& found,
+                 pattern_trace* record) noexcept {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const std::size_t start = from;
+  std::size_t checked = 0;
+  std::size_t skipped = 0;
+  if (record != nullptr) record->methods |= 1U << static_cast<unsigned>(pattern_method::BUCKETS);
+  leftmost best;
+  unsigned char bits[step_width];  // a step's bucket bits, from the scan
+  const auto flush = [&] {
+    if (record != nullptr) {
+      record->checked += checked;
+      record->skipped += skipped;
+    }
+  };
+  // Whether no candidate at `c` or after can change `best`.
+  const auto settled = [&](std::size_t c) { return best.at != npos && c > best.at + a.reach; };
+  // Whether a match has been handed over: the scan compares its candidates
+  // with their heads (bucket_tables) until then, and after it once the
+  // search is confirm_after bytes past its end.
+  bool handed = false;
+  // `best` handed over, the next search from its end; whether to go on.
+  const auto hand = [&] {
+    const pattern_match m{best.pattern, best.at, best.size};
+    skipped += best.at - from;
+    from = best.at + best.size;  // (no empty pattern here)
+    best = {};
+    handed = true;
+    return found(m);
+  };
+  // The automaton from the first start that may have a fingerprint at `c`,
+  // for the rest of the text.
+  const auto on = [&](std::size_t c) {
+    const std::size_t at = c - from > a.reach ? c - a.reach : from;
+    skipped += at - from;
+    flush();
+    detail::pattern_resume next{npos, 0, 0};
+    automaton_each(a, text, at, pattern_method::AUTOMATON, w, next, found, record);
+  };
+  // The candidates `mask` of the step of 64 positions from `at`, position
+  // j's bucket bits bits_at(j): each seen, and where one settles the best
+  // match, the match handed over and the step's candidates from its end
+  // seen again for the next. Where to look for candidates next: the step's
+  // end, or the end of a match handed over that is not inside the step (the
+  // candidates from it looked for again); npos where the search is over
+  // (the sink stopped, or the automaton took the rest).
+  const auto in_step = [&](std::size_t at, std::uint64_t mask, auto bits_at) -> std::size_t {
+    std::uint64_t m = mask;
+    for (;;) {
+      for (; m != 0; m &= m - 1) {
+        const auto j = static_cast<std::size_t>(std::countr_zero(m));
+        const std::size_t c = at + j;
+        if (settled(c)) break;
+        checked += candidate_cost;
+        see(a, bytes, n, from, c, bits_at(j), best, checked);
+        if (checked > check_allowance(c - start)) {
+          on(c);
+          return npos;
+        }
+      }
+      if (!settled(m != 0 ? at + static_cast<std::size_t>(std::countr_zero(m)) : at + step_width)) {
+        return at + step_width;
+      }
+      if (!hand()) {
+        flush();
+        return npos;
+      }
+      if (from < at || from - at >= step_width) return from;
+      m = mask & (~std::uint64_t{0} << (from - at));
+    }
+  };
+  const auto bits_of_step = [&](std::size_t j) -> unsigned { return bits[j]; };
+  const auto done = [&] {
+    skipped += n - from;
+    flush();
+  };
+  // Two patterns: their filters' steps over every position where the
+  // shorter fits, the text's end included, where the text has a step.
+  const implementation& entries = implementation_of(w);
+  const pair_scan_function pair = a.paired ? entries.pair_scan : nullptr;
+  if (pair != nullptr && n + 1 >= std::min(a.sizes[0], a.sizes[1]) + step_width) {
+    const std::size_t last = n - std::min(a.sizes[0], a.sizes[1]);
+    for (std::size_t q = from;;) {
+      const hit h = q <= last ? pair(bytes, n, q, last, a.pair) : hit{q, 0, q};
+      if (h.mask == 0) {
+        // Every position seen: the best match is settled by the text's end.
+        if (best.at == npos) return done();
+        if (!hand()) return flush();
+        q = from;
+        continue;
+      }
+      q = in_step(h.at, h.mask,
+                  [&](std::size_t j) -> unsigned { return a.buckets.bits(bytes + h.at + j); });
+      if (q == npos) return;
+    }
+  }
+  const bucket_scan_function scan = entries.bucket_scan;
+  const bucket_scan_function confirming =
+      a.buckets.confirm ? entries.confirming_bucket_scan : entries.bucket_scan;
+  for (std::size_t p = from;;) {
+    if (scan != nullptr) {
+      for (;;) {
+        const hit h = (!handed || p - from >= confirm_after ? confirming : scan)(bytes, n, p,
+                                                                                 a.buckets, bits);
+        if (h.mask == 0) {
+          p = h.at;
+          break;
+        }
+        p = in_step(h.at, h.mask, bits_of_step);
+        if (p == npos) return;
+      }
+    }
+    // Fewer bytes than a step from p, or a way without steps.
+    if (settled(p)) {
+      if (!hand()) return flush();
+      p = from;
+      continue;
+    }
+    // A few bytes, or a way without steps: the automaton, which reads a
+    // byte in the time of a position's buckets looked up one by one (64
+    // absent patterns of 8 in texts of 64 bytes: 173 ns a text, against 345
+    // by the positions one by one).
+    if (scan == nullptr || n - p < short_copied) return on(p);
+    // The bytes from p to the end, too few for a step (but short_copied
+    // or more): copied into one, the positions past the end turned down (8
+    // absent patterns in texts of 64 bytes took 166 ns a text through the
+    // automaton, 34 so; the last bytes of texts of 256, 248 ns through the
+    // automaton). Past 64 positions, the last one or two are the
+    // automaton's.
+    unsigned char step[short_for_steps + 16] = {};
+    const std::size_t positions = n - p;
+    std::memcpy(step, bytes + p, positions);
+    // (By the scan that hands every candidate over: the comparisons made
+    // texts of 16 bytes 3 to 10 % slower.)
+    const hit h = scan(step, sizeof step, 0, a.buckets, bits);
+    std::uint64_t mask = h.at == 0 ? h.mask : 0;
+    if (positions < 64) mask &= (std::uint64_t{1} << positions) - 1;
+    const std::size_t q = in_step(p, mask, bits_of_step);
+    if (q == npos) return;
+    if (q != p + step_width) {
+      p = q;
+      continue;
+    }
+    if (positions > step_width) return on(q);
+    if (best.at == npos) return done();
+    if (!hand()) return flush();
+    p = from;
+  }
+}
+
+}  // namespace trouve::internal::several
