@@ -331,7 +331,8 @@ TEST(Patterns, DozensOfPatternsPlanted) {
   std::mt19937 random(40);
   const std::string letters = "abcdefghijklmnop";
   for (int round = 0; round < 6; ++round) {
-    std::vector<std::string> list(64);
+    // (Sixteen buckets for 24, eight for 64.)
+    std::vector<std::string> list(round % 2 == 0 ? 64 : 24);
     for (std::string& p : list) {
       p.resize(4 + random() % 12);
       for (char& c : p) c = letters[random() % letters.size()];
@@ -340,9 +341,6 @@ TEST(Patterns, DozensOfPatternsPlanted) {
     const trouve::internal::automaton a(views.data(), views.size(), fold::none,
                                         match_kind::leftmost_first);
     ASSERT_EQ(a.method, pattern_method::BUCKETS);
-    std::size_t compared = 0;
-    for (const unsigned char checks : a.buckets.checks) compared += checks != 0 ? 1 : 0;
-    ASSERT_LT(compared, 8U) << "a bucket of too many places, its candidates handed over";
     std::string text;
     while (text.size() < 3000) {
       if (random() % 4 == 0) {
@@ -353,6 +351,28 @@ TEST(Patterns, DozensOfPatternsPlanted) {
     }
     for (const match_kind k : kinds) agrees(list, text, fold::none, k, 97);
   }
+  // A bucket whose patterns share no bit of their heads has no check: its
+  // candidates are handed over as they are. Thirty-two patterns of four
+  // bytes, in sixteen buckets of two by their order: 7F7F7F7F and its
+  // complement 80808080 the seventeenth and eighteenth, one bucket.
+  std::vector<std::string> list;
+  for (int i = 0; i < 16; ++i) list.push_back("a" + std::to_string(100 + i));
+  list.emplace_back(4, '\x7F');
+  list.emplace_back(4, '\x80');
+  for (int i = 0; i < 14; ++i) list.push_back("\xE9" + std::to_string(100 + i));
+  std::vector<std::string_view> views(list.begin(), list.end());
+  const trouve::internal::automaton a(views.data(), views.size(), fold::none,
+                                      match_kind::leftmost_first);
+  ASSERT_EQ(a.method, pattern_method::BUCKETS);
+  std::size_t compared = 0;
+  for (const unsigned char checks : a.buckets.checks) compared += checks != 0 ? 1U : 0U;
+  ASSERT_LT(compared, 16U) << "a bucket of no check, its candidates handed over";
+  std::string text;
+  while (text.size() < 3000) {
+    text += random() % 3 == 0 ? list[random() % list.size()]
+                              : std::string(1, "a\x7F\x80\xE9"[random() % 4]);
+  }
+  for (const match_kind k : kinds) agrees(list, text, fold::none, k, 97);
 }
 
 // Thousands of patterns, and long ones, on prose-like text with the
@@ -798,6 +818,13 @@ TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
        fold::none,
        match_kind::leftmost_longest,
        pattern_method::BUCKETS},
+      {"24 words, sixteen buckets",
+       {"tomate", "patate", "citron", "orange", "banane",   "cerise",   "raisin",  "melon",
+        "pomme",  "poire",  "prune",  "fraise", "navet",    "radis",    "endive",  "carotte",
+        "lapin",  "renard", "castor", "loutre", "marmotte", "sanglier", "belette", "blaireau"},
+       fold::none,
+       match_kind::leftmost_first,
+       pattern_method::BUCKETS},
       {"one pattern",
        {"cachalot"},
        fold::none,
@@ -815,6 +842,7 @@ TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
     const trouve::patterns set(kind.words, kind.folding, kind.rule);
     const trouve::internal::automaton a(views.data(), views.size(), kind.folding, kind.rule);
     ASSERT_EQ(a.method, kind.method) << kind.label;
+    EXPECT_EQ(a.buckets.fat, kind.words.size() > 16 && kind.words.size() <= 32) << kind.label;
     for (const std::string& text : {long_prose, short_prose}) {
       const trouve::internal::way w = trouve::internal::way_for(a, text.size());
       const std::string where = std::string(kind.label) + ", " + std::to_string(text.size()) +

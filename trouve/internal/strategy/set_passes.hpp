@@ -255,7 +255,7 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
   std::size_t skipped = 0;
   if (record != nullptr) record->methods |= 1U << static_cast<unsigned>(pattern_method::BUCKETS);
   leftmost best;
-  unsigned char bits[step_width];  // a step's bucket bits, from the scan
+  unsigned char bits[2 * step_width];  // a step's bucket bits, from the scan
   const auto flush = [&] {
     if (record != nullptr) {
       record->checked += checked;
@@ -318,7 +318,10 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
       m = mask & (~std::uint64_t{0} << (from - at));
     }
   };
-  const auto bits_of_step = [&](std::size_t j) -> unsigned { return bits[j]; };
+  const bool fat = a.buckets.fat;
+  const auto bits_of_step = [&](std::size_t j) -> unsigned {
+    return fat ? bits[j] | static_cast<unsigned>(bits[step_width + j]) << 8 : bits[j];
+  };
   const auto done = [&] {
     skipped += n - from;
     flush();
