@@ -93,6 +93,28 @@ TEST(Search, ThePathsForSpeedAreTaken) {
   if (trouve::internal::fastest() != way::PLAIN) {
     EXPECT_NE(p.by, way::PLAIN);
   }
+  // A rare first byte in a small text: memchr on it (the plain way), as
+  // std::string_view::find does; a common one, the vectors.
+  using trouve::internal::direction;
+  EXPECT_EQ(trouve::internal::way_for(direction::FORWARD, 1000, trouve::internal::choose("Zurich")),
+            way::PLAIN);
+  EXPECT_EQ(trouve::internal::way_for(direction::FORWARD, 1000, trouve::internal::choose("les")),
+            trouve::internal::fastest());
+  // The header's inline look: a tiny text, or a rare byte found or absent,
+  // without a call into the library; a common byte, the library's search.
+  const auto inline_look = [](std::string_view in, std::string_view pattern) {
+    int calls = 0;
+    const std::size_t at = trouve::detail::find_inline(in, pattern, 0, 0, [&](std::size_t) {
+      ++calls;
+      return npos;
+    });
+    return std::make_pair(at, calls);
+  };
+  const std::string prose = trouve::testing::prose(1000);
+  EXPECT_EQ(inline_look(prose, "Zurich"), std::make_pair(npos, 0));
+  EXPECT_EQ(inline_look(prose + "Zurich", "Zurich"), std::make_pair(prose.size(), 0));
+  EXPECT_EQ(inline_look("xxZurich", "Zurich"), std::make_pair(std::size_t{2}, 0));
+  EXPECT_EQ(inline_look(prose, "les").second, 1);
 }
 
 // Texts over the pattern's own bytes, NUL and 0xFF among them, so that
