@@ -202,13 +202,13 @@ int main() {
       folded_agree(text, "", f);
     }
   }
-  // Several patterns: a few (the buckets), one, and a hundred (the
-  // automaton), in capitals under a folding, against a loop of find over
-  // each pattern (the leftmost, the first of the list where two begin at
-  // one place), with replace_all.
+  // Several patterns: a few (the buckets), one, two dozen of one prefix
+  // (sixteen buckets), and a hundred (the automaton), in capitals under a
+  // folding, against a loop of find over each pattern (the leftmost, the
+  // first of the list where two begin at one place), with replace_all.
   std::vector<std::string> hundred = {"JARDIN", "voisin", "maison. la", "du"};
   for (int i = 0; hundred.size() < 100; ++i) hundred.push_back("mot" + std::to_string(i));
-  for (const std::size_t k : {std::size_t{1}, std::size_t{4}, std::size_t{100}}) {
+  for (const std::size_t k : {std::size_t{1}, std::size_t{4}, std::size_t{24}, std::size_t{100}}) {
     const std::vector<std::string> list(hundred.begin(), hundred.begin() + static_cast<long>(k));
     const trouve::patterns set(list, trouve::fold::ascii);
     std::string lowered(prose);
@@ -253,6 +253,15 @@ int main() {
     replacer.finish(into);
     check(in_blocks == expected, "block_pattern_finder", list[0]);
     check(replaced_in_blocks == replaced, "block_pattern_replacer", list[0]);
+    // finish() ended the text: the same states take the next one.
+    in_blocks = 0;
+    replaced_in_blocks.clear();
+    pieces.feed(prose, seen);
+    replacer.feed(prose, into);
+    pieces.finish(seen);
+    replacer.finish(into);
+    check(in_blocks == expected && replaced_in_blocks == replaced, "block states, a second text",
+          list[0]);
     check(!set.find(std::string_view{}), "patterns on the null view", list[0]);
   }
   std::printf("%d passed, %d failed\n", passed, failed);
