@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "trouve/internal/strategy/patterns.hpp"
+#include "trouve/internal/strategy/set_passes.hpp"
 #include "trouve/replace.hpp"
 #include "trouve/testing/fenced_text.hpp"
 #include "trouve/testing/folding.hpp"
@@ -650,16 +651,34 @@ TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
                                       match_kind::leftmost_first);
   ASSERT_EQ(a.method, pattern_method::BUCKETS);  // a few dozen patterns or fewer
   const std::string crowded(100000, 'a');
+  // The buckets try again after each of the automaton's windows, each twice
+  // the last: some log2(n / window) tries, each under an allowance of its
+  // own.
+  const std::size_t tries = 2 + static_cast<std::size_t>(std::bit_width(
+                                    crowded.size() / trouve::internal::several::automaton_window));
   for (const way w : trouve::testing::usable_ways()) {
     trouve::internal::pattern_trace record;
     EXPECT_FALSE(trouve::internal::find(a, crowded, 0, pattern_method::BUCKETS, w, &record));
-    EXPECT_LE(record.checked, record.skipped + 1024 + 32 + 9) << trouve::internal::name(w);
-    // (Each byte once, but the starts of the automaton's streams: 3 times the
-    // longest pattern a window of 16 KiB.)
+    EXPECT_LE(record.checked, record.skipped + tries * (1024 + 32 + 9))
+        << trouve::internal::name(w);
+    // (Each byte once, but the starts of the automaton's streams, 3 times the
+    // longest pattern a window of 16 KiB, and at each window's end what its
+    // streams and its last match read past it.)
     constexpr std::size_t starts = std::size_t{7} * 3 * 5;  // 7 windows, 3 streams, 5 bytes
-    EXPECT_LE(record.read + record.skipped, crowded.size() + starts) << trouve::internal::name(w);
+    EXPECT_LE(record.read + record.skipped,
+              crowded.size() + starts + tries * (a.streams + 1) * a.longest)
+        << trouve::internal::name(w);
     EXPECT_GT(record.read, crowded.size() / 2)
         << trouve::internal::name(w) << ": the automaton read on";
+    // Where the crowd ends, the buckets again: the automaton reads a few of
+    // its windows, not the rest of the text.
+    if (trouve::internal::implementation_of(w).bucket_scan != nullptr) {
+      trouve::internal::pattern_trace then;
+      const std::string crowd_first = std::string(20000, 'a') + std::string(80000, 'x');
+      EXPECT_FALSE(trouve::internal::find(a, crowd_first, 0, pattern_method::BUCKETS, w, &then));
+      EXPECT_LT(then.read, 40000U) << trouve::internal::name(w);
+      EXPECT_GT(then.read, 20000U) << trouve::internal::name(w);
+    }
     trouve::internal::pattern_trace sparse;
     const std::string text = std::string(100000, 'x') + "aaaaj";
     EXPECT_EQ(trouve::internal::find(a, text, 0, pattern_method::BUCKETS, w, &sparse),
