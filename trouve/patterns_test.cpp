@@ -651,15 +651,15 @@ TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
                                       match_kind::leftmost_first);
   ASSERT_EQ(a.method, pattern_method::BUCKETS);  // a few dozen patterns or fewer
   const std::string crowded(100000, 'a');
-  // The buckets try again after each of the automaton's windows, each twice
-  // the last: some log2(n / window) tries, each under an allowance of its
-  // own.
-  const std::size_t tries = 2 + static_cast<std::size_t>(std::bit_width(
-                                    crowded.size() / trouve::internal::several::automaton_window));
+  // The buckets try again after each of the automaton's windows, each try
+  // under an allowance of its own.
+  const std::size_t tries = crowded.size() / trouve::internal::several::automaton_window;
   for (const way w : trouve::testing::usable_ways()) {
     trouve::internal::pattern_trace record;
     EXPECT_FALSE(trouve::internal::find(a, crowded, 0, pattern_method::BUCKETS, w, &record));
-    EXPECT_LE(record.checked, record.skipped + tries * (1024 + 32 + 9))
+    EXPECT_LE(record.checked, record.skipped + 1024 +
+                                  tries * trouve::internal::several::retry_allowance +
+                                  (tries + 1) * (32 + 9))
         << trouve::internal::name(w);
     // (Each byte once, but the starts of the automaton's streams, 3 times the
     // longest pattern a window of 16 KiB, and at each window's end what its
@@ -676,7 +676,7 @@ TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
       trouve::internal::pattern_trace then;
       const std::string crowd_first = std::string(20000, 'a') + std::string(80000, 'x');
       EXPECT_FALSE(trouve::internal::find(a, crowd_first, 0, pattern_method::BUCKETS, w, &then));
-      EXPECT_LT(then.read, 40000U) << trouve::internal::name(w);
+      EXPECT_LT(then.read, 32000U) << trouve::internal::name(w);
       EXPECT_GT(then.read, 20000U) << trouve::internal::name(w);
     }
     trouve::internal::pattern_trace sparse;
@@ -976,5 +976,68 @@ TEST(Patterns, TheAutomatonReadsALongTextInStreams) {
     } else {
       EXPECT_GT(trace.reread, 0U) << size;
     }
+  }
+}
+
+// The automaton's windows where the buckets' candidates stop paying, and
+// the buckets again after each: stretches crowded with candidates and
+// stretches without, matches planted at random and at the windows' ends
+// (the automaton's matches are those that begin before its window's end,
+// a longer pattern going on past it included), every method and way.
+TEST(Patterns, TheAutomatonsWindowsAndTheBucketsAgain) {
+  // (A long pattern and a prefix of it, so that a window cut too soon would
+  // give the prefix; one that begins inside the long one, so that the
+  // buckets going on inside a match of the window would give it.)
+  const std::vector<std::string> list = {"aaaab", "aaaac", "aaaaddddddd", "aaaae",
+                                         "aaaaf", "aaaag", "aaaah",       "aaaai",
+                                         "aaaaj", "xyzzy", "aaaad",       "dddddd"};
+  std::mt19937 random(47);
+  std::string text;
+  while (text.size() < 48000) {
+    // A crowd of candidates, 4 KB, then 12 KB of quiet bytes, by turns.
+    const bool crowd = text.size() % 16000 < 4000;
+    const std::size_t r = random() % 1000;
+    if (r < (crowd ? 30U : 2U)) {
+      text += list[random() % list.size()];
+    } else {
+      text += crowd ? 'a' : "bcefgh "[random() % 7];
+    }
+  }
+  // Matches across the ends of the automaton's first windows (they begin
+  // where the buckets give up, some 1 KB into a crowd, and read 8 KiB).
+  for (const std::size_t around : {std::size_t{9200}, std::size_t{25200}}) {
+    for (std::size_t at = around; at < around + 700; at += 37) text.replace(at, 11, "aaaaddddddd");
+  }
+  for (const match_kind k : kinds) agrees({list.begin(), list.end()}, text, fold::none, k, 61);
+  // (Both passes took part: the automaton's windows, and the buckets again.)
+  const std::vector<std::string_view> views(list.begin(), list.end());
+  const trouve::internal::automaton a(views.data(), views.size(), fold::none,
+                                      match_kind::leftmost_first);
+  ASSERT_EQ(a.method, pattern_method::BUCKETS);
+  if (trouve::internal::fastest() == way::PLAIN) return;
+  trouve::internal::pattern_trace trace;
+  EXPECT_FALSE(matches_in_batches(a, text, pattern_method::BUCKETS, trouve::internal::fastest(),
+                                  npos, &trace)
+                   .empty());
+  EXPECT_EQ(trace.methods, (1U << static_cast<unsigned>(pattern_method::BUCKETS)) |
+                               (1U << static_cast<unsigned>(pattern_method::AUTOMATON)));
+  EXPECT_LT(trace.read, text.size() - 4000);
+  EXPECT_GT(trace.read, std::size_t{4} << 10);
+}
+
+// A crowd with nothing but matches, back to back, across the automaton's
+// windows: a window cut too soon gives the long pattern's prefix where the
+// long one begins just past its end, and the buckets going on from the
+// window's end rather than from the end of the match that straddles it
+// give a match inside another.
+TEST(Patterns, MatchesAcrossTheAutomatonsWindowsEnds) {
+  // (Patterns of 3 and 11 bytes: 8,192 is 2 past a multiple of 3 and 8
+  // past one of 11, so that matches begin 1 past some windows' ends and
+  // straddle others.)
+  for (const std::vector<std::string>& list :
+       {std::vector<std::string>{"aaa", "aa"},
+        std::vector<std::string>{"aaaaaaaaaaa", "aaaaa", "xyzzy"}}) {
+    const std::string text = std::string(100000, 'a') + "xyzzy" + std::string(7, 'a');
+    for (const match_kind k : kinds) agrees(list, text, fold::none, k, 4999);
   }
 }

@@ -74,12 +74,15 @@ constexpr std::size_t short_copied = 8;
 constexpr std::size_t candidate_cost = 32;
 constexpr std::size_t check_allowance(std::size_t passed) { return passed + 1024; }
 // Where the candidates pass their allowance, the automaton reads a window
-// of this many bytes, then the buckets try again, the next window twice as
-// long: a stretch of text full of candidates (a list of words, a table)
-// costs the buckets the rest of the text no more. Each try costs at most the
-// allowance's 1,024 bytes' worth, and the windows' doubling bounds the
-// tries at some log2(n / automaton_window).
-constexpr std::size_t automaton_window = 4096;
+// of this many bytes, then the buckets try again under an allowance of
+// their own, of retry_allowance bytes' worth to begin with: a stretch of
+// text full of candidates (a list of words, a table) costs the buckets the
+// rest of the text no more, and a text full of them everywhere pays at
+// most retry_allowance a window for the tries, some 3 % of the automaton's
+// reading. (Windows doubling at each try, to bound the tries by log2 n,
+// missed the quiet stretches between crowds of 6 KB.)
+constexpr std::size_t automaton_window = 8192;
+constexpr std::size_t retry_allowance = 256;
 
 // The automaton's search for the leftmost match from `from` (set_search.cpp
 // says how it reads and how it resumes).
@@ -249,8 +252,8 @@ void automaton_each(const automaton& a, std::string_view text, std::size_t from,
 // in the same step where the match ends in it. The candidates' allowance is
 // the whole search's, from `from`: where they pass it the automaton
 // searches on from the first start whose fingerprints were not all seen,
-// over a window (automaton_window, doubling at each try) after which the
-// buckets try again under an allowance of their own, or over the rest.
+// over a window (automaton_window) after which the buckets try again under
+// an allowance of their own, or over the rest.
 // (A template on the sink, so that a search for the first match alone,
 // an iteration's, makes no call for it: 8 present words through all() ran
 // 12 % slower with the pass's sink.)
@@ -262,7 +265,7 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
   std::size_t start = from;  // where the candidates' allowance began
   std::size_t checked = 0;
   std::size_t checked_before = 0;  // of `checked`, what earlier allowances paid
-  std::size_t window = automaton_window;
+  std::size_t allowance_base = check_allowance(0);
   std::size_t skipped = 0;
   if (record != nullptr) record->methods |= 1U << static_cast<unsigned>(pattern_method::BUCKETS);
   leftmost best;
@@ -290,14 +293,14 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
   };
   // The automaton from the first start that may have a fingerprint at `c`:
   // for the rest of the text where `rest` or where the rest is short; else
-  // over a window of `window` bytes, then the buckets again from its end,
-  // under an allowance of their own, the next window twice as long. Where
-  // the buckets go on, or npos where the search is over.
+  // over a window of automaton_window bytes, then the buckets again from
+  // its end, under an allowance of their own. Where the buckets go on, or
+  // npos where the search is over.
   const auto on = [&](std::size_t c, bool rest) -> std::size_t {
     const std::size_t at = c - from > a.reach ? c - a.reach : from;
     skipped += at - from;
     detail::pattern_resume next{npos, 0, 0};
-    if (rest || n - at <= window + a.longest) {
+    if (rest || n - at <= automaton_window + a.longest) {
       flush();
       automaton_each(a, text, at, pattern_method::AUTOMATON, w, next, found, record);
       return npos;
@@ -305,7 +308,7 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
     // The matches that begin before the window's end are the whole text's:
     // a match is settled by the longest pattern's length of bytes from its
     // start, all in the text cut there.
-    const std::size_t limit = at + window;
+    const std::size_t limit = at + automaton_window;
     std::size_t go_on_at = limit;
     bool going = true;
     auto within = [&](pattern_match m) {
@@ -323,7 +326,7 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
     from = start = go_on_at;
     best = {};
     checked_before = checked;
-    window *= 2;
+    allowance_base = retry_allowance;
     return from;
   };
   // The candidates `mask` of the step of 64 positions from `at`, position
@@ -343,7 +346,7 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
         if (settled(c)) break;
         checked += candidate_cost;
         see(a, bytes, n, from, c, bits_at(j), best, checked);
-        if (checked - checked_before > check_allowance(c - start)) return on(c, false);
+        if (checked - checked_before > c - start + allowance_base) return on(c, false);
       }
       if (!settled(m != 0 ? at + static_cast<std::size_t>(std::countr_zero(m)) : at + step_width)) {
         return at + step_width;
