@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "trouve/internal/strategy/patterns.hpp"
-#include "trouve/internal/strategy/set_passes.hpp"
 #include "trouve/replace.hpp"
 #include "trouve/testing/fenced_text.hpp"
 #include "trouve/testing/folding.hpp"
@@ -332,8 +331,7 @@ TEST(Patterns, DozensOfPatternsPlanted) {
   std::mt19937 random(40);
   const std::string letters = "abcdefghijklmnop";
   for (int round = 0; round < 6; ++round) {
-    // (Sixteen buckets for 24, eight for 64.)
-    std::vector<std::string> list(round % 2 == 0 ? 64 : 24);
+    std::vector<std::string> list(64);
     for (std::string& p : list) {
       p.resize(4 + random() % 12);
       for (char& c : p) c = letters[random() % letters.size()];
@@ -342,6 +340,9 @@ TEST(Patterns, DozensOfPatternsPlanted) {
     const trouve::internal::automaton a(views.data(), views.size(), fold::none,
                                         match_kind::leftmost_first);
     ASSERT_EQ(a.method, pattern_method::BUCKETS);
+    std::size_t compared = 0;
+    for (const unsigned char checks : a.buckets.checks) compared += checks != 0 ? 1 : 0;
+    ASSERT_LT(compared, 8U) << "a bucket of too many places, its candidates handed over";
     std::string text;
     while (text.size() < 3000) {
       if (random() % 4 == 0) {
@@ -352,28 +353,6 @@ TEST(Patterns, DozensOfPatternsPlanted) {
     }
     for (const match_kind k : kinds) agrees(list, text, fold::none, k, 97);
   }
-  // A bucket whose patterns share no bit of their heads has no check: its
-  // candidates are handed over as they are. Thirty-two patterns of four
-  // bytes, in sixteen buckets of two by their order: 7F7F7F7F and its
-  // complement 80808080 the seventeenth and eighteenth, one bucket.
-  std::vector<std::string> list;
-  for (int i = 0; i < 16; ++i) list.push_back("a" + std::to_string(100 + i));
-  list.emplace_back(4, '\x7F');
-  list.emplace_back(4, '\x80');
-  for (int i = 0; i < 14; ++i) list.push_back("\xE9" + std::to_string(100 + i));
-  std::vector<std::string_view> views(list.begin(), list.end());
-  const trouve::internal::automaton a(views.data(), views.size(), fold::none,
-                                      match_kind::leftmost_first);
-  ASSERT_EQ(a.method, pattern_method::BUCKETS);
-  std::size_t compared = 0;
-  for (const unsigned char checks : a.buckets.checks) compared += checks != 0 ? 1U : 0U;
-  ASSERT_LT(compared, 16U) << "a bucket of no check, its candidates handed over";
-  std::string text;
-  while (text.size() < 3000) {
-    text += random() % 3 == 0 ? list[random() % list.size()]
-                              : std::string(1, "a\x7F\x80\xE9"[random() % 4]);
-  }
-  for (const match_kind k : kinds) agrees(list, text, fold::none, k, 97);
 }
 
 // Thousands of patterns, and long ones, on prose-like text with the
@@ -651,34 +630,16 @@ TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
                                       match_kind::leftmost_first);
   ASSERT_EQ(a.method, pattern_method::BUCKETS);  // a few dozen patterns or fewer
   const std::string crowded(100000, 'a');
-  // The buckets try again after each of the automaton's windows, each try
-  // under an allowance of its own.
-  const std::size_t tries = crowded.size() / trouve::internal::several::automaton_window;
   for (const way w : trouve::testing::usable_ways()) {
     trouve::internal::pattern_trace record;
     EXPECT_FALSE(trouve::internal::find(a, crowded, 0, pattern_method::BUCKETS, w, &record));
-    EXPECT_LE(record.checked, record.skipped + 1024 +
-                                  tries * trouve::internal::several::retry_allowance +
-                                  (tries + 1) * (32 + 9))
-        << trouve::internal::name(w);
-    // (Each byte once, but the starts of the automaton's streams, 3 times the
-    // longest pattern a window of 16 KiB, and at each window's end what its
-    // streams and its last match read past it.)
+    EXPECT_LE(record.checked, record.skipped + 1024 + 32 + 9) << trouve::internal::name(w);
+    // (Each byte once, but the starts of the automaton's streams: 3 times the
+    // longest pattern a window of 16 KiB.)
     constexpr std::size_t starts = std::size_t{7} * 3 * 5;  // 7 windows, 3 streams, 5 bytes
-    EXPECT_LE(record.read + record.skipped,
-              crowded.size() + starts + tries * (a.streams + 1) * a.longest)
-        << trouve::internal::name(w);
+    EXPECT_LE(record.read + record.skipped, crowded.size() + starts) << trouve::internal::name(w);
     EXPECT_GT(record.read, crowded.size() / 2)
         << trouve::internal::name(w) << ": the automaton read on";
-    // Where the crowd ends, the buckets again: the automaton reads a few of
-    // its windows, not the rest of the text.
-    if (trouve::internal::implementation_of(w).bucket_scan != nullptr) {
-      trouve::internal::pattern_trace then;
-      const std::string crowd_first = std::string(20000, 'a') + std::string(80000, 'x');
-      EXPECT_FALSE(trouve::internal::find(a, crowd_first, 0, pattern_method::BUCKETS, w, &then));
-      EXPECT_LT(then.read, 32000U) << trouve::internal::name(w);
-      EXPECT_GT(then.read, 20000U) << trouve::internal::name(w);
-    }
     trouve::internal::pattern_trace sparse;
     const std::string text = std::string(100000, 'x') + "aaaaj";
     EXPECT_EQ(trouve::internal::find(a, text, 0, pattern_method::BUCKETS, w, &sparse),
@@ -837,13 +798,6 @@ TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
        fold::none,
        match_kind::leftmost_longest,
        pattern_method::BUCKETS},
-      {"24 words, sixteen buckets",
-       {"tomate", "patate", "citron", "orange", "banane",   "cerise",   "raisin",  "melon",
-        "pomme",  "poire",  "prune",  "fraise", "navet",    "radis",    "endive",  "carotte",
-        "lapin",  "renard", "castor", "loutre", "marmotte", "sanglier", "belette", "blaireau"},
-       fold::none,
-       match_kind::leftmost_first,
-       pattern_method::BUCKETS},
       {"one pattern",
        {"cachalot"},
        fold::none,
@@ -861,7 +815,6 @@ TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
     const trouve::patterns set(kind.words, kind.folding, kind.rule);
     const trouve::internal::automaton a(views.data(), views.size(), kind.folding, kind.rule);
     ASSERT_EQ(a.method, kind.method) << kind.label;
-    EXPECT_EQ(a.buckets.fat, kind.words.size() > 16 && kind.words.size() <= 32) << kind.label;
     for (const std::string& text : {long_prose, short_prose}) {
       const trouve::internal::way w = trouve::internal::way_for(a, text.size());
       const std::string where = std::string(kind.label) + ", " + std::to_string(text.size()) +
@@ -976,68 +929,5 @@ TEST(Patterns, TheAutomatonReadsALongTextInStreams) {
     } else {
       EXPECT_GT(trace.reread, 0U) << size;
     }
-  }
-}
-
-// The automaton's windows where the buckets' candidates stop paying, and
-// the buckets again after each: stretches crowded with candidates and
-// stretches without, matches planted at random and at the windows' ends
-// (the automaton's matches are those that begin before its window's end,
-// a longer pattern going on past it included), every method and way.
-TEST(Patterns, TheAutomatonsWindowsAndTheBucketsAgain) {
-  // (A long pattern and a prefix of it, so that a window cut too soon would
-  // give the prefix; one that begins inside the long one, so that the
-  // buckets going on inside a match of the window would give it.)
-  const std::vector<std::string> list = {"aaaab", "aaaac", "aaaaddddddd", "aaaae",
-                                         "aaaaf", "aaaag", "aaaah",       "aaaai",
-                                         "aaaaj", "xyzzy", "aaaad",       "dddddd"};
-  std::mt19937 random(47);
-  std::string text;
-  while (text.size() < 48000) {
-    // A crowd of candidates, 4 KB, then 12 KB of quiet bytes, by turns.
-    const bool crowd = text.size() % 16000 < 4000;
-    const std::size_t r = random() % 1000;
-    if (r < (crowd ? 30U : 2U)) {
-      text += list[random() % list.size()];
-    } else {
-      text += crowd ? 'a' : "bcefgh "[random() % 7];
-    }
-  }
-  // Matches across the ends of the automaton's first windows (they begin
-  // where the buckets give up, some 1 KB into a crowd, and read 8 KiB).
-  for (const std::size_t around : {std::size_t{9200}, std::size_t{25200}}) {
-    for (std::size_t at = around; at < around + 700; at += 37) text.replace(at, 11, "aaaaddddddd");
-  }
-  for (const match_kind k : kinds) agrees({list.begin(), list.end()}, text, fold::none, k, 61);
-  // (Both passes took part: the automaton's windows, and the buckets again.)
-  const std::vector<std::string_view> views(list.begin(), list.end());
-  const trouve::internal::automaton a(views.data(), views.size(), fold::none,
-                                      match_kind::leftmost_first);
-  ASSERT_EQ(a.method, pattern_method::BUCKETS);
-  if (trouve::internal::fastest() == way::PLAIN) return;
-  trouve::internal::pattern_trace trace;
-  EXPECT_FALSE(matches_in_batches(a, text, pattern_method::BUCKETS, trouve::internal::fastest(),
-                                  npos, &trace)
-                   .empty());
-  EXPECT_EQ(trace.methods, (1U << static_cast<unsigned>(pattern_method::BUCKETS)) |
-                               (1U << static_cast<unsigned>(pattern_method::AUTOMATON)));
-  EXPECT_LT(trace.read, text.size() - 4000);
-  EXPECT_GT(trace.read, std::size_t{4} << 10);
-}
-
-// A crowd with nothing but matches, back to back, across the automaton's
-// windows: a window cut too soon gives the long pattern's prefix where the
-// long one begins just past its end, and the buckets going on from the
-// window's end rather than from the end of the match that straddles it
-// give a match inside another.
-TEST(Patterns, MatchesAcrossTheAutomatonsWindowsEnds) {
-  // (Patterns of 3 and 11 bytes: 8,192 is 2 past a multiple of 3 and 8
-  // past one of 11, so that matches begin 1 past some windows' ends and
-  // straddle others.)
-  for (const std::vector<std::string>& list :
-       {std::vector<std::string>{"aaa", "aa"},
-        std::vector<std::string>{"aaaaaaaaaaa", "aaaaa", "xyzzy"}}) {
-    const std::string text = std::string(100000, 'a') + "xyzzy" + std::string(7, 'a');
-    for (const match_kind k : kinds) agrees(list, text, fold::none, k, 4999);
   }
 }

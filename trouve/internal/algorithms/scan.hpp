@@ -186,17 +186,9 @@ using count_function = std::size_t (*)(const unsigned char* text, std::size_t n,
 // share a bit, and the bits of all of them share one: the fingerprint of a
 // pattern of that bucket may stand there. (A pattern shorter than the
 // width has every entry of the bytes past its end: any byte passes there.)
-// Eight buckets, one bit each; or sixteen (`fat`), the bits of buckets 8 to
-// 15 in tables of their own, looked up from the same halves: a set of a few
-// dozen patterns in twice the buckets has half as many patterns a bucket,
-// and far fewer positions where some bucket's halves all pass.
 struct bucket_tables {
-  static constexpr std::size_t most_buckets = 16;
   unsigned char low[4][16] = {};
   unsigned char high[4][16] = {};
-  unsigned char fat_low[4][16] = {};  // buckets 8 to 15, bit b - 8
-  unsigned char fat_high[4][16] = {};
-  bool fat = false;
   std::size_t width = 1;
   // What the scan compares a candidate's bucket b with before it hands the
   // candidate over: checks[b] heads (0 to checks_a_bucket), each the bits
@@ -206,10 +198,10 @@ struct bucket_tables {
   // (a letter's 0x20 left out under a folding). A bucket of no checks
   // passes every candidate. `confirm`: whether any bucket has checks.
   static constexpr std::size_t checks_a_bucket = 4;
-  std::uint64_t heads[most_buckets * checks_a_bucket] = {};
-  std::uint64_t masks[most_buckets * checks_a_bucket] = {};
-  std::uint32_t offsets[most_buckets * checks_a_bucket] = {};
-  unsigned char checks[most_buckets] = {};
+  std::uint64_t heads[8 * checks_a_bucket] = {};
+  std::uint64_t masks[8 * checks_a_bucket] = {};
+  std::uint32_t offsets[8 * checks_a_bucket] = {};
+  unsigned char checks[8] = {};
   bool confirm = false;
   // Whether no byte of 0x80 or more passes at any of the `width` offsets
   // (no entry of a high half 8 to 15), so that a shuffle that turns such
@@ -217,15 +209,10 @@ struct bucket_tables {
   bool low_bytes = false;
 
   // The bucket bits of the position `p`, whose `width` bytes lie inside the
-  // text: bucket b's as bit b.
+  // text.
   [[nodiscard]] unsigned bits(const unsigned char* p) const noexcept {
-    unsigned passed = 0xFFFF;
-    for (std::size_t j = 0; j < width; ++j) {
-      const unsigned x = p[j] & 15U;
-      const unsigned y = p[j] >> 4;
-      passed &= static_cast<unsigned>(low[j][x] & high[j][y]) |
-                static_cast<unsigned>(fat_low[j][x] & fat_high[j][y]) << 8;
-    }
+    unsigned passed = 0xFF;
+    for (std::size_t j = 0; j < width; ++j) passed &= low[j][p[j] & 15U] & high[j][p[j] >> 4];
     return passed;
   }
 };
@@ -235,8 +222,7 @@ struct bucket_tables {
 // from each position all lie inside the text; where none has one, a hit
 // whose mask is 0 and whose `at` is the first position that no step read.
 // A step with candidates writes the bucket bits of its 64 positions to
-// `bits` (2 * step_width bytes), position j's at bits[j], and under `fat`
-// those of buckets 8 to 15 at bits[step_width + j]. The confirming scan leaves out of a
+// `bits`, position j's at bits[j]. The confirming scan leaves out of a
 // step's mask the candidates whose buckets' heads all differ from the text
 // (none of their patterns can begin there: bucket_tables) and passes over
 // a step left with none; a candidate's bits stay as the tables gave them.

@@ -513,52 +513,6 @@ class buckets_step {
   const unsigned char* t_;
 };
 
-// Sixteen buckets (bucket_tables' fat): the bits of buckets 0 to 7 and of
-// 8 to 15 from the same loads and halves, each half's tables its own.
-template <int Width, class Simd = simd, bool LowBytes = false>
-class fat_buckets_step {
-  static_assert(!LowBytes || Simd::zeroes_top_bit);
-
- public:
-  using vec = typename Simd::vec;
-  struct bits {
-    vec slim, fat;  // buckets 0 to 7, and 8 to 15
-  };
-
-  fat_buckets_step(const unsigned char* text, const bucket_tables& t) : t_(text) {
-    for (std::size_t j = 0; j < width; ++j) {
-      low_[j] = Simd::table(t.low[j]);
-      high_[j] = Simd::table(t.high[j]);
-      fat_low_[j] = Simd::table(t.fat_low[j]);
-      fat_high_[j] = Simd::table(t.fat_high[j]);
-    }
-  }
-
-  bits operator()(std::size_t at) const {
-    bits passed = at_offset(at, 0);
-#pragma GCC unroll 4
-    for (std::size_t j = 1; j < width; ++j) {
-      const bits more = at_offset(at, j);
-      passed = {Simd::band(passed.slim, more.slim), Simd::band(passed.fat, more.fat)};
-    }
-    return passed;
-  }
-
- private:
-  bits at_offset(std::size_t at, std::size_t j) const {
-    const vec x = Simd::load(t_ + at + j);
-    const vec low_halves = LowBytes ? x : Simd::low_halves(x);
-    const vec high_halves = Simd::high_halves(x);
-    return {
-        Simd::band(Simd::lookup(low_[j], low_halves), Simd::lookup(high_[j], high_halves)),
-        Simd::band(Simd::lookup(fat_low_[j], low_halves), Simd::lookup(fat_high_[j], high_halves))};
-  }
-
-  static constexpr auto width = static_cast<std::size_t>(Width);
-  vec low_[width], high_[width], fat_low_[width], fat_high_[width];
-  const unsigned char* t_;
-};
-
 // (A step with candidates hands over its bucket bits, which the vector
 // holds in the order of the positions, so that a candidate's buckets are a
 // byte to read rather than the tables looked up again for it: some 50
@@ -578,9 +532,9 @@ class fat_buckets_step {
 // checks_a_bucket heads a candidate).
 inline constexpr int confirm_budget = 8;
 
-template <bool Fat>
-std::uint64_t confirmed(const unsigned char* text, std::size_t n, std::size_t at,
-                        std::uint64_t mask, const unsigned char* bits, const bucket_tables& t) {
+inline std::uint64_t confirmed(const unsigned char* text, std::size_t n, std::size_t at,
+                               std::uint64_t mask, const unsigned char* bits,
+                               const bucket_tables& t) {
   std::uint64_t kept = 0;
   int budget = confirm_budget;
   for (std::uint64_t m = mask; m != 0; m &= m - 1) {
@@ -605,21 +559,9 @@ std::uint64_t confirmed(const unsigned char* text, std::size_t n, std::size_t at
     };
     if (budget == 0) return kept | m;  // the rest as they are
     --budget;
-    unsigned b = bits[j];
-    if constexpr (Fat) b |= static_cast<unsigned>(bits[step_width + j]) << 8;
-    if (passes(b)) kept |= std::uint64_t{1} << j;
+    if (passes(bits[j])) kept |= std::uint64_t{1} << j;
   }
   return kept;
-}
-
-// Whether a step's bits (eight buckets' or sixteen's) have no candidate.
-template <class Simd>
-bool no_candidate(const typename Simd::vec& passed) {
-  return Simd::zero(passed);
-}
-template <class Simd, class Fat>
-bool no_candidate(const Fat& passed) {
-  return Simd::zero(Simd::bor(passed.slim, passed.fat));
 }
 
 // A step's candidates, its bits written to `bits`: those that pass their
@@ -630,16 +572,7 @@ std::uint64_t step_candidates(const typename Simd::vec& passed, const unsigned c
                               unsigned char* bits) {
   std::memcpy(bits, &passed, step_width);
   std::uint64_t mask = Simd::nonzero_bits(passed);
-  if constexpr (Confirm) mask = confirmed<false>(text, n, at, mask, bits, t);
-  return mask;
-}
-template <bool Confirm, class Simd, class Fat>
-std::uint64_t step_candidates(const Fat& passed, const unsigned char* text, std::size_t n,
-                              std::size_t at, const bucket_tables& t, unsigned char* bits) {
-  std::memcpy(bits, &passed.slim, step_width);
-  std::memcpy(bits + step_width, &passed.fat, step_width);
-  std::uint64_t mask = Simd::nonzero_bits(Simd::bor(passed.slim, passed.fat));
-  if constexpr (Confirm) mask = confirmed<true>(text, n, at, mask, bits, t);
+  if constexpr (Confirm) mask = confirmed(text, n, at, mask, bits, t);
   return mask;
 }
 
@@ -663,17 +596,15 @@ std::uint64_t step_candidates(const Fat& passed, const unsigned char* text, std:
 // either way, SSSE3 2 to 5 % slower (four registers a vector: one vector
 // more crowds its sixteen). Two steps late ran slower by AVX2 too, for the
 // same reason.
-template <int Width, bool Confirm, bool LowBytes, class Simd, bool Fat = false>
+template <int Width, bool Confirm, bool LowBytes, class Simd>
 TROUVE_INTERNAL_FLATTEN hit bucket_scan_of_width(const unsigned char* text, std::size_t n,
                                                  std::size_t at, const bucket_tables& t,
                                                  unsigned char* bits) {
   static_assert(sizeof(typename Simd::vec) == step_width);
-  using step_type = std::conditional_t<Fat, fat_buckets_step<Width, Simd, LowBytes>,
-                                       buckets_step<Width, Simd, LowBytes>>;
-  const step_type step(text, t);
+  const buckets_step<Width, Simd, LowBytes> step(text, t);
   if (at + step_width + Width - 1 > n) return {at, 0, at};
-  auto passed = step(at);
-  if (!no_candidate<Simd>(passed)) {
+  typename Simd::vec passed = step(at);
+  if (!Simd::zero(passed)) {
     const std::uint64_t mask = step_candidates<Confirm, Simd>(passed, text, n, at, t, bits);
     if (mask != 0) return {at, mask, at + step_width};
   }
@@ -683,9 +614,9 @@ TROUVE_INTERNAL_FLATTEN hit bucket_scan_of_width(const unsigned char* text, std:
   for (;;) {
     const std::size_t next = at + step_width;
     const bool more = next + step_width + Width - 1 <= n;
-    auto ahead = passed;
+    typename Simd::vec ahead = passed;
     if (more) ahead = step(next);
-    if (!no_candidate<Simd>(passed)) {
+    if (!Simd::zero(passed)) {
       const std::uint64_t mask = step_candidates<Confirm, Simd>(passed, text, n, at, t, bits);
       if (mask != 0) return {at, mask, at + step_width};
     }
@@ -698,37 +629,18 @@ TROUVE_INTERNAL_FLATTEN hit bucket_scan_of_width(const unsigned char* text, std:
 // (The comparison a template argument: a seventh argument, past the
 // registers with the returned hit's address, cost 8 present words 5 % more
 // instructions.)
-template <bool Confirm, bool LowBytes, class Simd, bool Fat = false>
+template <bool Confirm, bool LowBytes, class Simd>
 hit bucket_scan_by_width(const unsigned char* text, std::size_t n, std::size_t at,
                          const bucket_tables& t, unsigned char* bits) {
-  if (t.width == 1) {
-    return bucket_scan_of_width<1, Confirm, LowBytes, Simd, Fat>(text, n, at, t, bits);
-  }
-  if (t.width == 2) {
-    return bucket_scan_of_width<2, Confirm, LowBytes, Simd, Fat>(text, n, at, t, bits);
-  }
-  if (t.width == 3) {
-    return bucket_scan_of_width<3, Confirm, LowBytes, Simd, Fat>(text, n, at, t, bits);
-  }
-  return bucket_scan_of_width<4, Confirm, LowBytes, Simd, Fat>(text, n, at, t, bits);
-}
-
-// The tables of sixteen buckets.
-template <bool Confirm, bool LowBytes, class Simd>
-hit fat_bucket_scan(const unsigned char* text, std::size_t n, std::size_t at,
-                    const bucket_tables& t, unsigned char* bits) {
-  return bucket_scan_by_width<Confirm, LowBytes, Simd, true>(text, n, at, t, bits);
+  if (t.width == 1) return bucket_scan_of_width<1, Confirm, LowBytes, Simd>(text, n, at, t, bits);
+  if (t.width == 2) return bucket_scan_of_width<2, Confirm, LowBytes, Simd>(text, n, at, t, bits);
+  if (t.width == 3) return bucket_scan_of_width<3, Confirm, LowBytes, Simd>(text, n, at, t, bits);
+  return bucket_scan_of_width<4, Confirm, LowBytes, Simd>(text, n, at, t, bits);
 }
 
 template <bool Confirm = false, class Simd = simd>
 hit bucket_scan(const unsigned char* text, std::size_t n, std::size_t at, const bucket_tables& t,
                 unsigned char* bits) {
-  if (t.fat) {
-    if constexpr (Simd::zeroes_top_bit) {
-      if (t.low_bytes) return fat_bucket_scan<Confirm, true, Simd>(text, n, at, t, bits);
-    }
-    return fat_bucket_scan<Confirm, false, Simd>(text, n, at, t, bits);
-  }
   if constexpr (Simd::zeroes_top_bit) {
     if (t.low_bytes) return bucket_scan_by_width<Confirm, true, Simd>(text, n, at, t, bits);
   }

@@ -107,8 +107,7 @@ struct automaton {
   std::size_t longest = 0;  // the longest pattern's length
   // The empty pattern's index, or none: then the root is a match.
   std::uint32_t empty = none;
-  // The buckets (eight, or sixteen for a few dozen patterns: set_build.cpp
-  // says which): their tables, the patterns of bucket b (by index) from
+  // The buckets: their tables, the patterns of bucket b (by index) from
   // members[first_member[b]] to members[first_member[b + 1]], each with its
   // first bytes as a word (a candidate's comparison is a load, a mask and a
   // compare) and where its fingerprint lies in it, and every pattern in
@@ -131,7 +130,7 @@ struct automaton {
   static constexpr std::size_t max_offset = 64;
   std::size_t reach = 0;
   std::vector<member> members;
-  std::uint32_t first_member[bucket_tables::most_buckets + 1] = {};
+  std::uint32_t first_member[9] = {};
   std::string lowered;
   std::vector<std::size_t> lowered_at;
   // A set of one pattern, not empty: that pattern prepared as a finder's.

@@ -27,21 +27,6 @@ namespace {
 // generation, the machine measured.
 constexpr std::size_t second_level_cache = std::size_t{512} << 10;
 
-// Sets of fat_from to fat_until patterns are put in sixteen buckets (the
-// tables' fat form, below), others in eight. 24 and 32 absent patterns of
-// prose in sixteen buckets by their fingerprints' order had 4.1 and 4.3 %
-// of its positions candidates (one bucket of " ue" and "dk " passing 3.2 %
-// alone: their halves' cross products "d e", " ke") and gave the text to
-// the automaton; placed as below, 0.8 and 2.9 %, and 32 absent ran 4.5 to
-// 5.2 GB/s where eight buckets ran 2.9 to 3.1 (128 KiB; 16 and 64 absent,
-// present words and short texts within the noise). 48 and 64 had 7.8 and
-// 16.5 % so (6.5 and 12 % by fingerprint): their candidates cost more than
-// the automaton's reading, and sixteen buckets' steps twice eight's (64
-// absent in texts of 1 KiB ran 0.45 GB/s by sixteen, 0.81 by eight); past
-// 32, eight buckets (index_bench, fifth Zen generation, AVX-512).
-constexpr std::size_t fat_from = 17;
-constexpr std::size_t fat_until = 32;
-
 }  // namespace
 
 automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_kind rule)
@@ -263,47 +248,10 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
       return px < py || (px == py && x < y);
     });
   }
-  buckets.fat = n >= fat_from && n <= fat_until;
-  const std::size_t bucket_count = buckets.fat ? 16 : 8;
-  std::vector<std::vector<std::uint32_t>> in_bucket(bucket_count);
-  if (buckets.fat) {
-    // The commonest fingerprints (their bytes' commonness added up, a byte
-    // past a short one the commonest) each a bucket of their own where
-    // there are buckets to spare (with another, the cross products of their
-    // halves pass far more), the others in the order of their fingerprints;
-    // with none to spare, all in the order of their commonness, so that the
-    // commonest share their buckets with one another, not with rare ones.
-    // (24 absent patterns: 0.78 % of prose's positions candidates so, 1.10
-    // with the others too by commonness; 32: 2.9 % by commonness, 4.3 by
-    // fingerprint.)
-    const auto cost = [&](std::uint32_t i) {
-      const std::string_view p = print(i);
-      std::size_t sum = (buckets.width - p.size()) * 255;
-      for (const char c : p) sum += commonness(static_cast<unsigned char>(c), loose);
-      return sum;
-    };
-    std::vector<std::uint32_t> by_commonness = by_print;
-    std::stable_sort(by_commonness.begin(), by_commonness.end(),
-                     [&](std::uint32_t x, std::uint32_t y) { return cost(x) > cost(y); });
-    const std::size_t singles = n < 2 * bucket_count ? 2 * bucket_count - n : 0;
-    std::vector<bool> alone(n);
-    for (std::size_t r = 0; r < singles; ++r) {
-      in_bucket[r].push_back(by_commonness[r]);
-      alone[by_commonness[r]] = true;
-    }
-    std::vector<std::uint32_t> others;
-    for (const std::uint32_t i : singles != 0 ? by_print : by_commonness) {
-      if (!alone[i]) others.push_back(i);
-    }
-    const std::size_t left = bucket_count - singles;
-    for (std::size_t r = 0; r < others.size(); ++r) {
-      in_bucket[singles + r * left / others.size()].push_back(others[r]);
-    }
-  } else {
-    for (std::size_t r = 0; r < n; ++r)
-      in_bucket[r * bucket_count / std::max(n, bucket_count)].push_back(by_print[r]);
-  }
-  for (std::size_t b = 0; b < bucket_count; ++b) {
+  std::vector<std::vector<std::uint32_t>> in_bucket(8);
+  for (std::size_t r = 0; r < n; ++r)
+    in_bucket[r * 8 / std::max<std::size_t>(n, 8)].push_back(by_print[r]);
+  for (std::size_t b = 0; b < 8; ++b) {
     std::sort(in_bucket[b].begin(), in_bucket[b].end());  // by index
     first_member[b] = static_cast<std::uint32_t>(members.size());
     for (const std::uint32_t i : in_bucket[b]) {
@@ -314,14 +262,12 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
       std::memset(&entry.mask, 0xFF, size);
       members.push_back(entry);
       const std::string_view bytes = print(i);
-      const auto bit = static_cast<unsigned char>(1U << (b & 7));
-      auto& low = b < 8 ? buckets.low : buckets.fat_low;
-      auto& high = b < 8 ? buckets.high : buckets.fat_high;
+      const auto bit = static_cast<unsigned char>(1U << b);
       for (std::size_t j = 0; j < buckets.width; ++j) {
         if (j >= bytes.size()) {  // past a short fingerprint: any byte
           for (std::size_t v = 0; v < 16; ++v) {
-            low[j][v] = static_cast<unsigned char>(low[j][v] | bit);
-            high[j][v] = static_cast<unsigned char>(high[j][v] | bit);
+            buckets.low[j][v] = static_cast<unsigned char>(buckets.low[j][v] | bit);
+            buckets.high[j][v] = static_cast<unsigned char>(buckets.high[j][v] | bit);
           }
           continue;
         }
@@ -331,28 +277,24 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
         for (const unsigned char v :
              {low_case,
               static_cast<unsigned char>(loose[low_case] != 0 ? low_case ^ 0x20U : low_case)}) {
-          low[j][v & 15U] = static_cast<unsigned char>(low[j][v & 15U] | bit);
-          high[j][v >> 4] = static_cast<unsigned char>(high[j][v >> 4] | bit);
+          buckets.low[j][v & 15U] = static_cast<unsigned char>(buckets.low[j][v & 15U] | bit);
+          buckets.high[j][v >> 4] = static_cast<unsigned char>(buckets.high[j][v >> 4] | bit);
         }
       }
     }
   }
-  for (std::size_t b = bucket_count; b <= bucket_tables::most_buckets; ++b) {
-    first_member[b] = static_cast<std::uint32_t>(members.size());
-  }
+  first_member[8] = static_cast<std::uint32_t>(members.size());
   buckets.low_bytes = true;
   for (std::size_t j = 0; j < buckets.width; ++j) {
-    for (std::size_t v = 8; v < 16; ++v) {
-      buckets.low_bytes =
-          buckets.low_bytes && buckets.high[j][v] == 0 && buckets.fat_high[j][v] == 0;
-    }
+    for (std::size_t v = 8; v < 16; ++v)
+      buckets.low_bytes = buckets.low_bytes && buckets.high[j][v] == 0;
   }
   // Each bucket's heads for the scan to compare its candidates with: for
   // each offset of its patterns' fingerprints, the bits of the first eight
   // bytes that the patterns of that offset share (a set of eight or fewer,
   // one a bucket: the pattern's own bytes); none where the bucket has more
   // offsets than checks_a_bucket, or where some share no bit.
-  for (std::size_t b = 0; b < bucket_count; ++b) {
+  for (std::size_t b = 0; b < 8; ++b) {
     const std::size_t first_check = b * bucket_tables::checks_a_bucket;
     std::size_t checks = 0;
     for (std::uint32_t m = first_member[b]; m != first_member[b + 1]; ++m) {

@@ -73,16 +73,6 @@ constexpr std::size_t short_copied = 8;
 // third Zen generation), where the automaton read a byte in 1.1.
 constexpr std::size_t candidate_cost = 32;
 constexpr std::size_t check_allowance(std::size_t passed) { return passed + 1024; }
-// Where the candidates pass their allowance, the automaton reads a window
-// of this many bytes, then the buckets try again under an allowance of
-// their own, of retry_allowance bytes' worth to begin with: a stretch of
-// text full of candidates (a list of words, a table) costs the buckets the
-// rest of the text no more, and a text full of them everywhere pays at
-// most retry_allowance a window for the tries, some 3 % of the automaton's
-// reading. (Windows doubling at each try, to bound the tries by log2 n,
-// missed the quiet stretches between crowds of 6 KB.)
-constexpr std::size_t automaton_window = 8192;
-constexpr std::size_t retry_allowance = 256;
 
 // The automaton's search for the leftmost match from `from` (set_search.cpp
 // says how it reads and how it resumes).
@@ -251,9 +241,7 @@ void automaton_each(const automaton& a, std::string_view text, std::size_t from,
 // may show one that begins before); the next search goes on from its end,
 // in the same step where the match ends in it. The candidates' allowance is
 // the whole search's, from `from`: where they pass it the automaton
-// searches on from the first start whose fingerprints were not all seen,
-// over a window (automaton_window) after which the buckets try again under
-// an allowance of their own, or over the rest.
+// searches on from the first start whose fingerprints were not all seen.
 // (A template on the sink, so that a search for the first match alone,
 // an iteration's, makes no call for it: 8 present words through all() ran
 // 12 % slower with the pass's sink.)
@@ -262,14 +250,12 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
                  pattern_trace* record) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  std::size_t start = from;  // where the candidates' allowance began
+  const std::size_t start = from;
   std::size_t checked = 0;
-  std::size_t checked_before = 0;  // of `checked`, what earlier allowances paid
-  std::size_t allowance_base = check_allowance(0);
   std::size_t skipped = 0;
   if (record != nullptr) record->methods |= 1U << static_cast<unsigned>(pattern_method::BUCKETS);
   leftmost best;
-  unsigned char bits[2 * step_width];  // a step's bucket bits, from the scan
+  unsigned char bits[step_width];  // a step's bucket bits, from the scan
   const auto flush = [&] {
     if (record != nullptr) {
       record->checked += checked;
@@ -291,52 +277,22 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
     handed = true;
     return found(m);
   };
-  // The automaton from the first start that may have a fingerprint at `c`:
-  // for the rest of the text where `rest` or where the rest is short; else
-  // over a window of automaton_window bytes, then the buckets again from
-  // its end, under an allowance of their own. Where the buckets go on, or
-  // npos where the search is over.
-  const auto on = [&](std::size_t c, bool rest) -> std::size_t {
+  // The automaton from the first start that may have a fingerprint at `c`,
+  // for the rest of the text.
+  const auto on = [&](std::size_t c) {
     const std::size_t at = c - from > a.reach ? c - a.reach : from;
     skipped += at - from;
+    flush();
     detail::pattern_resume next{npos, 0, 0};
-    if (rest || n - at <= automaton_window + a.longest) {
-      flush();
-      automaton_each(a, text, at, pattern_method::AUTOMATON, w, next, found, record);
-      return npos;
-    }
-    // The matches that begin before the window's end are the whole text's:
-    // a match is settled by the longest pattern's length of bytes from its
-    // start, all in the text cut there.
-    const std::size_t limit = at + automaton_window;
-    std::size_t go_on_at = limit;
-    bool going = true;
-    auto within = [&](pattern_match m) {
-      if (m.offset >= limit) return false;
-      go_on_at = std::max(limit, m.offset + m.size);
-      going = found(m);
-      return going;
-    };
-    automaton_each(a, text.substr(0, limit + a.longest), at, pattern_method::AUTOMATON, w, next,
-                   within, record);
-    if (!going) {
-      flush();
-      return npos;
-    }
-    from = start = go_on_at;
-    best = {};
-    checked_before = checked;
-    allowance_base = retry_allowance;
-    return from;
+    automaton_each(a, text, at, pattern_method::AUTOMATON, w, next, found, record);
   };
   // The candidates `mask` of the step of 64 positions from `at`, position
   // j's bucket bits bits_at(j): each seen, and where one settles the best
   // match, the match handed over and the step's candidates from its end
   // seen again for the next. Where to look for candidates next: the step's
   // end, or the end of a match handed over that is not inside the step (the
-  // candidates from it looked for again), or the end of the automaton's
-  // window; npos where the search is over (the sink stopped, or the
-  // automaton took the rest).
+  // candidates from it looked for again); npos where the search is over
+  // (the sink stopped, or the automaton took the rest).
   const auto in_step = [&](std::size_t at, std::uint64_t mask, auto bits_at) -> std::size_t {
     std::uint64_t m = mask;
     for (;;) {
@@ -346,7 +302,10 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
         if (settled(c)) break;
         checked += candidate_cost;
         see(a, bytes, n, from, c, bits_at(j), best, checked);
-        if (checked - checked_before > c - start + allowance_base) return on(c, false);
+        if (checked > check_allowance(c - start)) {
+          on(c);
+          return npos;
+        }
       }
       if (!settled(m != 0 ? at + static_cast<std::size_t>(std::countr_zero(m)) : at + step_width)) {
         return at + step_width;
@@ -359,10 +318,7 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
       m = mask & (~std::uint64_t{0} << (from - at));
     }
   };
-  const bool fat = a.buckets.fat;
-  const auto bits_of_step = [&](std::size_t j) -> unsigned {
-    return fat ? bits[j] | static_cast<unsigned>(bits[step_width + j]) << 8 : bits[j];
-  };
+  const auto bits_of_step = [&](std::size_t j) -> unsigned { return bits[j]; };
   const auto done = [&] {
     skipped += n - from;
     flush();
@@ -413,10 +369,7 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
     // byte in the time of a position's buckets looked up one by one (64
     // absent patterns of 8 in texts of 64 bytes: 173 ns a text, against 345
     // by the positions one by one).
-    if (scan == nullptr || n - p < short_copied) {
-      on(p, true);
-      return;
-    }
+    if (scan == nullptr || n - p < short_copied) return on(p);
     // The bytes from p to the end, too few for a step (but short_copied
     // or more): copied into one, the positions past the end turned down (8
     // absent patterns in texts of 64 bytes took 166 ns a text through the
@@ -437,10 +390,7 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
       p = q;
       continue;
     }
-    if (positions > step_width) {
-      on(q, true);
-      return;
-    }
+    if (positions > step_width) return on(q);
     if (best.at == npos) return done();
     if (!hand()) return flush();
     p = from;
