@@ -86,6 +86,19 @@ struct oracle {
   }
 };
 
+// A hundred patterns, each a first byte (those of `firsts` in turn) and its
+// number.
+std::vector<std::string> hundred(std::string_view firsts) {
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < 100; ++i) {
+    // (Appended, not prefixed: MinGW's GCC 12 takes the insertion that
+    // operator+ makes for an overlapping copy, -Wrestrict.)
+    words.emplace_back(1, firsts[i % firsts.size()]);
+    words.back() += std::to_string(i);
+  }
+  return words;
+}
+
 std::string describe(const std::vector<std::string>& list, std::string_view text, fold f,
                      match_kind k) {
   std::string out = "patterns";
@@ -593,16 +606,8 @@ TEST(Patterns, SkipsAreTakenWherePayAndGivenUpWhereNot) {
   EXPECT_GT(crowded.read, 9000U);
   // More patterns than the buckets hold: skips where their first bytes are
   // rare in ordinary text, not where two are among its commonest.
-  std::vector<std::string> capitals;
-  std::vector<std::string> lower;
-  for (int i = 0; i < 100; ++i) {
-    // (Appended, not prefixed: MinGW's GCC 12 takes the insertion that
-    // operator+ makes for an overlapping copy, -Wrestrict.)
-    capitals.emplace_back(1, 'Q');
-    capitals.back() += std::to_string(i);
-    lower.emplace_back(1, i % 2 == 0 ? 'e' : 'a');
-    lower.back() += std::to_string(i);
-  }
+  const std::vector<std::string> capitals = hundred("Q");
+  const std::vector<std::string> lower = hundred("ea");
   const auto method_of = [](const std::vector<std::string>& words) {
     const std::vector<std::string_view> views(words.begin(), words.end());
     return trouve::internal::automaton(views.data(), views.size(), fold::none,
@@ -750,14 +755,8 @@ TEST(Patterns, ReplaceAllTakesOneReplacementAPattern) {
 // the automaton read every byte.) A build without vector scans has no steps
 // at all: there the method alone is checked.
 TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
-  std::vector<std::string> capitals;
-  std::vector<std::string> lower;
-  for (int i = 0; i < 100; ++i) {
-    capitals.emplace_back(1, 'Q');
-    capitals.back() += std::to_string(i);
-    lower.emplace_back(1, i % 2 == 0 ? 'e' : 'a');
-    lower.back() += std::to_string(i);
-  }
+  const std::vector<std::string> capitals = hundred("Q");
+  const std::vector<std::string> lower = hundred("ea");
   struct kind_of_set {
     const char* label;
     std::vector<std::string> words;
@@ -910,11 +909,7 @@ TEST(Patterns, WordsOfOnePrefixAreToldApartByTheirOtherBytes) {
 // alone: the streams' starts are the only bytes read twice (without them
 // its reading is one chain of loads, several times slower).
 TEST(Patterns, TheAutomatonReadsALongTextInStreams) {
-  std::vector<std::string> words;
-  for (int i = 0; i < 100; ++i) {
-    words.emplace_back(1, i % 2 == 0 ? 'e' : 'a');
-    words.back() += std::to_string(i);
-  }
+  const std::vector<std::string> words = hundred("ea");
   const trouve::patterns set(words);
   for (const std::size_t size : {std::size_t{100}, std::size_t{1} << 10, std::size_t{64} << 10}) {
     const std::string text = trouve::testing::prose(size);
