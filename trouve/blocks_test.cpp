@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "trouve/internal/strategy/patterns.hpp"
 #include "trouve/replace.hpp"
 #include "trouve/testing/prose.hpp"
 
@@ -322,4 +323,33 @@ TEST(Blocks, TheEdgesOfTheFourStates) {
   moved.finish(on_match);
   const trouve::finder chat("chat");
   EXPECT_EQ(found, std::vector<std::size_t>(chat.all(text).begin(), chat.all(text).end()));
+}
+
+// A set's block finder linear whatever the blocks: the bytes its searches
+// read (through the automaton, or passed by the buckets' steps and the
+// skips) in blocks of one byte, of seven and of 4 KiB, within a few times
+// the text, as the trace of the public entries counts them.
+TEST(Blocks, ASetsBlockFinderReadsEachByteAFewTimes) {
+  const std::string text = trouve::testing::prose(std::size_t{64} << 10);
+  const trouve::patterns set({"maison", "jardin", "de la", "chemin de fer"});
+  const std::size_t l = set.longest();
+  for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+    trouve::internal::pattern_trace trace;
+    std::size_t found = 0;
+    {
+      const trouve::internal::watching watch(trace);
+      trouve::block_pattern_finder blocks(set);
+      const auto on_match = [&](trouve::pattern_match) { ++found; };
+      for (std::size_t at = 0; at < text.size(); at += block) {
+        blocks.feed(std::string_view(text).substr(at, block), on_match);
+      }
+      blocks.finish(on_match);
+    }
+    EXPECT_EQ(found, set.count(text)) << "blocks of " << block;
+    // (Gathered blocks are searched once 2l bytes are held, each byte of
+    // them in at most two such searches and each search reading up to l
+    // bytes past a match it settles.)
+    EXPECT_LE(trace.read + trace.skipped, 3 * text.size() + (found + 1) * l)
+        << "blocks of " << block;
+  }
 }
