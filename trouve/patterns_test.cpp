@@ -743,6 +743,67 @@ TEST(Patterns, ReplaceAllTakesOneReplacementAPattern) {
   EXPECT_EQ(trouve::replace_all(trouve::patterns({"", "b"}), "ab", {"-", "B"}), "-a-b-");
 }
 
+// One replacement for every pattern (the tokens to redact), in each form
+// that takes a list: a literal, a std::string and a view, into a new string
+// or one of the caller's, and by a replacer fed in blocks. A list of one is
+// still one pattern's.
+TEST(Patterns, OneReplacementForEveryPattern) {
+  const trouve::patterns names({"Dupont", "Durand", "Martin"}, fold::ascii);
+  const std::string_view text = "DUPONT a vu Martin, puis durand.";
+  const std::string want = "[X] a vu [X], puis [X].";
+  EXPECT_EQ(trouve::replace_all(names, text, "[X]"), want);
+  EXPECT_EQ(trouve::replace_all(names, text, std::string("[X]")), want);
+  std::string out = ">";
+  trouve::replace_all(names, text, std::string_view("[X]"), out);
+  EXPECT_EQ(out, ">" + want);
+  EXPECT_EQ(trouve::replace_all(names, text, ""), " a vu , puis .");
+  EXPECT_EQ(trouve::replace_all(trouve::patterns({"", "b"}), "ab", "-"), "-a-b-");
+  EXPECT_THROW((void)trouve::replace_all(names, text, {"[X]"}), std::invalid_argument);
+
+  for (const std::size_t block : {std::size_t{1}, std::size_t{5}, text.size()}) {
+    trouve::block_pattern_replacer redact(names, "[X]");
+    std::string written;
+    const auto into = [&](std::string_view piece) { written += piece; };
+    for (std::size_t at = 0; at < text.size(); at += block)
+      redact.feed(text.substr(at, block), into);
+    redact.finish(into);
+    EXPECT_EQ(written, want) << "blocks of " << block;
+  }
+  EXPECT_THROW(trouve::block_pattern_replacer(names, {"[X]"}), std::invalid_argument);
+}
+
+// A repeated pattern (the same word twice in a dictionary, or in two cases
+// under a folding) is reported under its first's index alone; first_equal()
+// names that index for each, so that counts by pattern can be read for
+// every entry of the list.
+TEST(Patterns, RepeatedPatternsAreReportedUnderTheFirstOfThem) {
+  const std::vector<std::string_view> list = {"chat", "chien", "Chat", "chat", "", "", "chiens"};
+  const std::string_view text = "un chat, un CHAT, des chiens";
+  for (const fold f : {fold::none, fold::ascii}) {
+    for (const match_kind kind : {match_kind::leftmost_first, match_kind::leftmost_longest}) {
+      const trouve::patterns set(std::vector<std::string_view>(list.begin(), list.begin() + 4), f,
+                                 kind);
+      const std::vector<std::size_t> want = f == fold::none ? std::vector<std::size_t>{0, 1, 2, 0}
+                                                            : std::vector<std::size_t>{0, 1, 0, 0};
+      std::vector<std::size_t> counts(set.size());
+      for (const pattern_match m : set.all(text)) ++counts[m.pattern];
+      for (std::size_t i = 0; i < set.size(); ++i) {
+        EXPECT_EQ(set.first_equal(i), want[i]) << i;
+        if (set.first_equal(i) != i) {
+          EXPECT_EQ(counts[i], 0U) << "a repeat reported, " << i;
+        }
+      }
+      EXPECT_EQ(counts[0], f == fold::none ? 1U : 2U);
+      EXPECT_EQ(set.first_equal(set.size()), npos);
+    }
+  }
+  // Empty patterns repeat one another; a longer word is no repeat.
+  const trouve::patterns all(list);
+  EXPECT_EQ(all.first_equal(5), 4U);
+  EXPECT_EQ(all.first_equal(6), 6U);
+  EXPECT_EQ(trouve::patterns().first_equal(0), npos);
+}
+
 }  // namespace
 
 // The path that each kind of set takes through the public entries (find,

@@ -45,6 +45,32 @@ TROUVE_API void replace_all(std::string_view text, std::string_view pattern,
 TROUVE_API void replace_all(const finder& pattern, std::string_view text,
                             std::string_view replacement, std::string& out);
 
+namespace detail {
+// replace_all(set, …)'s pass: every match of all(text) written to `out` as
+// `replacement(pattern)`, the text between as it is, a batch of matches a
+// search.
+template <class Replacement>
+void replace_matches(const patterns& set, std::string_view text, std::string& out,
+                     const Replacement& replacement) {
+  out.reserve(out.size() + text.size());
+  std::size_t from = 0;  // the text before it is written
+  pattern_match batch[32];
+  pattern_resume resume;
+  for (std::size_t at = 0;;) {
+    const std::size_t found =
+        patterns_access::find_many(set, text, at, resume, batch, std::size(batch));
+    for (std::size_t i = 0; i < found; ++i) {
+      out.append(text.substr(from, batch[i].offset - from));
+      out.append(replacement(batch[i].pattern));
+      from = batch[i].offset + batch[i].size;
+    }
+    if (found < std::size(batch)) break;
+    at = from + (batch[found - 1].size == 0 ? 1 : 0);
+  }
+  out.append(text.substr(from));
+}
+}  // namespace detail
+
 // `text` with every match of `set` that patterns::all would give replaced
 // by the replacement of its pattern: `replacements[i]` for the pattern of
 // index i, one for each pattern (a contiguous range of what converts to
@@ -55,7 +81,10 @@ TROUVE_API void replace_all(const finder& pattern, std::string_view text,
 //   const trouve::patterns pets({"chat", "chien"});
 //   replace_all(pets, "un chat, un chien", {"cat", "dog"}) == "un cat, un dog"
 // Throws std::invalid_argument where there are not as many replacements as
-// patterns, and what std::string throws.
+// patterns, and what std::string throws. With one std::string_view in place
+// of the list (a string literal, a std::string), that one replaces the
+// matches of every pattern (a list of one is a list: one pattern's).
+//   replace_all(trouve::patterns({"Dupont", "Durand"}), "Dupont, Durand", "[X]") == "[X], [X]"
 template <class Replacements>
 requires requires(const Replacements& r) {
   std::string_view(std::data(r)[0]);
@@ -66,23 +95,9 @@ void replace_all(const patterns& set, std::string_view text, const Replacements&
   if (static_cast<std::size_t>(std::size(replacements)) != set.size()) {
     throw std::invalid_argument("trouve::replace_all: one replacement a pattern");
   }
-  out.reserve(out.size() + text.size());
-  std::size_t from = 0;  // the text before it is written
-  // The matches of all(text), a batch of them a search.
-  pattern_match batch[32];
-  detail::pattern_resume resume;
-  for (std::size_t at = 0;;) {
-    const std::size_t found =
-        detail::patterns_access::find_many(set, text, at, resume, batch, std::size(batch));
-    for (std::size_t i = 0; i < found; ++i) {
-      out.append(text.substr(from, batch[i].offset - from));
-      out.append(std::string_view(std::data(replacements)[batch[i].pattern]));
-      from = batch[i].offset + batch[i].size;
-    }
-    if (found < std::size(batch)) break;
-    at = from + (batch[found - 1].size == 0 ? 1 : 0);
-  }
-  out.append(text.substr(from));
+  detail::replace_matches(set, text, out, [&](std::size_t pattern) {
+    return std::string_view(std::data(replacements)[pattern]);
+  });
 }
 
 template <class Replacements>
@@ -104,6 +119,17 @@ inline void replace_all(const patterns& set, std::string_view text,
 [[nodiscard]] inline std::string replace_all(const patterns& set, std::string_view text,
                                              std::initializer_list<std::string_view> replacements) {
   return replace_all<std::initializer_list<std::string_view>>(set, text, replacements);
+}
+
+inline void replace_all(const patterns& set, std::string_view text, std::string_view replacement,
+                        std::string& out) {
+  detail::replace_matches(set, text, out, [=](std::size_t /*pattern*/) { return replacement; });
+}
+[[nodiscard]] inline std::string replace_all(const patterns& set, std::string_view text,
+                                             std::string_view replacement) {
+  std::string out;
+  replace_all(set, text, replacement, out);
+  return out;
 }
 
 }  // namespace trouve
@@ -478,6 +504,8 @@ class block_pattern_finder {
 //   std::string out;  const auto into = [&](std::string_view piece) { out += piece; };
 //   trouve::block_pattern_replacer r(trouve::patterns({"chat", "chien"}), {"cat", "dog"});
 //   r.feed("un ch", into);  r.feed("ien", into);  r.finish(into);  // out == "un dog"
+// With one std::string_view for the list, that one replaces every
+// pattern's matches.
 // Throws std::invalid_argument where there are not as many replacements as
 // patterns, and what std::string throws, when it is made.
 class block_pattern_replacer : private detail::block_writer {
@@ -495,6 +523,9 @@ class block_pattern_replacer : private detail::block_writer {
       : block_writer(4 * set.longest()), search_(std::move(set)) {
     take(replacements);
   }
+  // One replacement for the matches of every pattern.
+  block_pattern_replacer(patterns set, std::string_view replacement)
+      : block_writer(4 * set.longest()), search_(std::move(set)), bytes_(replacement) {}
   block_pattern_replacer(const block_pattern_replacer&) = delete;
   block_pattern_replacer& operator=(const block_pattern_replacer&) = delete;
   block_pattern_replacer(block_pattern_replacer&&) noexcept = default;
@@ -539,6 +570,7 @@ class block_pattern_replacer : private detail::block_writer {
 
   // The replacement of the pattern `i`.
   [[nodiscard]] std::string_view replacement(std::size_t i) const noexcept {
+    if (ends_.empty()) return bytes_;  // one for every pattern
     std::size_t begin = 0;
     std::size_t end = 0;
     if (i > 0) std::memcpy(&begin, ends_.data() + (i - 1) * sizeof begin, sizeof begin);
@@ -557,7 +589,8 @@ class block_pattern_replacer : private detail::block_writer {
 
   block_pattern_finder search_;
   std::string bytes_;  // the replacements end to end
-  std::string ends_;   // where each ends in bytes_, a std::size_t each
+  std::string ends_;   // where each ends in bytes_, a std::size_t each; none: bytes_
+                       // is the one replacement of every pattern
 };
 
 }  // namespace trouve

@@ -723,7 +723,8 @@ class pattern_matches;
 // begin at one place chosen by a match_kind. Any bytes, as for finder;
 // empty patterns, duplicates and patterns that are prefixes of one another
 // are allowed (an empty pattern matches at every offset, the text's end
-// included). Copies share the prepared state, as a finder's do; a
+// included; a repeated pattern's matches are reported under the index of
+// its first, first_equal()). Copies share the prepared state, as a finder's do; a
 // default-made or moved-from set has no patterns and finds nothing.
 //
 //   const std::vector<std::string_view> words = {"chat", "chien"};
@@ -777,6 +778,18 @@ class TROUVE_API patterns {
   [[nodiscard]] std::size_t longest() const noexcept;
   [[nodiscard]] fold folding() const noexcept;
   [[nodiscard]] match_kind kind() const noexcept;
+
+  // The index of the first pattern of the list equal to pattern `pattern`
+  // under folding(): `pattern` itself unless it repeats an earlier one, or
+  // npos past the end of the list. Equal patterns match at the same places
+  // and either rule gives such a match to the first of them, so a repeat's
+  // own index is never reported: its matches are those reported under
+  // first_equal(). (Under leftmost_first, a pattern that an earlier one is
+  // a prefix of is never reported either: wherever it matches, the earlier
+  // one does, as in a regular expression's alternation.)
+  //   const trouve::patterns words({"chat", "chien", "Chat"}, trouve::fold::ascii);
+  //   words.first_equal(2) == 0  // counts by pattern: counts[words.first_equal(i)]
+  [[nodiscard]] std::size_t first_equal(std::size_t pattern) const noexcept;
 
   // The leftmost match that begins at `from` or later, or a false one: the
   // answer of trying each offset from `from` on, left to right, and at the

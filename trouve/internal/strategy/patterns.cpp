@@ -165,6 +165,12 @@ std::size_t patterns::longest() const noexcept {
   return state_.get() == nullptr ? 0 : state_.get()->longest;
 }
 
+std::size_t patterns::first_equal(std::size_t pattern) const noexcept {
+  const internal::automaton* a = state_.get();
+  if (a == nullptr || pattern >= a->count) return npos;
+  return a->equal_to.empty() ? pattern : a->equal_to[pattern];
+}
+
 fold patterns::folding() const noexcept {
   return state_.get() == nullptr ? fold::none : state_.get()->folding;
 }

@@ -94,6 +94,9 @@ struct automaton {
   fold folding;
   match_kind kind;
   std::vector<std::size_t> sizes;  // each pattern's length, by its index
+  // The first pattern equal to each under the folding, by its index (i for
+  // the first of its kind); empty where no pattern repeats another.
+  std::vector<std::uint32_t> equal_to;
   std::uint32_t class_of[256] = {};
   std::uint32_t classes = 1;              // the number of classes
   std::uint32_t stride = 1 + info_words;  // classes + info_words

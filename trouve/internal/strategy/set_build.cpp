@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "trouve/internal/algorithms/filter.hpp"
@@ -198,6 +199,22 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
     lowered_at.push_back(lowered.size());
     for (const char b : list[i]) {
       lowered.push_back(static_cast<char>(lower(static_cast<unsigned char>(b), loose)));
+    }
+  }
+  // Which patterns repeat an earlier one, as the folding compares them: the
+  // tie rules report their matches under the first one's index alone.
+  {
+    std::unordered_map<std::string_view, std::uint32_t> seen;
+    seen.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string_view folded = std::string_view(lowered).substr(lowered_at[i], sizes[i]);
+      const auto [at, added] = seen.try_emplace(folded, static_cast<std::uint32_t>(i));
+      if (added) continue;
+      if (equal_to.empty()) {
+        equal_to.resize(n);
+        for (std::size_t j = 0; j < n; ++j) equal_to[j] = static_cast<std::uint32_t>(j);
+      }
+      equal_to[i] = at->second;
     }
   }
   // (Unless two of the eight or fewer begin alike: their first bytes tell
