@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <ranges>
 #include <string>
 #include <string_view>
@@ -54,17 +55,23 @@ struct by_hand_column {
 };
 
 struct by_hand_row {
-  std::string group;  // "64 MiB" or "short"
+  std::string group;  // "64 MiB", "short" or "lines"
   std::string label;
   std::string_view whole;
   std::size_t slice = 0;  // texts of this size (the whole when 0)
   std::vector<by_hand_column> columns;
+  // "lines": the texts are these, each a line of the whole without its end.
+  std::vector<std::string_view> lines = {};
 
-  [[nodiscard]] std::size_t texts() const { return slice == 0 ? 1 : whole.size() / slice; }
-  [[nodiscard]] std::string_view text(std::size_t k) const {
-    return slice == 0 ? whole : whole.substr(k * slice, slice);
+  [[nodiscard]] std::size_t texts() const {
+    return !lines.empty() ? lines.size() : slice == 0 ? 1 : whole.size() / slice;
   }
-  [[nodiscard]] std::size_t bytes() const { return slice == 0 ? whole.size() : slice * texts(); }
+  [[nodiscard]] std::string_view text(std::size_t k) const {
+    return !lines.empty() ? lines[k] : slice == 0 ? whole : whole.substr(k * slice, slice);
+  }
+  [[nodiscard]] std::size_t bytes() const {
+    return !lines.empty() ? whole.size() : slice == 0 ? whole.size() : slice * texts();
+  }
   [[nodiscard]] checksum run(std::size_t c) const {
     checksum sum = 0;
     for (std::size_t k = 0; k < texts(); ++k) sum += columns[c].run(text(k));
@@ -125,6 +132,44 @@ const std::string& csv(std::size_t width) {
     }
   }
   return out;
+}
+
+// 1 MiB of CSV lines as a reader hands them over, one at a time: fields
+// of 5 to 40 bytes of prose, as many as fit in 100 bytes (one at least),
+// separated by commas; and the lines without their ends.
+const std::string& csv_lines() {
+  static const std::string out = [] {
+    std::string all;
+    const std::string& prose = natural_text();
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> width(5, 40);
+    std::size_t at = 0;
+    while (all.size() < mib) {
+      std::size_t line = 0;
+      for (std::size_t w = width(random); line == 0 || line + 1 + w <= 100; w = width(random)) {
+        if (line != 0) all += ',', ++line;
+        std::string piece = prose.substr(at % (prose.size() - w), w);
+        std::replace(piece.begin(), piece.end(), ',', ';');
+        std::replace(piece.begin(), piece.end(), '\n', ' ');
+        all += piece;
+        line += w;
+        at += w * 7 + 1;
+      }
+      all += '\n';
+    }
+    return all;
+  }();
+  return out;
+}
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t end = text.find('\n', from);
+    lines.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  return lines;
 }
 
 std::vector<by_hand_row>& by_hand_rows() {
@@ -211,6 +256,53 @@ std::vector<by_hand_row>& by_hand_rows() {
          }},
       };
       all.push_back({"64 MiB", "split by line ends", prose, 0, c});
+    }
+    // Splitting a line at a time by its commas, the range made for each,
+    // each field's size read.
+    {
+      static const trouve::byte_set comma(",");
+      const auto sum_fields = [](auto&& fields) {
+        checksum sum = 0;
+        for (const auto& field : fields) {
+          sum = sum * 31 + static_cast<std::size_t>(std::ranges::distance(field));
+        }
+        return sum;
+      };
+      std::vector<by_hand_column> c = {
+        {"trouve::split", [=](std::string_view t) { return sum_fields(trouve::split(t, comma)); }},
+        {"memchr loop",
+         [](std::string_view t) {
+           checksum sum = 0;
+           for (const char *p = t.data(), *end = t.data() + t.size();;) {
+             const void* at = std::memchr(p, ',', static_cast<std::size_t>(end - p));
+             const char* stop = at == nullptr ? end : static_cast<const char*>(at);
+             sum = sum * 31 + static_cast<std::size_t>(stop - p);
+             if (at == nullptr) return sum;
+             p = stop + 1;
+           }
+         }},
+        {"string_view::find loop",
+         [](std::string_view t) {
+           checksum sum = 0;
+           for (std::size_t from = 0;;) {
+             const std::size_t at = t.find(',', from);
+             sum = sum * 31 + (at == std::string_view::npos ? t.size() : at) - from;
+             if (at == std::string_view::npos) return sum;
+             from = at + 1;
+           }
+         }},
+#if DEMO_HAVE_ABSL
+        {"absl::StrSplit",
+         [=](std::string_view t) {
+           return sum_fields(absl::StrSplit(absl::string_view(t.data(), t.size()), ','));
+         }},
+#endif
+#if DEMO_HAVE_VIEWS_SPLIT
+        {"std::views::split", [=](std::string_view t) { return sum_fields(t | std::views::split(',')); }},
+#endif
+      };
+      const std::string& text = csv_lines();
+      all.push_back({"lines", "split a line at a time by ','", text, 0, c, lines_of(text)});
     }
     // Counting.
     {
@@ -324,10 +416,14 @@ void register_by_hand_benchmarks() {
 }
 
 void print_by_hand_tables(const table_reporter& times) {
-  for (const char* group : {"64 MiB", "short"}) {
+  for (const char* group : {"64 MiB", "short", "lines"}) {
+    const std::string_view g = group;
     std::printf(
         "\n### By hand: %s%s\n\n| input | columns, fastest first after the first |\n|---|---|\n",
-        group, std::string_view(group) == "short" ? " (1 MiB of texts, ns a text)" : "");
+        group,
+        g == "short"   ? " (1 MiB of texts, ns a text)"
+        : g == "lines" ? " (1 MiB of lines of 10 to 100 bytes, a text each)"
+                       : "");
     for (const by_hand_row& r : by_hand_rows()) {
       if (r.group != group) continue;
       std::printf("| %s |", r.label.c_str());

@@ -67,6 +67,11 @@ TEST(Examples, OfTheHeader) {
   {
     const trouve::patterns pets({"chat", "chien"});
     EXPECT_TRUE(replace_all(pets, "un chat, un chien", {"cat", "dog"}) == "un cat, un dog");
+    EXPECT_TRUE(replace_all(trouve::patterns({"Dupont", "Durand"}), "Dupont, Durand", "[X]") == "[X], [X]");
+  }
+  {
+    const trouve::patterns words({"chat", "chien", "Chat"}, trouve::fold::ascii);
+    EXPECT_TRUE(words.first_equal(2) == 0);
   }
   {
     EXPECT_TRUE((trouve::patterns({"b", "ab"}).find("xab") == trouve::pattern_match{1, 1, 2}));

@@ -243,7 +243,7 @@ matches::matches(detail::shared_pattern state, std::string_view text) noexcept
 }
 
 void matches::next(iterator& it) noexcept {
-  const internal::prepared* state = it.state_;
+  const internal::prepared* state = it.state_.get();
   const std::string_view text = it.text_;
   const std::size_t at = it.at_;
   // An empty pattern matches at every offset; a match of m bytes ends m on,

@@ -53,7 +53,9 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 // What must be compiled into the caller, apart (not the interface).
@@ -270,9 +272,11 @@ class TROUVE_API finder {
 // The occurrences of a pattern in a text (finder::all): a forward range of
 // std::size_t offsets, each dereference a value, and a view (cheap to copy:
 // it shares the prepared pattern). Its iterators hold the few occurrences
-// found after their own (some 100 bytes each), and refer to the range's
-// prepared pattern without keeping it alive: an iterator must not outlive
-// every copy of its range (`auto it = finder(p).all(t).begin();` dangles).
+// found after their own (some 100 bytes each) and share the prepared
+// pattern too, so they need only the text: they may outlive the range and
+// the finder (`auto it = finder(p).all(t).begin();` is sound), and the
+// range is borrowed (std::ranges::find on a temporary one gives an
+// iterator).
 class TROUVE_API matches {
  public:
   class iterator {
@@ -306,14 +310,14 @@ class TROUVE_API matches {
 
    private:
     friend class matches;
-    iterator(const internal::prepared* state, std::string_view text, std::size_t at) noexcept
-        : state_(state), text_(text), at_(at) {}
+    iterator(detail::shared_pattern state, std::string_view text, std::size_t at) noexcept
+        : state_(std::move(state)), text_(text), at_(at) {}
 
     // How many occurrences after the one it looks for a search finds for
     // the iterator (matches::next).
     static constexpr std::size_t ahead_most = 7;
 
-    const internal::prepared* state_ = nullptr;
+    detail::shared_pattern state_;  // null at the end
     std::string_view text_;
     std::size_t at_ = npos;      // npos at the end
     std::uint64_t pending_ = 0;  // one byte: the occurrences after at_ found with it,
@@ -330,8 +334,10 @@ class TROUVE_API matches {
   };
 
   matches() noexcept = default;
-  [[nodiscard]] iterator begin() const noexcept { return {state_.get(), text_, first_}; }
-  [[nodiscard]] iterator end() const noexcept { return {state_.get(), text_, npos}; }
+  [[nodiscard]] iterator begin() const noexcept {
+    return first_ == npos ? end() : iterator{state_, text_, first_};
+  }
+  [[nodiscard]] iterator end() const noexcept { return {{}, text_, npos}; }
 
  private:
   friend class finder;
@@ -444,14 +450,17 @@ class byte_set {
   const = delete;
 
  private:
+  template <class Separators>
+  friend class fields;
+
   detail::byte_class in_;   // the set's bytes
   detail::byte_class out_;  // the others
 };
 
 // The bytes of a set in a text (byte_set::all): a forward range of
 // std::size_t offsets, each dereference a value, and a view. Its iterators
-// refer to the range's copy of the set: an iterator must not outlive the
-// range it came from.
+// keep their own copy of the set's class (some 130 bytes each), so they
+// need only the text: the range is borrowed.
 class byte_matches {
  public:
   class iterator {
@@ -470,7 +479,7 @@ class byte_matches {
       } else if (at_ + 1 >= text_.size()) {
         at_ = npos;
       } else {
-        at_ = detail::next_in(text_, at_ + 1, *class_, pending_, base_);
+        at_ = detail::next_in(text_, at_ + 1, class_, pending_, base_);
       }
       return *this;
     }
@@ -485,11 +494,12 @@ class byte_matches {
 
    private:
     friend class byte_matches;
-    iterator(const detail::byte_class* c, std::string_view text, std::size_t at,
+    iterator(const detail::byte_class& c, std::string_view text, std::size_t at,
              std::uint64_t pending, std::size_t base) noexcept
         : class_(c), text_(text), at_(at), pending_(pending), base_(base) {}
+    explicit iterator(std::string_view text) noexcept : text_(text) {}  // the end
 
-    const detail::byte_class* class_ = nullptr;
+    detail::byte_class class_;
     std::string_view text_;
     std::size_t at_ = npos;      // npos at the end
     std::uint64_t pending_ = 0;  // the members after at_ found with it: bit j at base_ + j
@@ -499,9 +509,9 @@ class byte_matches {
   byte_matches() noexcept = default;
 
   [[nodiscard]] iterator begin() const noexcept {
-    return {&class_, text_, first_, pending_, base_};
+    return first_ == npos ? end() : iterator{class_, text_, first_, pending_, base_};
   }
-  [[nodiscard]] iterator end() const noexcept { return {&class_, text_, npos, 0, 0}; }
+  [[nodiscard]] iterator end() const noexcept { return iterator{text_}; }
 
  private:
   friend class byte_set;
@@ -571,10 +581,15 @@ inline byte_matches byte_set::all(std::string_view text) const noexcept { return
 //   *trouve::split("nom--ville", trouve::finder("--")).begin() == "nom"
 // A forward range of std::string_view, lazy: each field is found as the
 // iteration reaches it. It holds its own copy of the separators and refers
-// to `text`, which must outlive it; its iterators refer to the range, which
-// must outlive them.
+// to `text`, which must outlive it; so do its iterators, which need only
+// the text (`*std::ranges::next(split(line, comma).begin(), 2)` is sound),
+// so the range is borrowed.
 template <class Separators>
 class fields {
+  static constexpr bool by_bytes = std::is_same_v<Separators, byte_set>;
+  // What the range keeps of its separators.
+  using kept = std::conditional_t<by_bytes, detail::byte_seek, finder>;
+
  public:
   class iterator {
    public:
@@ -585,13 +600,13 @@ class fields {
 
     iterator() noexcept = default;
     [[nodiscard]] std::string_view operator*() const noexcept {
-      return text_.substr(start_, end_ - start_);
+      return {text_.data() + start_, end_ - start_};  // within the text: no check of substr's
     }
     iterator& operator++() noexcept {
       if (end_ == text_.size()) {
         start_ = npos;  // that was the last field
       } else {
-        start_ = end_ + width(*separators_);
+        start_ = end_ + width();
         end_ = next(start_);
       }
       return *this;
@@ -607,43 +622,59 @@ class fields {
 
    private:
     friend class fields;
-    iterator(const Separators* separators, std::string_view text, std::size_t start) noexcept
-        : separators_(separators), text_(text), start_(start) {
-      if (start != npos) end_ = next(start);
+    iterator(const kept& separators, std::string_view text) noexcept
+        : seek_(separators), text_(text), start_(0) {
+      end_ = next(0);
     }
+    explicit iterator(std::string_view text) noexcept : text_(text) {}  // the end
 
-    static std::size_t width(const byte_set& /*separators*/) noexcept { return 1; }
-    static std::size_t width(const finder& separator) noexcept {
-      return separator.pattern().size();
-    }
-    static std::size_t first(const byte_set& separators, std::string_view text,
-                             std::size_t from) noexcept {
-      return separators.find_first_of(text, from);
-    }
-    static std::size_t first(const finder& separator, std::string_view text,
-                             std::size_t from) noexcept {
-      return separator.pattern().empty() ? npos : separator.find(text, from);
+    [[nodiscard]] std::size_t width() const noexcept {
+      if constexpr (by_bytes) {
+        return 1;
+      } else {
+        return seek_->pattern().size();
+      }
     }
     // The end of the field that starts at `from`: the next separator, or
-    // the end of the text.
-    [[nodiscard]] std::size_t next(std::size_t from) const noexcept {
-      const std::size_t at = first(*separators_, text_, from);
+    // the end of the text. By bytes, the separators of the 64 bytes after
+    // one are found with it (a field of a line is then a bit cleared, not
+    // a search: one search or two a line of a CSV).
+    [[nodiscard]] std::size_t next(std::size_t from) noexcept {
+      std::size_t at = npos;
+      if constexpr (by_bytes) {
+        at = seek_.first(text_, from, pending_, base_);
+      } else {
+        if (!seek_->pattern().empty()) at = seek_->find(text_, from);
+      }
       return at == npos ? text_.size() : at;
     }
 
-    const Separators* separators_ = nullptr;
+    // The iterator's own copy of what it seeks: a byte_set's class, with
+    // the separators found ahead (bit j of pending_ at base_ + j), or a
+    // finder (a shared reference to its prepared pattern; none at the end).
+    std::conditional_t<by_bytes, detail::byte_seek, std::optional<finder>> seek_{};
+    std::uint64_t pending_ = 0;
+    std::size_t base_ = 0;
     std::string_view text_;
     std::size_t start_ = npos;  // npos past the last field
     std::size_t end_ = npos;
   };
 
-  fields(Separators separators, std::string_view text) noexcept
-      : separators_(std::move(separators)), text_(text) {}
-  [[nodiscard]] iterator begin() const noexcept { return {&separators_, text_, 0}; }
-  [[nodiscard]] iterator end() const noexcept { return {&separators_, text_, npos}; }
+  fields(const Separators& separators, std::string_view text) noexcept
+      : separators_(seek_of(separators)), text_(text) {}
+  [[nodiscard]] iterator begin() const noexcept { return {separators_, text_}; }
+  [[nodiscard]] iterator end() const noexcept { return iterator{text_}; }
 
  private:
-  Separators separators_;
+  static kept seek_of(const Separators& separators) noexcept {
+    if constexpr (by_bytes) {
+      return kept(separators.in_);
+    } else {
+      return separators;
+    }
+  }
+
+  kept separators_;
   std::string_view text_;
 };
 
@@ -847,8 +878,8 @@ struct patterns_access {
 // The matches of a set of patterns in a text (patterns::all): a forward
 // range of pattern_match, each dereference a value, and a view. Its
 // iterators hold the few matches found after their own (some 240 bytes
-// each) and refer to the range's prepared set: an iterator must not outlive
-// every copy of its range.
+// each) and share the prepared set: as finder::all's, they need only the
+// text, and the range is borrowed.
 class TROUVE_API pattern_matches {
  public:
   class iterator {
@@ -879,15 +910,15 @@ class TROUVE_API pattern_matches {
 
    private:
     friend class pattern_matches;
-    iterator(const internal::automaton* state, std::string_view text, pattern_match at,
+    iterator(detail::shared<internal::automaton> state, std::string_view text, pattern_match at,
              detail::pattern_resume resume) noexcept
-        : state_(state), text_(text), match_(at), resume_(resume) {}
+        : state_(std::move(state)), text_(text), match_(at), resume_(resume) {}
 
     // How many matches after the one it looks for a search finds for the
     // iterator (pattern_matches::next).
     static constexpr std::size_t ahead_most = 7;
 
-    const internal::automaton* state_ = nullptr;
+    detail::shared<internal::automaton> state_;  // null at the end
     std::string_view text_;
     pattern_match match_;  // false at the end
     detail::pattern_resume resume_;
@@ -903,8 +934,10 @@ class TROUVE_API pattern_matches {
   };
 
   pattern_matches() noexcept = default;
-  [[nodiscard]] iterator begin() const noexcept { return {state_.get(), text_, first_, resume_}; }
-  [[nodiscard]] iterator end() const noexcept { return {state_.get(), text_, {}, {}}; }
+  [[nodiscard]] iterator begin() const noexcept {
+    return first_ ? iterator{state_, text_, first_, resume_} : end();
+  }
+  [[nodiscard]] iterator end() const noexcept { return {{}, text_, {}, {}}; }
 
  private:
   friend class patterns;
@@ -933,5 +966,16 @@ template <class Separators>
 inline constexpr bool std::ranges::enable_view<trouve::fields<Separators>> = true;
 template <>
 inline constexpr bool std::ranges::enable_view<trouve::pattern_matches> = true;
+// And borrowed, as std::string_view is: their iterators need only the text,
+// so a range algorithm on a temporary range gives an iterator, not
+// std::ranges::dangling.
+template <>
+inline constexpr bool std::ranges::enable_borrowed_range<trouve::matches> = true;
+template <>
+inline constexpr bool std::ranges::enable_borrowed_range<trouve::byte_matches> = true;
+template <class Separators>
+inline constexpr bool std::ranges::enable_borrowed_range<trouve::fields<Separators>> = true;
+template <>
+inline constexpr bool std::ranges::enable_borrowed_range<trouve::pattern_matches> = true;
 
 #endif

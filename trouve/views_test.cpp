@@ -186,3 +186,54 @@ static_assert(splits<trouve::finder, const std::string&>);
 static_assert(!splits<trouve::finder, std::string>);
 
 }  // namespace
+
+namespace {
+
+// The ranges' iterators need only the text: each range's separators, set
+// or prepared state is the iterator's own (a copy, or a share), so an
+// iterator taken from a temporary range, of a temporary finder or set,
+// stays sound once they are gone, and range algorithms on a temporary
+// range give iterators (they are borrowed ranges, as std::string_view).
+// Before, `std::ranges::next(trouve::split(line, comma).begin(), 2)`
+// compiled and read the range's freed copy of the separators: the address
+// sanitizer (CI's sanitize build) reports any read of the dead temporaries
+// here.
+static_assert(std::ranges::borrowed_range<trouve::fields<trouve::byte_set>>);
+static_assert(std::ranges::borrowed_range<trouve::fields<trouve::finder>>);
+static_assert(std::ranges::borrowed_range<trouve::matches>);
+static_assert(std::ranges::borrowed_range<trouve::byte_matches>);
+static_assert(std::ranges::borrowed_range<trouve::pattern_matches>);
+
+TEST(Ranges, IteratorsOutliveTheRangesTheyCameFrom) {
+  // Long enough that every range searches again past its first look, with
+  // separators of many halves (a byte_set's class whole) and of one byte.
+  std::string line;
+  for (int k = 0; k < 40; ++k) line += "champ " + std::to_string(k) + ",valeur;";
+  const std::string_view text = line;
+
+  const auto by_comma = std::ranges::next(trouve::split(text, trouve::byte_set(",")).begin(), 2);
+  EXPECT_EQ(*by_comma, "valeur;champ 2");
+  const auto by_many =
+      std::ranges::next(trouve::split(text, trouve::byte_set(",;\x80\xFF")).begin(), 50);
+  EXPECT_EQ(*by_many, "champ 25");
+  const auto by_word = std::ranges::next(trouve::split(text, trouve::finder(";ch")).begin(), 3);
+  EXPECT_EQ(*by_word, "amp 3,valeur");
+  EXPECT_EQ(*std::ranges::find(trouve::split(text, trouve::byte_set(",;")), "champ 39"), "champ 39");
+
+  const auto occurrence = std::ranges::next(trouve::finder("valeur").all(text).begin(), 30);
+  EXPECT_EQ(*occurrence, text.find("champ 30") + 9);
+  const auto byte = std::ranges::next(trouve::byte_set(";").all(text).begin(), 20);
+  EXPECT_EQ(*byte, text.find("champ 21") - 1);
+  const auto match =
+      std::ranges::next(trouve::patterns({"champ", "valeur"}).all(text).begin(), 40);
+  EXPECT_EQ((*match).offset, text.find("champ 20"));
+
+  // Copies go on alone, and in step with the one they were copied from.
+  auto copy = by_many;
+  ++copy;
+  EXPECT_EQ(*copy, "valeur");
+  EXPECT_EQ(std::ranges::distance(copy, std::ranges::next(copy, 5)), 5);
+  EXPECT_EQ(*std::ranges::next(occurrence), text.find("champ 31") + 9);
+}
+
+}  // namespace

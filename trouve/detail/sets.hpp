@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "trouve/detail/config.hpp"
@@ -321,6 +322,78 @@ inline constexpr std::size_t tiny_set_positions = 16;
   }
   return std::string_view::npos;
 }
+// A byte set's class as split's fields keep it, in the range and in each
+// iterator: one byte alone, the commonest separator (a comma, a line end),
+// or the class whole, copied only then. A line of a CSV is a range made
+// and an iterator or two copied: a copy of the whole class each was some
+// fifth of the time of a field's memchr (lines of 10 to 100 bytes, fifth
+// Zen generation).
+class byte_seek {
+ public:
+  byte_seek() noexcept : byte_{} {}
+  explicit byte_seek(const byte_class& c) noexcept
+      : single_(c.how == byte_class::kind::BYTES && c.count == 1 && !c.negated), byte_{} {
+    if (single_) {
+      byte_ = c.bytes[0];
+    } else {
+      new (&whole_) byte_class(c);
+    }
+  }
+  byte_seek(const byte_seek& other) noexcept : single_(other.single_), byte_(other.byte_) {
+    if (!single_) new (&whole_) byte_class(other.whole_);
+  }
+  byte_seek& operator=(const byte_seek& other) noexcept {
+    if (this != &other) {
+      single_ = other.single_;
+      if (single_) {
+        byte_ = other.byte_;
+      } else {
+        new (&whole_) byte_class(other.whole_);
+      }
+    }
+    return *this;
+  }
+  ~byte_seek() = default;
+
+  // The first member at `from` or later (from <= text.size()), or npos,
+  // where the last call found the one before it: a class whole finds the
+  // members of the 64 bytes after each with it, as next_in does, and
+  // keeps them in `pending`, bit j at `base` + j, until they are asked for
+  // (one byte leaves them alone).
+  [[nodiscard]] std::size_t first(std::string_view text, std::size_t from, std::uint64_t& pending,
+                                  std::size_t& base) const noexcept {
+    if (!single_) {
+      if (pending != 0) {
+        const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(pending));
+        pending &= pending - 1;
+        return at;
+      }
+      if (from >= text.size()) return std::string_view::npos;
+      // Through locals: the caller's, taken by address, would stay in
+      // memory for its whole loop.
+      std::uint64_t found = 0;
+      std::size_t at = 0;
+      const std::size_t first = next_in(text, from, whole_, found, at);
+      pending = found;
+      base = at;
+      return first;
+    }
+    // memchr: its vector steps, inline where the C library has them,
+    // cost less on a field of a few dozen bytes than the library's
+    // scan with its dispatch (0.85 of a loop of memchr's speed so).
+    const void* seen = std::memchr(text.data() + from, byte_, text.size() - from);
+    return seen == nullptr ? std::string_view::npos
+                           : static_cast<std::size_t>(static_cast<const char*>(seen) - text.data());
+  }
+
+ private:
+  bool single_ = true;
+  union {
+    unsigned char byte_;
+    byte_class whole_;
+  };
+};
+
 [[nodiscard]] TROUVE_INLINE std::size_t last_member(std::string_view text, std::size_t pos,
                                                     const byte_class& c) noexcept {
   if (text.empty()) return std::string_view::npos;

@@ -242,7 +242,7 @@ pattern_matches::pattern_matches(detail::shared<internal::automaton> state,
 // KiB of prose (a match every 66 bytes) ran 1.2 GB/s by a search a match,
 // 2.1 by count's one pass (third Zen generation).
 void pattern_matches::next(iterator& it) noexcept {
-  const internal::automaton* a = it.state_;
+  const internal::automaton* a = it.state_.get();
   const std::string_view text = it.text_;
   const pattern_match last = it.match_;
   std::size_t from = last.offset + (last.size == 0 ? 1 : last.size);
