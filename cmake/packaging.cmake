@@ -33,13 +33,26 @@ set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libdevel)
 # A static library and a header: what links it is the user's compiler and
 # its C++ library.
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "libstdc++-dev")
-set(CPACK_COMPONENT_LIBRARY_DESCRIPTION [[Substring search over bytes, linear on every input: development files
-trouve finds a pattern in a text with the answers of std::string_view's
-find and rfind, a filter on rare bytes scanned by SSE2, AVX2, AVX-512 or
-NEON vectors, and the two-way search where the filter stops paying: a
-one-shot find and rfind, a finder prepared once, and every occurrence as a
-range. This package holds the header, the static library, and the files
-that CMake's find_package and pkg-config read.]])
+# Each Debian package says what it holds in a summary line of its own (the
+# programs', the library's); CPackDeb would put the project's summary line
+# above both, so the Debian run drops it (cpack_options.cmake).
+set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "${PROJECT_DESCRIPTION}\n${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_DEBIAN_LIBRARY_DESCRIPTION [[C++20 text search, linear on every input: development files
+trouve searches bytes at the speed of memory, with vector scans chosen at
+run time (SSE2, AVX2, AVX-512, NEON; a portable scan elsewhere):
+ - find, rfind and contains with std::string_view's answers, and finder, a
+   pattern prepared once, with every occurrence as a range and count;
+ - byte_set and find_first_of, find_last_of, find_first_not_of and
+   find_last_not_of, any set of bytes 64 bytes a step;
+ - patterns: several patterns in one pass (vector tables of fingerprints,
+   and an Aho-Corasick automaton), leftmost-first or leftmost-longest;
+ - fold::ascii and fold::latin1, the same searches ignoring case;
+ - replace_all for one pattern or a set, and split by a byte_set or a
+   finder;
+ - block_finder, block_replacer, block_pattern_finder and
+   block_pattern_replacer, for a text that arrives in blocks.
+This package holds the header, the static library, and the files that
+CMake's find_package and pkg-config read.]])
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
@@ -53,5 +66,7 @@ if(DEMO_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
 endif()
+
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_options.cmake)
 
 include(CPack)

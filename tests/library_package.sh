@@ -11,6 +11,15 @@ fail() { echo "library_package.sh: $*"; exit 1; }
 
 [ "$(dpkg-deb -f "$deb" Package)" = libtrouve-dev ] || fail "not libtrouve-dev"
 [ "$(dpkg-deb -f "$deb" Section)" = libdevel ] || fail "its section is not libdevel"
+# Its description is the library's, not the programs' (the summary line
+# was once theirs), and names each kind of entry the header has.
+description=$(dpkg-deb -f "$deb" Description)
+summary=$(head -n 1 <<<"$description")
+case $summary in *"development files"*) ;; *) fail "its summary line is not the library's: $summary" ;; esac
+case $summary in *console*|*program*) fail "its summary line is the programs': $summary" ;; esac
+for entry in finder byte_set patterns fold:: replace_all split block_finder block_pattern_replacer; do
+  grep -qF -- "$entry" <<<"$description" || fail "its description does not name $entry"
+done
 dpkg-deb -x "$deb" "$work/root"
 [ "$(ls "$work/root")" = usr ] || fail "the package installs outside /usr"
 [ -z "$(find "$work/root" -path '*bin*' -print -quit)" ] || fail "the package holds programs"
