@@ -378,6 +378,7 @@ class byte_seek {
       base = at;
       return first;
     }
+    if (from >= text.size()) return std::string_view::npos;  // a null text included
     // memchr: its vector steps, inline where the C library has them,
     // cost less on a field of a few dozen bytes than the library's
     // scan with its dispatch (0.85 of a loop of memchr's speed so).
