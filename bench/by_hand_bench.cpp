@@ -298,7 +298,8 @@ std::vector<by_hand_row>& by_hand_rows() {
          }},
 #endif
 #if DEMO_HAVE_VIEWS_SPLIT
-        {"std::views::split", [=](std::string_view t) { return sum_fields(t | std::views::split(',')); }},
+        {"std::views::split",
+         [=](std::string_view t) { return sum_fields(t | std::views::split(',')); }},
 #endif
       };
       const std::string& text = csv_lines();

@@ -164,6 +164,24 @@ assert((fields == std::vector<std::string_view>{"nom", "pr\xE9nom", "ville"}));
 assert(trouve::find_first_not_of(" \t mot", " \t") == 3);
 }
 
+TEST(Examples, ATextThatArrivesInBlocks) {
+trouve::block_finder voisins(trouve::finder("voisin"));
+std::vector<std::size_t> offsets;
+const auto found = [&](std::size_t offset) { offsets.push_back(offset); };
+voisins.feed("la voiture du voi", found);  // "voi" may begin an occurrence: kept
+voisins.feed("sin est dans le jardin du voisin", found);
+voisins.finish(found);
+assert((offsets == std::vector<std::size_t>{14, 43}));
+
+std::string out;  // or a file, a socket: any callable taking a std::string_view
+const auto write = [&](std::string_view piece) { out += piece; };
+trouve::block_pattern_replacer redact(trouve::patterns({"Dupont", "Durand"}), "[X]");
+redact.feed("M. Dup", write);
+redact.feed("ont et Mme Durand", write);
+redact.finish(write);
+assert(out == "M. [X] et Mme [X]");
+}
+
 TEST(Examples, IgnoringCase) {
 const std::string_view text = "L'\xC9" "COLE est l\xE0";  // "L'ÉCOLE est là"
 assert(trouve::find(text, "\xE9" "cole", trouve::fold::latin1) == 2);

@@ -218,14 +218,14 @@ TEST(Ranges, IteratorsOutliveTheRangesTheyCameFrom) {
   EXPECT_EQ(*by_many, "champ 25");
   const auto by_word = std::ranges::next(trouve::split(text, trouve::finder(";ch")).begin(), 3);
   EXPECT_EQ(*by_word, "amp 3,valeur");
-  EXPECT_EQ(*std::ranges::find(trouve::split(text, trouve::byte_set(",;")), "champ 39"), "champ 39");
+  EXPECT_EQ(*std::ranges::find(trouve::split(text, trouve::byte_set(",;")), "champ 39"),
+            "champ 39");
 
   const auto occurrence = std::ranges::next(trouve::finder("valeur").all(text).begin(), 30);
   EXPECT_EQ(*occurrence, text.find("champ 30") + 9);
   const auto byte = std::ranges::next(trouve::byte_set(";").all(text).begin(), 20);
   EXPECT_EQ(*byte, text.find("champ 21") - 1);
-  const auto match =
-      std::ranges::next(trouve::patterns({"champ", "valeur"}).all(text).begin(), 40);
+  const auto match = std::ranges::next(trouve::patterns({"champ", "valeur"}).all(text).begin(), 40);
   EXPECT_EQ((*match).offset, text.find("champ 20"));
 
   // Copies go on alone, and in step with the one they were copied from.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -263,6 +264,25 @@ int main() {
     check(in_blocks == expected && replaced_in_blocks == replaced, "block states, a second text",
           list[0]);
     check(!set.find(std::string_view{}), "patterns on the null view", list[0]);
+  }
+  // What a redactor and a word counter write: one replacement for every
+  // pattern, counts read through first_equal for a word listed twice, in
+  // capitals under a folding; a field iterator kept past its range.
+  {
+    const trouve::patterns names({"DUPONT", "Durand", "dupont"}, trouve::fold::ascii);
+    check(trouve::replace_all(names, "Dupont, DURAND", "[X]") == "[X], [X]",
+          "one replacement for every pattern", "DUPONT");
+    trouve::block_pattern_replacer redact(names, "[X]");
+    std::string out;
+    const auto into = [&](std::string_view piece) { out += piece; };
+    redact.feed("dup", into);
+    redact.feed("ont.", into);
+    redact.finish(into);
+    check(out == "[X].", "a block replacer with one replacement", "DUPONT");
+    check(names.first_equal(2) == 0 && names.first_equal(1) == 1, "first_equal", "dupont");
+    const std::string line = "nom,pr\xE9nom,ville";
+    const auto third = std::ranges::next(trouve::split(line, trouve::byte_set(",")).begin(), 2);
+    check(*third == "ville", "a split iterator past its range", ",");
   }
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
