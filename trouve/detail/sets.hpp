@@ -325,30 +325,30 @@ inline constexpr std::size_t tiny_set_positions = 16;
 // A byte set's class as split's fields keep it, in the range and in each
 // iterator: one byte alone, the commonest separator (a comma, a line end),
 // or the class whole, copied only then. A line of a CSV is a range made
-// and an iterator or two copied: a copy of the whole class each was some
-// fifth of the time of a field's memchr (lines of 10 to 100 bytes, fifth
-// Zen generation).
+// and an iterator or two copied: split by a comma, lines of 10 to 100
+// bytes ran 0.82 to 0.85 of a loop of memchr's speed with the class
+// copied whole, 0.87 to 0.93 so (fifth Zen generation, bench's "lines").
 class byte_seek {
  public:
-  byte_seek() noexcept : byte_{} {}
+  byte_seek() noexcept : one{} {}
   explicit byte_seek(const byte_class& c) noexcept
-      : single_(c.how == byte_class::kind::BYTES && c.count == 1 && !c.negated), byte_{} {
+      : single_(c.how == byte_class::kind::BYTES && c.count == 1 && !c.negated), one{} {
     if (single_) {
-      byte_ = c.bytes[0];
+      one = c.bytes[0];
     } else {
-      new (&whole_) byte_class(c);
+      new (&whole) byte_class(c);
     }
   }
-  byte_seek(const byte_seek& other) noexcept : single_(other.single_), byte_(other.byte_) {
-    if (!single_) new (&whole_) byte_class(other.whole_);
+  byte_seek(const byte_seek& other) noexcept : single_(other.single_), one(other.one) {
+    if (!single_) new (&whole) byte_class(other.whole);
   }
   byte_seek& operator=(const byte_seek& other) noexcept {
     if (this != &other) {
       single_ = other.single_;
       if (single_) {
-        byte_ = other.byte_;
+        one = other.one;
       } else {
-        new (&whole_) byte_class(other.whole_);
+        new (&whole) byte_class(other.whole);
       }
     }
     return *this;
@@ -373,16 +373,17 @@ class byte_seek {
       // memory for its whole loop.
       std::uint64_t found = 0;
       std::size_t at = 0;
-      const std::size_t first = next_in(text, from, whole_, found, at);
+      const std::size_t first = next_in(text, from, whole, found, at);
       pending = found;
       base = at;
       return first;
     }
     if (from >= text.size()) return std::string_view::npos;  // a null text included
-    // memchr: its vector steps, inline where the C library has them,
-    // cost less on a field of a few dozen bytes than the library's
-    // scan with its dispatch (0.85 of a loop of memchr's speed so).
-    const void* seen = std::memchr(text.data() + from, byte_, text.size() - from);
+    // memchr: on a field of a few dozen bytes its one vector step costs
+    // less than the library's scan with its dispatch, or than a look at
+    // the next 32 bytes by words of eight that would find the line's
+    // other separators with the first (0.82 and 0.65 of memchr's loop).
+    const void* seen = std::memchr(text.data() + from, one, text.size() - from);
     return seen == nullptr ? std::string_view::npos
                            : static_cast<std::size_t>(static_cast<const char*>(seen) - text.data());
   }
@@ -390,8 +391,8 @@ class byte_seek {
  private:
   bool single_ = true;
   union {
-    unsigned char byte_;
-    byte_class whole_;
+    unsigned char one;
+    byte_class whole;
   };
 };
 
