@@ -430,7 +430,7 @@ std::vector<p_row>& p_rows() {
         all.push_back({where, std::to_string(k) + " absent", std::move(in),
                        columns(size < 64 * mib, true, k)});
       }
-      for (const std::size_t k : {8U, 100U}) {
+      for (const std::size_t k : {2U, 4U, 8U, 100U}) {
         p_input in = text;
         in.list = present_words(k);
         all.push_back({where, std::to_string(k) + " present words", std::move(in),

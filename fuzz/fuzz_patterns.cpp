@@ -17,6 +17,7 @@
 #include "fuzz/check.hpp"
 #include "fuzz/trouve_input.hpp"
 #include "trouve/internal/strategy/patterns.hpp"
+#include "trouve/internal/strategy/set_passes.hpp"
 #include "trouve/replace.hpp"
 #include "trouve/testing/folding.hpp"
 #include "trouve/trouve.hpp"
@@ -113,14 +114,15 @@ void patterns_agree(std::string_view whole, std::string_view bytes, std::size_t 
   const trouve::internal::automaton a(views.data(), views.size(), f, k);
   using trouve::internal::pattern_method;
   const pattern_method methods[] = {pattern_method::AUTOMATON, pattern_method::SKIP,
-                                    pattern_method::BUCKETS, pattern_method::SUBSTRING};
+                                    pattern_method::BUCKETS, pattern_method::SUBSTRING,
+                                    pattern_method::PAIR};
   std::vector<trouve::internal::way> ways;
   for (const auto w : trouve::internal::all_ways) {
     if (trouve::internal::available(w)) ways.push_back(w);
   }
   {
-    const pattern_method method = methods[choice % 4];
-    const trouve::internal::way w = ways[choice / 4 % ways.size()];
+    const pattern_method method = methods[choice % 5];
+    const trouve::internal::way w = ways[choice / 5 % ways.size()];
     {
       std::vector<trouve::pattern_match> got;
       trouve::detail::pattern_resume resume;
@@ -149,6 +151,39 @@ void patterns_agree(std::string_view whole, std::string_view bytes, std::size_t 
         }
         FUZZ_CHECK(got == expected, "several patterns in passes, a method and a way");
       }
+    }
+    // A pair's finders take texts of a few KiB and more: the text again and
+    // again up to there, against the oracle on that text.
+    if (method == pattern_method::PAIR && a.method == pattern_method::PAIR && !text.empty()) {
+      std::string longer;
+      while (longer.size() <= trouve::internal::several::finders_from) longer += text;
+      const std::string low_longer = trouve::testing::lowered(longer, f);
+      std::vector<trouve::pattern_match> want;
+      for (std::size_t at = 0; at < longer.size();) {
+        std::size_t winner = npos;
+        for (std::size_t i = 0; i < 2; ++i) {
+          if (low[i].size() > longer.size() - at ||
+              low_longer.compare(at, low[i].size(), low[i]) != 0) {
+            continue;
+          }
+          if (winner == npos || (longest && low[i].size() > low[winner].size())) winner = i;
+          if (!longest) break;
+        }
+        if (winner == npos) {
+          ++at;
+          continue;
+        }
+        want.push_back({winner, at, low[winner].size()});
+        at += low[winner].size();
+      }
+      std::vector<trouve::pattern_match> got;
+      trouve::detail::pattern_resume resume;
+      auto kept = [&](trouve::pattern_match m) {
+        got.push_back(m);
+        return true;
+      };
+      trouve::internal::find_each(a, longer, 0, method, w, resume, kept);
+      FUZZ_CHECK(got == want, "a pair by its finders");
     }
   }
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "trouve/internal/strategy/patterns.hpp"
+#include "trouve/internal/strategy/set_passes.hpp"
 #include "trouve/replace.hpp"
 #include "trouve/testing/fenced_text.hpp"
 #include "trouve/testing/folding.hpp"
@@ -30,6 +31,7 @@ using trouve::npos;
 using trouve::pattern_match;
 using trouve::internal::pattern_method;
 using trouve::internal::way;
+namespace several = trouve::internal::several;
 
 struct oracle {
   std::vector<std::string> low;  // the patterns in lower case
@@ -190,8 +192,9 @@ void agrees(const std::vector<std::string>& list, std::string_view bytes, fold f
 
   std::vector<std::string_view> views(list.begin(), list.end());
   const trouve::internal::automaton a(views.data(), views.size(), f, k);
-  for (const pattern_method method : {pattern_method::AUTOMATON, pattern_method::SKIP,
-                                      pattern_method::BUCKETS, pattern_method::SUBSTRING}) {
+  for (const pattern_method method :
+       {pattern_method::AUTOMATON, pattern_method::SKIP, pattern_method::BUCKETS,
+        pattern_method::SUBSTRING, pattern_method::PAIR}) {
     for (const way w : trouve::testing::usable_ways()) {
       for (const bool resumed : {true, false}) {
         ASSERT_EQ(matches_by(a, text, method, w, nullptr, resumed), expected)
@@ -310,6 +313,68 @@ TEST(Patterns, TwoPatternsInTextsOfAStepAndMore) {
       }
     }
   }
+}
+
+// Two patterns over texts long enough for their finders (a few KiB and
+// more): each pattern's frontier and the first start it found, overlapped
+// by the other's matches or not, the ties on one start by either rule, in
+// either case under a folding, across the finders' windows; matches a few
+// hundred bytes apart, so that the finders keep the text to its end.
+TEST(Patterns, TwoPatternsByTheirFindersAWindowAtATime) {
+  const std::vector<std::vector<std::string>> sets = {
+      {"ab", "aab"}, {"aab", "ab"}, {"a", "aa"}, {"ba", "ab"}, {"abab", "bab"}, {"aB", "Ab"},
+  };
+  std::mt19937 random(5);
+  for (const std::vector<std::string>& list : sets) {
+    for (const std::size_t n :
+         {several::finders_from, several::finders_from + 1, several::finders_window + 900}) {
+      std::string text(n, 'x');
+      for (std::size_t at = random() % 200; at + 8 < n; at += 100 + random() % 300) {
+        for (std::size_t k = 0, size = 1 + random() % 6; k < size; ++k) {
+          text[at + k] = "abAB"[random() % 4];
+        }
+      }
+      // And at the ends of the first window, where a finder's window is cut.
+      for (const std::size_t at : {several::finders_window - 2, several::finders_window - 1}) {
+        if (at + list[1].size() <= n) text.replace(at, list[1].size(), list[1]);
+      }
+      for (const fold f : {fold::none, fold::ascii}) {
+        for (const match_kind k : kinds) agrees(list, text, f, k, 61);
+      }
+    }
+  }
+}
+
+// A pair's finders read a long text in windows, each once a pattern: what
+// they read is the text twice and a pattern's length for each window and
+// each match. (Made to drop the other pattern's start at each match, not
+// only where the match overlaps it, the one "abx" near the end is found
+// again after each "aab": it fails.) Through the public entries, a pair
+// takes no other path.
+TEST(Patterns, APairsFindersReadTheTextTwice) {
+  const std::vector<std::string_view> list = {"aab", "abx"};
+  const trouve::internal::automaton a(list.data(), list.size(), fold::none,
+                                      match_kind::leftmost_first);
+  ASSERT_EQ(a.method, pattern_method::PAIR);
+  std::string text = trouve::testing::prose(std::size_t{256} << 10);
+  text.replace(250, 4, "aabx");  // "aab" wins; the start of "abx" it overlaps is dropped
+  std::size_t planted = 1;
+  for (std::size_t at = 500; at + 100 < text.size(); at += 1000, ++planted) {
+    text.replace(at, 4, "aab.");
+  }
+  text.replace(text.size() - 10, 3, "abx");
+  ++planted;
+  trouve::internal::pattern_trace trace;
+  {
+    const trouve::internal::watching watch(trace);
+    const trouve::patterns set(list);
+    EXPECT_EQ(set.count(text), planted);
+  }
+  const std::size_t windows = text.size() / several::finders_window + 1;
+  EXPECT_EQ(trace.methods, 1U << static_cast<unsigned>(pattern_method::PAIR));
+  EXPECT_EQ(trace.read, 0U);
+  EXPECT_LE(trace.searched, 2 * text.size() + 3 * (2 * windows + 3 * planted) + 2);
+  EXPECT_GE(trace.searched, text.size());
 }
 
 TEST(Patterns, RandomSetsOnSmallAlphabets) {
@@ -835,7 +900,12 @@ TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
        {"chaton", "chiot"},
        fold::none,
        match_kind::leftmost_first,
-       pattern_method::BUCKETS},
+       pattern_method::PAIR},
+      {"two words, folded",
+       {"Baleine", "dauphin"},
+       fold::latin1,
+       match_kind::leftmost_longest,
+       pattern_method::PAIR},
       {"eight words of one first byte",
        {"cachalot", "camembert", "capuchon", "carambole", "cerceau", "citadelle", "coquelicot",
         "cylindre"},
@@ -879,13 +949,18 @@ TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
       const trouve::internal::way w = trouve::internal::way_for(a, text.size());
       const std::string where = std::string(kind.label) + ", " + std::to_string(text.size()) +
                                 " bytes, way " + trouve::internal::name(w);
-      if (kind.method == pattern_method::BUCKETS) {
+      // A pair's short texts are the buckets' pass's (the pair's steps).
+      const pattern_method taken =
+          kind.method == pattern_method::PAIR && text.size() < several::finders_from
+              ? pattern_method::BUCKETS
+              : kind.method;
+      if (taken == pattern_method::BUCKETS) {
         EXPECT_EQ(w, trouve::internal::fastest()) << where;
       }
       // The plain way has no steps (a build without vector scans): its
       // buckets hand the text to the automaton at once.
-      const bool stepless = kind.method == pattern_method::BUCKETS && w == way::PLAIN;
-      const unsigned method_bit = 1U << static_cast<unsigned>(kind.method);
+      const bool stepless = taken == pattern_method::BUCKETS && w == way::PLAIN;
+      const unsigned method_bit = 1U << static_cast<unsigned>(taken);
       const unsigned way_bit = 1U << static_cast<unsigned>(w);
       const auto through = [&](const char* entry, const auto& call) {
         trouve::internal::pattern_trace trace;
@@ -899,7 +974,7 @@ TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
           return;
         }
         EXPECT_EQ(trace.methods, method_bit) << where << ", " << entry;
-        if (kind.method == pattern_method::BUCKETS) {
+        if (taken == pattern_method::BUCKETS || taken == pattern_method::PAIR) {
           EXPECT_EQ(trace.read, 0U) << where << ", " << entry;
         }
       };
@@ -921,8 +996,17 @@ TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
           EXPECT_EQ(found, 0U) << where;
         }
         // (The few bytes of a block's joint with the next, or the text's
-        // last few, fewer than a step's copy takes, are the automaton's.)
-        EXPECT_EQ(trace.methods & method_bit, method_bit) << where << ", blocks";
+        // last few, fewer than a step's copy takes, are the automaton's. A
+        // pair's blocks are searched as texts of a few KiB: by its finders
+        // or by the pair's steps.)
+        const unsigned either = (1U << static_cast<unsigned>(pattern_method::PAIR)) |
+                                (1U << static_cast<unsigned>(pattern_method::BUCKETS));
+        if (kind.method == pattern_method::PAIR) {
+          EXPECT_NE(trace.methods & either, 0U) << where << ", blocks";
+          EXPECT_LT(trace.read, text.size() / 64) << where << ", blocks";
+        } else {
+          EXPECT_EQ(trace.methods & method_bit, method_bit) << where << ", blocks";
+        }
         if (kind.method == pattern_method::BUCKETS && !stepless) {
           EXPECT_EQ(trace.ways & (1U << static_cast<unsigned>(trouve::internal::fastest())),
                     trace.ways)

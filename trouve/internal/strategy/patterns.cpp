@@ -33,6 +33,7 @@ pattern_trace* watched() noexcept { return watch.load(std::memory_order_relaxed)
 
 using several::automaton_each;
 using several::bucket_each;
+using several::finders_each;
 using several::none;
 using several::search;
 
@@ -62,6 +63,7 @@ namespace {
 template <class Found>
 void each_match(const automaton& a, std::string_view text, std::size_t from, pattern_method method,
                 way w, detail::pattern_resume& next, Found& found, pattern_trace* record) noexcept {
+  if (method == pattern_method::PAIR && a.each[0] == nullptr) method = pattern_method::BUCKETS;
   if (method == pattern_method::BUCKETS && a.empty != none) method = pattern_method::AUTOMATON;
   if (method == pattern_method::SUBSTRING && a.single == nullptr)
     method = pattern_method::AUTOMATON;
@@ -83,6 +85,11 @@ void each_match(const automaton& a, std::string_view text, std::size_t from, pat
     bucket_each(a, text, from, w, found, record);
     return;
   }
+  if (method == pattern_method::PAIR) {
+    next = {npos, 0};
+    finders_each(a, text, from, w, found, record);
+    return;
+  }
   automaton_each(a, text, from, method, w, next, found, record);
 }
 
@@ -96,7 +103,7 @@ void find_each(const automaton& a, std::string_view text, std::size_t from, patt
 
 bool occurs(const automaton& a, std::string_view text, std::size_t from, pattern_method method,
             way w, pattern_trace* record) noexcept {
-  if (method == pattern_method::SUBSTRING ||
+  if (method == pattern_method::SUBSTRING || method == pattern_method::PAIR ||
       (method == pattern_method::BUCKETS && a.empty == none)) {
     return static_cast<bool>(find(a, text, from, method, w, record));
   }

@@ -2,7 +2,8 @@
 // automaton of the patterns' trie with its failure links made into a table
 // of transitions (Aho and Corasick), over classes of bytes, and the leftmost
 // rules on top of it; where the patterns' first bytes are rare in a text,
-// the vector scan of a byte set skips to them.
+// the vector scan of a byte set skips to them. (One pattern, or two, are
+// searched by finders: set_choice.cpp.)
 //
 // The leftmost match. The automaton's state after the byte at p - 1 is the
 // longest suffix of the text read (from the search's start) that begins
@@ -57,6 +58,9 @@ enum class pattern_method {
               // candidate checked against its buckets' patterns; the automaton
               // where the candidates stop paying
   SUBSTRING,  // one pattern, not empty: the substring search of a finder
+  PAIR,       // two patterns, neither empty: each by a finder's search, a window of
+              // the text at a time; the buckets' pass (the pair's filters) on short
+              // texts and where matches crowd
 };
 
 struct automaton {
@@ -138,6 +142,8 @@ struct automaton {
   std::vector<std::size_t> lowered_at;
   // A set of one pattern, not empty: that pattern prepared as a finder's.
   std::unique_ptr<prepared> single;
+  // A set of two patterns, neither empty: each prepared as a finder's.
+  std::unique_ptr<prepared> each[2];
   // A set of two patterns of two bytes or more, exactly: each pattern's
   // filter (filter.hpp), its offsets under the shorter one's length, for
   // the buckets' search of texts of a step or more: two filters' steps
@@ -204,10 +210,11 @@ inline constexpr unsigned commonest = 100;
 struct pattern_trace {
   std::size_t read = 0;
   std::size_t skipped = 0;
-  std::size_t checked = 0;  // the candidates' cost: 32 each, and their comparisons
-                            // (a word each, a byte of a pattern past its first eight)
-  std::size_t reread = 0;   // of `read`, the bytes the streams' starts read again
-                            // (none but where a long text was read in streams)
+  std::size_t checked = 0;   // the candidates' cost: 32 each, and their comparisons
+                             // (a word each, a byte of a pattern past its first eight)
+  std::size_t reread = 0;    // of `read`, the bytes the streams' starts read again
+                             // (none but where a long text was read in streams)
+  std::size_t searched = 0;  // the bytes the pair's finders were given, a window each
   // The methods that the passes ran (bit 1 << method, the buckets' and the
   // skips' handing over to the automaton included) and the ways they were
   // given (bit 1 << way).

@@ -352,6 +352,10 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
   }
   starts = detail::class_of(leaving);
   if (n == 1 && !list[0].empty()) single = std::make_unique<prepared>(list[0], f);
+  if (n == 2 && !list[0].empty() && !list[1].empty()) {
+    each[0] = std::make_unique<prepared>(list[0], f);
+    each[1] = std::make_unique<prepared>(list[1], f);
+  }
   // Two patterns, exactly: each its own filter of three rare bytes, among
   // the first bytes that both have, so that one step reads no further than
   // the shorter pattern does.

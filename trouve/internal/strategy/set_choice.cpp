@@ -35,6 +35,14 @@ pattern_method choose(const automaton& a) noexcept {
   // KiB 3 % fewer instructions; AVX2, third Zen generation).
   if (a.empty != none) return pattern_method::AUTOMATON;
   if (a.single != nullptr) return pattern_method::SUBSTRING;
+  // Two patterns: each by its finder, whose filter gives way to its other
+  // searches where candidates stop paying, where the pair's two filters in
+  // one step have no such way out: two absent patterns of prose (words with
+  // one letter changed, common bytes) in 128 KiB ran 28 GB/s by the pair's
+  // steps and 37 by a loop of two finders (fifth Zen generation). The
+  // finders read a window of the text each in turn, so that a long text is
+  // read from memory once (set_passes.hpp's finders_each says the rest).
+  if (a.each[0] != nullptr) return pattern_method::PAIR;
   if (a.count <= bucket_patterns) return pattern_method::BUCKETS;
   if (a.starts.how == detail::byte_class::kind::ANY || a.common_starts >= 2) {
     return pattern_method::AUTOMATON;

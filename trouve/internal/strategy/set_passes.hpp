@@ -397,4 +397,107 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
   }
 }
 
+// Two patterns, neither empty (pattern_method::PAIR): each searched by its
+// finder, over a window of the text at a time, the leftmost of the two
+// reported (on one start, the first of the list, or under leftmost_longest
+// the longer). Each pattern keeps the first start it found, or how far it
+// has none (its frontier); the one whose frontier is behind searches its
+// next window, so each byte is given to each finder once, but for the
+// m - 1 bytes after a window and, after each match, the bytes of an
+// occurrence it overlapped: O(n + k * l) for k matches. The windows fit in
+// the second-level cache, where the second finder reads what the first
+// read from the third level.
+//
+// A text read from memory is the pair's steps' too, in one pass (their
+// third byte tested in every step, without a branch), where the finders
+// would read each window as a text in the caches, their third byte only
+// where the first two pass, a branch that mispredicts on the memory's
+// latency: two absent patterns in 64 MiB, 19 GB/s by the pair's steps, 9.4
+// by the finders' windows of 64 KiB, 14.4 by a loop of two finders over
+// the whole text (fifth Zen generation).
+inline constexpr std::size_t finders_window = std::size_t{64} << 10;
+// Texts shorter than this, the pair's steps in the buckets' pass: their
+// one pass costs less than two finders' calls there. Two absent patterns of
+// prose, GB/s by the pair's steps, then by the finders: 2 KiB 23 and 18 to
+// 19 (a loop of two); 4 KiB 25 and 25 to 27; 8 KiB 23 to 26 and 31 to 33;
+// 32 KiB 27 and 36 to 37 (fifth Zen generation, distinct texts in turn).
+inline constexpr std::size_t finders_from = 4096;
+// Where the matches come this close or closer on average since the search
+// began, after the first few, the buckets' pass takes the rest of the
+// text: a finder's call a match costs more than the pass's settling.
+inline constexpr std::size_t finders_sparsest = 64;
+inline constexpr std::size_t finders_first_matches = 16;
+
+template <class Found>
+void finders_each(const automaton& a, std::string_view text, std::size_t from, way w, Found& found,
+                  pattern_trace* record) noexcept {
+  const std::size_t n = text.size();
+  if (n - from < finders_from || read_from_memory(n - from)) {
+    bucket_each(a, text, from, w, found, record);
+    return;
+  }
+  if (record != nullptr) record->methods |= 1U << static_cast<unsigned>(pattern_method::PAIR);
+  const bool first_rule = a.kind == match_kind::leftmost_first;
+  constexpr std::size_t past = npos;  // a frontier past the pattern's last start
+  struct side {
+    std::size_t next;      // the first start found at the match's end or later, or npos
+    std::size_t frontier;  // where next is npos: no start from the match's end to here
+  };
+  side s[2] = {{npos, from}, {npos, from}};
+  std::size_t at = from;  // where the next match may begin
+  std::size_t matches = 0;
+  for (;;) {
+    // A start that the last match overlapped is no start any more.
+    for (side& x : s) {
+      if (x.next != npos && x.next < at) x = {npos, at};
+      if (x.next == npos && x.frontier < at) x.frontier = at;
+    }
+    constexpr std::size_t neither = 2;
+    std::size_t best = neither;  // the pattern of the leftmost start found
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (s[i].next == npos) continue;
+      if (best == neither || s[i].next < s[best].next ||
+          (s[i].next == s[best].next && !first_rule && a.sizes[i] > a.sizes[best])) {
+        best = i;
+      }
+    }
+    std::size_t behind = neither;  // the pattern with no start found, the furthest behind
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (s[i].next == npos && s[i].frontier != past &&
+          (behind == neither || s[i].frontier < s[behind].frontier)) {
+        behind = i;
+      }
+    }
+    if (best != neither && (behind == neither || s[best].next < s[behind].frontier)) {
+      const pattern_match m{best, s[best].next, a.sizes[best]};
+      if (!found(m)) return;
+      at = m.offset + m.size;
+      if (++matches > finders_first_matches && (at - from) / matches <= finders_sparsest) {
+        bucket_each(a, text, at, w, found, record);
+        return;
+      }
+      continue;
+    }
+    if (behind == neither) return;  // neither has a start left
+    // The next window of the pattern behind: its starts from its frontier.
+    side& x = s[behind];
+    const std::size_t m = a.sizes[behind];
+    if (n - x.frontier < m) {
+      x.frontier = past;
+      continue;
+    }
+    const std::size_t starts = n - m + 1 - x.frontier;
+    const std::size_t window = std::min(starts, finders_window);
+    const std::size_t seen =
+        internal::find(*a.each[behind], text.substr(x.frontier, window + m - 1));
+    // (A finder reads up to the first occurrence it finds.)
+    if (record != nullptr) record->searched += seen != npos ? seen + m : window + m - 1;
+    if (seen != npos) {
+      x.next = x.frontier + seen;
+    } else {
+      x.frontier = window == starts ? past : x.frontier + window;
+    }
+  }
+}
+
 }  // namespace trouve::internal::several
