@@ -88,6 +88,21 @@ struct oracle {
   }
 };
 
+// 64 words of six of the commonest letters of prose, none in the tests'
+// prose: every window of each is common, so the buckets' tables pass much
+// of a text.
+std::vector<std::string> crowding_words() {
+  std::mt19937 random(11);
+  const std::string_view letters = "esaitnrul";
+  std::vector<std::string> words;
+  while (words.size() < 64) {
+    std::string w(6, ' ');
+    for (char& c : w) c = letters[random() % letters.size()];
+    if (std::find(words.begin(), words.end(), w) == words.end()) words.push_back(w);
+  }
+  return words;
+}
+
 // A hundred patterns, each a first byte (those of `firsts` in turn) and its
 // number.
 std::vector<std::string> hundred(std::string_view firsts) {
@@ -883,6 +898,9 @@ TEST(Patterns, RepeatedPatternsAreReportedUnderTheFirstOfThem) {
 TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
   const std::vector<std::string> capitals = hundred("Q");
   const std::vector<std::string> lower = hundred("ea");
+  const std::vector<std::string> common_words = crowding_words();
+  std::vector<std::string> rare_words;
+  for (std::size_t i = 0; i < 64; ++i) rare_words.push_back("Q" + std::to_string(i) + "Z");
   struct kind_of_set {
     const char* label;
     std::vector<std::string> words;
@@ -933,6 +951,10 @@ TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
        fold::none,
        match_kind::leftmost_first,
        pattern_method::SUBSTRING},
+      {"64 words of the commonest letters", common_words, fold::none, match_kind::leftmost_first,
+       pattern_method::AUTOMATON},
+      {"64 words of rare bytes", rare_words, fold::none, match_kind::leftmost_first,
+       pattern_method::BUCKETS},
       {"100 of rare first bytes", capitals, fold::none, match_kind::leftmost_first,
        pattern_method::SKIP},
       {"100 of common first bytes", lower, fold::none, match_kind::leftmost_first,
@@ -1015,6 +1037,43 @@ TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
         }
       }
     }
+  }
+}
+
+// Up to 64 patterns take the buckets unless their tables are expected to
+// pass so many positions of ordinary text that the automaton reads it as
+// fast (a short text faster: the buckets spend their allowance of
+// candidates first). The expectation, by the bytes' ranks, against what
+// the tables pass in the tests' prose: ordered alike, within a factor of
+// three, and the choice made by it. (Made to take the buckets for any 64 patterns, it fails here
+// and in the path test above.)
+TEST(Patterns, SetsWhoseTablesPassMuchOfATextAreTheAutomatons) {
+  const std::string prose = trouve::testing::prose(std::size_t{64} << 10);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(prose.data());
+  std::vector<std::string> rare;
+  for (std::size_t i = 0; i < 64; ++i) rare.push_back("Q" + std::to_string(i) + "Z");
+  std::vector<std::string> sixteen = crowding_words();
+  sixteen.resize(16);
+  double last = -1;
+  for (const auto& [list, method] :
+       {std::pair{rare, pattern_method::BUCKETS}, std::pair{sixteen, pattern_method::BUCKETS},
+        std::pair{crowding_words(), pattern_method::AUTOMATON}}) {
+    const std::vector<std::string_view> views(list.begin(), list.end());
+    const trouve::internal::automaton a(views.data(), views.size(), fold::none,
+                                        match_kind::leftmost_first);
+    std::size_t passed = 0;
+    for (std::size_t at = 0; at + a.buckets.width <= prose.size(); ++at) {
+      passed += a.buckets.bits(bytes + at) != 0 ? 1U : 0U;
+    }
+    const double measured = static_cast<double>(passed) / static_cast<double>(prose.size());
+    EXPECT_GT(a.candidate_rate, last) << list.size() << " patterns, " << list[0];
+    // (Within a factor of three: the offsets of prose are not independent;
+    // words of its commonest letters pass half as often as expected.)
+    EXPECT_GE(a.candidate_rate, measured / 3) << list[0];
+    EXPECT_LE(a.candidate_rate, 3 * measured + 0.001) << list[0];
+    EXPECT_EQ(a.method, method) << list.size() << " patterns, " << list[0] << ", expected "
+                                << a.candidate_rate << ", measured " << measured;
+    last = a.candidate_rate;
   }
 }
 

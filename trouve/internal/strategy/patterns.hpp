@@ -126,6 +126,9 @@ struct automaton {
   // that begin in its first max_offset bytes; `reach` is the furthest any
   // begins.
   bucket_tables buckets{};
+  // The share of the positions of ordinary text that the tables pass
+  // (set_build.cpp's expected_candidates): what the buckets' choice rests on.
+  double candidate_rate = 0;
   struct member {
     std::uint64_t head;  // the first eight bytes in lower case (fewer where it is
                          // shorter), as a word in memory's order

@@ -3,7 +3,9 @@
 // and tables, the pair's filters, the bytes that leave the root for the
 // skips; then the searcher chosen for it (set_choice.cpp).
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +29,45 @@ namespace {
 // (in_streams): the second-level cache of a core of the third Zen
 // generation, the machine measured.
 constexpr std::size_t second_level_cache = std::size_t{512} << 10;
+
+// How often ordinary text holds each byte, as a share of its bytes, by
+// the filter's ranks (search.hpp's commonness order): the k-th commonest a
+// share of (1 - r) r^k, r = 0.88, so that the space and the lower-case
+// letters, the first 30, hold some 98 % of the bytes (in the tests' French
+// prose the space is 17 % of them and 'e' 13 %, against 12 and 11 so).
+// Bytes the order does not name (control bytes, most above 0x80) none.
+std::array<double, 256> byte_shares() noexcept {
+  std::array<double, 256> share{};
+  unsigned listed = 0;
+  for (unsigned b = 0; b < 256; ++b)
+    listed = std::max(listed, commonness(static_cast<unsigned char>(b)));
+  for (unsigned b = 0; b < 256; ++b) {
+    const unsigned rank = commonness(static_cast<unsigned char>(b));
+    if (rank == 0) continue;
+    share[b] = 0.12 * std::pow(0.88, static_cast<double>(listed - rank));
+  }
+  return share;
+}
+
+// The share of the positions of ordinary text that the buckets' tables
+// pass (a candidate of some bucket), by byte_shares(), each offset of the
+// fingerprint taken as independent of the others.
+double expected_candidates(const bucket_tables& t, fold /*f*/) noexcept {
+  static const std::array<double, 256> share = byte_shares();
+  double none_passes = 1;
+  for (unsigned b = 0; b < 8; ++b) {
+    double passes = 1;
+    for (std::size_t j = 0; j < t.width; ++j) {
+      double here = 0;
+      for (unsigned x = 0; x < 256; ++x) {
+        if ((t.low[j][x & 15U] & t.high[j][x >> 4] & (1U << b)) != 0) here += share[x];
+      }
+      passes *= here;
+    }
+    none_passes *= 1 - passes;
+  }
+  return 1 - none_passes;
+}
 
 }  // namespace
 
@@ -342,6 +383,8 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
     buckets.checks[b] = static_cast<unsigned char>(checks);
     buckets.confirm = buckets.confirm || checks != 0;
   }
+
+  candidate_rate = expected_candidates(buckets, folding);
 
   // The bytes that leave the root, for the skips.
   std::uint64_t leaving[4] = {};

@@ -43,7 +43,16 @@ pattern_method choose(const automaton& a) noexcept {
   // finders read a window of the text each in turn, so that a long text is
   // read from memory once (set_passes.hpp's finders_each says the rest).
   if (a.each[0] != nullptr) return pattern_method::PAIR;
-  if (a.count <= bucket_patterns) return pattern_method::BUCKETS;
+  // The buckets, unless their tables pass so many positions of ordinary
+  // text (their expected share, candidate_rate) that the automaton reads it
+  // as fast, and a short text faster: the buckets' allowance of candidates
+  // is spent before they give way. Absent patterns of prose, the share
+  // expected, then GB/s by the buckets and by the automaton: 16 patterns
+  // 0.2 %, 13.6 and 2.6 in 128 KiB; 32 patterns 4.1 %, 2.7 and 2.75; 64
+  // patterns 15 %, 2.7 and 2.7, and in texts of 1 KiB 0.76 and 1.48 (fifth
+  // Zen generation).
+  constexpr double crowded = 0.03;
+  if (a.count <= bucket_patterns && a.candidate_rate < crowded) return pattern_method::BUCKETS;
   if (a.starts.how == detail::byte_class::kind::ANY || a.common_starts >= 2) {
     return pattern_method::AUTOMATON;
   }
