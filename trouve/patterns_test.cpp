@@ -1077,6 +1077,26 @@ TEST(Patterns, SetsWhoseTablesPassMuchOfATextAreTheAutomatons) {
   }
 }
 
+// From memory, the buckets keep the fastest way and the pair's filters
+// take the way that reads memory fastest for a filter (set_choice.cpp says
+// what each rests on); in the caches both the fastest.
+TEST(Patterns, TheWaysOfTheBucketsAndThePairFromMemory) {
+  const std::vector<std::string_view> eight = {"baleine", "dauphin", "girafe", "hibou",
+                                               "koala",   "lynx",    "morse",  "yack"};
+  const std::vector<std::string_view> two = {"baleine", "dauphin"};
+  const trouve::internal::automaton buckets(eight.data(), eight.size(), fold::none,
+                                            match_kind::leftmost_first);
+  const trouve::internal::automaton pair(two.data(), two.size(), fold::none,
+                                         match_kind::leftmost_first);
+  ASSERT_EQ(buckets.method, pattern_method::BUCKETS);
+  ASSERT_TRUE(pair.paired);
+  const std::size_t memory = std::size_t{64} << 20;
+  EXPECT_EQ(trouve::internal::way_for(buckets, memory), trouve::internal::fastest());
+  EXPECT_EQ(trouve::internal::way_for(pair, memory), trouve::internal::fastest_from_memory());
+  EXPECT_EQ(trouve::internal::way_for(buckets, 1 << 17), trouve::internal::fastest());
+  EXPECT_EQ(trouve::internal::way_for(pair, 1 << 17), trouve::internal::fastest());
+}
+
 // Up to eight patterns are told apart by their first bytes, unless two
 // begin alike: then by their rarest windows, as larger sets are, so that a
 // text full of their common prefix has no candidate in their tables (by

@@ -68,12 +68,18 @@ way way_for(const automaton& a, std::size_t n) noexcept {
   // byte at a time ({"chat", "chien"} in 128 KiB of prose: 0.6 GB/s so,
   // where {"chat", "dhien"} ran 28 by the pair's steps; fifth Zen
   // generation). A text too short for a step is copied into one: the
-  // fastest way, with no choice by size; from memory, the way that reads
-  // memory fastest (preferences.hpp). The automaton and a finder's search
-  // take no way of this.
+  // fastest way, with no choice by size. From memory, the pair's filters
+  // take the way that reads memory fastest for a filter (preferences.hpp:
+  // their loads at a filter's offsets span two lines of the cache), and the
+  // buckets the fastest way still, their loads at their fingerprint's
+  // offsets being few: 64 MiB of prose, AVX-512 then AVX2, 2 absent
+  // patterns by the pair's steps 7.3 to 8.1 GB/s and 18.5 to 18.8; 8 absent
+  // by the buckets 10.2 to 10.9 and 7.4 to 8.1; 16 absent 6.8 to 6.9 and
+  // 5.0 (fifth Zen generation). The automaton and a finder's search take no
+  // way of this.
   if (a.method == pattern_method::SKIP) return way_for(direction::FORWARD, n, a.starts);
   if (n < short_for_steps) return fastest();
-  return read_from_memory(n) ? fastest_from_memory() : fastest();
+  return a.paired && read_from_memory(n) ? fastest_from_memory() : fastest();
 }
 
 }  // namespace trouve::internal
