@@ -636,17 +636,17 @@ class fields {
       }
     }
     // The end of the field that starts at `from`: the next separator, or
-    // the end of the text. By bytes, the separators of the 64 bytes after
-    // one are found with it (a field of a line is then a bit cleared, not
-    // a search: one search or two a line of a CSV).
+    // the end of the text. By a set of several bytes, the separators of
+    // the 64 bytes after one are found with it (a field of a line is then
+    // a bit cleared, not a search: one search or two a line of a CSV); by
+    // one byte, a memchr a field.
     [[nodiscard]] std::size_t next(std::size_t from) noexcept {
-      std::size_t at = npos;
       if constexpr (by_bytes) {
-        at = seek_.first(text_, from, pending_, base_);
+        return seek_.field_end(text_, from, pending_, base_);
       } else {
-        if (!seek_->pattern().empty()) at = seek_->find(text_, from);
+        const std::size_t at = seek_->pattern().empty() ? npos : seek_->find(text_, from);
+        return at == npos ? text_.size() : at;
       }
-      return at == npos ? text_.size() : at;
     }
 
     // The iterator's own copy of what it seeks: a byte_set's class, with

@@ -355,37 +355,39 @@ class byte_seek {
   }
   ~byte_seek() = default;
 
-  // The first member at `from` or later (from <= text.size()), or npos,
-  // where the last call found the one before it: a class whole finds the
-  // members of the 64 bytes after each with it, as next_in does, and
-  // keeps them in `pending`, bit j at `base` + j, until they are asked for
-  // (one byte leaves them alone).
-  [[nodiscard]] std::size_t first(std::string_view text, std::size_t from, std::uint64_t& pending,
-                                  std::size_t& base) const noexcept {
-    if (!single_) {
-      if (pending != 0) {
-        const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(pending));
-        pending &= pending - 1;
-        return at;
-      }
-      if (from >= text.size()) return std::string_view::npos;
-      // Through locals: the caller's, taken by address, would stay in
-      // memory for its whole loop.
-      std::uint64_t found = 0;
-      std::size_t at = 0;
-      const std::size_t first = next_in(text, from, whole, found, at);
-      pending = found;
-      base = at;
-      return first;
+  // Where the field that starts at `from` (from <= text.size()) ends: the
+  // first member at `from` or later, or the text's end, where the last call
+  // found the one before it. A class whole finds the members of the 64
+  // bytes after each with it, as next_in does, and keeps them in `pending`,
+  // bit j at `base` + j, until they are asked for (one byte leaves them
+  // alone).
+  [[nodiscard]] std::size_t field_end(std::string_view text, std::size_t from,
+                                      std::uint64_t& pending, std::size_t& base) const noexcept {
+    if (single_) {
+      if (from >= text.size()) return text.size();  // a null text included
+      // memchr: on a field of a few dozen bytes its one vector step costs
+      // less than the library's scan with its dispatch, or than a look at
+      // the next 32 bytes by words of eight that would find the line's
+      // other separators with the first (0.82 and 0.65 of memchr's loop).
+      const void* seen = std::memchr(text.data() + from, one, text.size() - from);
+      return seen == nullptr
+                 ? text.size()
+                 : static_cast<std::size_t>(static_cast<const char*>(seen) - text.data());
     }
-    if (from >= text.size()) return std::string_view::npos;  // a null text included
-    // memchr: on a field of a few dozen bytes its one vector step costs
-    // less than the library's scan with its dispatch, or than a look at
-    // the next 32 bytes by words of eight that would find the line's
-    // other separators with the first (0.82 and 0.65 of memchr's loop).
-    const void* seen = std::memchr(text.data() + from, one, text.size() - from);
-    return seen == nullptr ? std::string_view::npos
-                           : static_cast<std::size_t>(static_cast<const char*>(seen) - text.data());
+    if (pending != 0) {  // found with the one before
+      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(pending));
+      pending &= pending - 1;
+      return at;
+    }
+    if (from >= text.size()) return text.size();
+    // Through locals: the caller's, taken by address, would stay in
+    // memory for its whole loop.
+    std::uint64_t found = 0;
+    std::size_t at = 0;
+    const std::size_t first = next_in(text, from, whole, found, at);
+    pending = found;
+    base = at;
+    return first == std::string_view::npos ? text.size() : first;
   }
 
  private:
