@@ -103,6 +103,18 @@ std::vector<std::string> crowding_words() {
   return words;
 }
 
+// 64 words of rare bytes: a capital, a number, a capital.
+std::vector<std::string> rare_bytes_words() {
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < 64; ++i) {
+    // (Appended, as hundred()'s below.)
+    words.emplace_back("Q");
+    words.back() += std::to_string(i);
+    words.back() += 'Z';
+  }
+  return words;
+}
+
 // A hundred patterns, each a first byte (those of `firsts` in turn) and its
 // number.
 std::vector<std::string> hundred(std::string_view firsts) {
@@ -899,8 +911,7 @@ TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
   const std::vector<std::string> capitals = hundred("Q");
   const std::vector<std::string> lower = hundred("ea");
   const std::vector<std::string> common_words = crowding_words();
-  std::vector<std::string> rare_words;
-  for (std::size_t i = 0; i < 64; ++i) rare_words.push_back("Q" + std::to_string(i) + "Z");
+  const std::vector<std::string> rare_words = rare_bytes_words();
   struct kind_of_set {
     const char* label;
     std::vector<std::string> words;
@@ -1050,8 +1061,7 @@ TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
 TEST(Patterns, SetsWhoseTablesPassMuchOfATextAreTheAutomatons) {
   const std::string prose = trouve::testing::prose(std::size_t{64} << 10);
   const auto* bytes = reinterpret_cast<const unsigned char*>(prose.data());
-  std::vector<std::string> rare;
-  for (std::size_t i = 0; i < 64; ++i) rare.push_back("Q" + std::to_string(i) + "Z");
+  const std::vector<std::string> rare = rare_bytes_words();
   std::vector<std::string> sixteen = crowding_words();
   sixteen.resize(16);
   double last = -1;

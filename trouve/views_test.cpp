@@ -208,7 +208,11 @@ TEST(Ranges, IteratorsOutliveTheRangesTheyCameFrom) {
   // Long enough that every range searches again past its first look, with
   // separators of many halves (a byte_set's class whole) and of one byte.
   std::string line;
-  for (int k = 0; k < 40; ++k) line += "champ " + std::to_string(k) + ",valeur;";
+  for (int k = 0; k < 40; ++k) {
+    line += "champ ";
+    line += std::to_string(k);
+    line += ",valeur;";
+  }
   const std::string_view text = line;
 
   const auto by_comma = std::ranges::next(trouve::split(text, trouve::byte_set(",")).begin(), 2);
