@@ -862,6 +862,19 @@ TEST(Patterns, OneReplacementForEveryPattern) {
     EXPECT_EQ(written, want) << "blocks of " << block;
   }
   EXPECT_THROW(trouve::block_pattern_replacer(names, {"[X]"}), std::invalid_argument);
+  // Null views as the text and as the replacement; and a pair's.
+  EXPECT_EQ(trouve::replace_all(names, std::string_view{}, std::string_view{}), "");
+  EXPECT_EQ(trouve::replace_all(names, "Martin", std::string_view{}), "");
+  const trouve::patterns pair({"Dupont", "Durand"});
+  EXPECT_EQ(pair.count(std::string_view{}), 0U);
+  EXPECT_EQ(trouve::replace_all(pair, std::string_view{}, "[X]"), "");
+  trouve::block_pattern_replacer nothing(pair, std::string_view{});
+  std::string written;
+  const auto into = [&](std::string_view piece) { written += piece; };
+  nothing.feed(std::string_view{}, into);
+  nothing.feed("M. Durand", into);
+  nothing.finish(into);
+  EXPECT_EQ(written, "M. ");
 }
 
 // A repeated pattern (the same word twice in a dictionary, or in two cases
