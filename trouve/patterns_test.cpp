@@ -372,6 +372,30 @@ TEST(Patterns, TwoPatternsByTheirFindersAWindowAtATime) {
   }
 }
 
+// Where a pair's matches crowd (one every few bytes, after the first
+// sixteen), its finders hand the rest of the text to the buckets' pass,
+// which settles matches in its one pass: the same matches, both paths taken.
+TEST(Patterns, APairsCrowdedMatchesGoToTheBucketsPass) {
+  const std::vector<std::string> list = {"ab", "ba"};
+  std::string text(3 * several::finders_from, 'x');
+  std::size_t planted = 0;
+  for (std::size_t at = 0; at + 2 < text.size(); at += 5, ++planted) text.replace(at, 3, "aba");
+  for (const match_kind k : kinds) agrees(list, text, fold::none, k, 509);
+  const std::vector<std::string_view> views(list.begin(), list.end());
+  const trouve::internal::automaton a(views.data(), views.size(), fold::none,
+                                      match_kind::leftmost_first);
+  trouve::internal::pattern_trace trace;
+  EXPECT_EQ(
+      matches_in_batches(a, text, pattern_method::PAIR, trouve::internal::fastest(), npos, &trace)
+          .size(),
+      planted);
+  const unsigned both = (1U << static_cast<unsigned>(pattern_method::PAIR)) |
+                        (1U << static_cast<unsigned>(pattern_method::BUCKETS));
+  EXPECT_EQ(trace.methods & both, both);
+  // (One pass: the finders see the first seventeen matches, then hand over.)
+  EXPECT_LT(trace.searched, text.size() / 16);
+}
+
 // A pair's finders read a long text in windows, each once a pattern: what
 // they read is the text twice and a pattern's length for each window and
 // each match. (Made to drop the other pattern's start at each match, not

@@ -327,7 +327,7 @@ inline constexpr std::size_t tiny_set_positions = 16;
 // or the class whole, copied only then. A line of a CSV is a range made
 // and an iterator or two copied: split by a comma, lines of 10 to 100
 // bytes ran 0.82 to 0.85 of a loop of memchr's speed with the class
-// copied whole, 0.87 to 0.93 so (fifth Zen generation, bench's "lines").
+// copied whole, 0.94 so (fifth Zen generation, bench's "lines").
 class byte_seek {
  public:
   byte_seek() noexcept : one{} {}
