@@ -105,9 +105,9 @@ const input& batch_of(std::size_t size, const std::string& pattern, bool at_end)
 }
 
 const char* const column_names[COLUMNS] = {
-    "index",    "memmem", "find",       "hyperscan", "bmh",       "memchr", "fallback",
-    "plain",    "sse2",   "avx2",       "avx512",    "neon",      "finder", "rfind",
-    "sv_rfind", "all",    "memmem_all", "find_all",  "memchr_all"};
+    "index", "memmem",   "find", "hyperscan",  "bmh",        "memchr",    "fallback",
+    "plain", "sse2",     "avx2", "avx512",     "avx512vbmi", "neon",      "finder",
+    "rfind", "sv_rfind", "all",  "memmem_all", "find_all",   "memchr_all"};
 
 bool have(column c) {
   if (c == HYPERSCAN) return DEMO_HAVE_HYPERSCAN != 0;

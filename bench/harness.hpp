@@ -77,6 +77,7 @@ enum column : int {
   WAY_SSE2,
   WAY_AVX2,
   WAY_AVX512,
+  WAY_AVX512VBMI,
   WAY_NEON,
   FINDER,      // a trouve::finder prepared once
   RFIND,       // trouve::rfind

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -379,6 +380,20 @@ std::vector<std::string> absent_patterns(std::size_t count, std::string_view tex
   return list;
 }
 
+// `count` distinct words of six letters of "esaitnrul", at random (some
+// occur in the prose).
+std::vector<std::string> common_letters_words(std::size_t count) {
+  std::mt19937 random(11);
+  const std::string_view letters = "esaitnrul";
+  std::vector<std::string> words;
+  while (words.size() < count) {
+    std::string w(6, ' ');
+    for (char& c : w) c = letters[random() % letters.size()];
+    if (std::find(words.begin(), words.end(), w) == words.end()) words.push_back(w);
+  }
+  return words;
+}
+
 // The first `count` distinct words of 3 to 12 letters of the prose.
 std::vector<std::string> present_words(std::size_t count) {
   std::vector<std::string> list;
@@ -459,6 +474,14 @@ std::vector<p_row>& p_rows() {
               (*prefix == '\0' ? std::string() : ", prefix '" + std::string(prefix) + "'");
           all.push_back({where, label, std::move(in), columns(true, true, k)});
         }
+      }
+      // Words of prose's commonest letters, whose halves of bytes cross into
+      // other letters in the buckets' tables: the whole tables' set.
+      for (const std::size_t k : {32U, 64U}) {
+        p_input in = text;
+        in.list = common_letters_words(k);
+        all.push_back({where, std::to_string(k) + " words of 'esaitnrul'", std::move(in),
+                       columns(true, false, k)});
       }
     }
     const std::vector<std::string> eight = absent_patterns(8, natural_text());

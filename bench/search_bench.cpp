@@ -55,6 +55,10 @@ const input& filter_breaker() {
   });
 }
 
+// The ways that search a substring their own way: AVX512VBMI's differ
+// from AVX512's in the buckets of several patterns alone.
+bool substring_way(int c) { return c != WAY_AVX512VBMI && have(static_cast<column>(c)); }
+
 const std::vector<column> every_way = {INDEX,     MEMMEM,   FIND,     HYPERSCAN,  MEMCHR,  FALLBACK,
                                        WAY_PLAIN, WAY_SSE2, WAY_AVX2, WAY_AVX512, WAY_NEON};
 
@@ -155,7 +159,7 @@ void print_search_tables(const table_reporter& times, const std::vector<row>& al
   const auto ways = [&](const row& r, double bytes) {
     std::string cells;
     for (int c = WAY_PLAIN; c <= WAY_NEON; ++c) {
-      if (have(static_cast<column>(c))) {
+      if (substring_way(c)) {
         cells.append(" ").append(speed(bytes, times.time(r, static_cast<column>(c)))).append(" |");
       }
     }
@@ -164,7 +168,7 @@ void print_search_tables(const table_reporter& times, const std::vector<row>& al
   std::string way_heads;
   std::string way_rule;
   for (int c = WAY_PLAIN; c <= WAY_NEON; ++c) {
-    if (have(static_cast<column>(c))) {
+    if (substring_way(c)) {
       way_heads += std::string(" ") + column_names[c] + " |";
       way_rule += "---|";
     }
@@ -254,7 +258,7 @@ void print_search_tables(const table_reporter& times, const std::vector<row>& al
     const double floor = times.time(r, MEMCHR);
     std::string cells;
     for (int c = WAY_PLAIN; c <= WAY_NEON; ++c) {
-      if (have(static_cast<column>(c))) {
+      if (substring_way(c)) {
         cells.append(" ").append(ratio(times.time(r, static_cast<column>(c)), floor)).append(" |");
       }
     }

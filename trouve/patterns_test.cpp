@@ -103,6 +103,10 @@ std::vector<std::string> crowding_words() {
   return words;
 }
 
+// Whether the set's buckets here are looked up in whole tables, where the
+// halves' cross products would pass more (set_choice.cpp).
+bool whole_tables_here() { return trouve::internal::has_whole_tables(trouve::internal::fastest()); }
+
 // 64 words of rare bytes: a capital, a number, a capital.
 std::vector<std::string> rare_bytes_words() {
   std::vector<std::string> words;
@@ -779,6 +783,77 @@ TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
   }
 }
 
+// Each way's scan hands over the positions, and their buckets, that its
+// tables pass: the halves', or the whole tables' where the way has them and
+// they pass far fewer (32 words of prose's commonest letters, whose halves
+// cross into other letters: 5.7 GB/s by the halves, 22 by the whole
+// tables, fifth Zen generation). Made to read the halves on the VBMI way,
+// it fails here.
+// (And with their e's accented, so that the tables have bytes of 0x80 and
+// more: both lookups of 128 entries and the blend.)
+void each_way_hands_over_what_its_tables_pass(const std::vector<std::string>& words,
+                                              const std::string& prose);
+
+TEST(Patterns, EachWayHandsOverWhatItsTablesPass) {
+  std::vector<std::string> ascii = crowding_words();
+  ascii.resize(32);
+  std::vector<std::string> accented = ascii;
+  for (std::string& word : accented) std::replace(word.begin(), word.end(), 'e', '\xE9');
+  const std::string prose = trouve::testing::prose(std::size_t{32} << 10);
+  std::string accented_prose = prose;
+  std::replace(accented_prose.begin(), accented_prose.end(), 'e', '\xE9');
+  for (const auto& [words, text] : {std::pair{ascii, prose}, std::pair{accented, accented_prose}}) {
+    each_way_hands_over_what_its_tables_pass(words, text);
+  }
+}
+
+void each_way_hands_over_what_its_tables_pass(const std::vector<std::string>& words,
+                                              const std::string& prose) {
+  const std::vector<std::string_view> views(words.begin(), words.end());
+  const trouve::internal::automaton a(views.data(), views.size(), fold::none,
+                                      match_kind::leftmost_first);
+  ASSERT_TRUE(a.buckets.whole);
+  EXPECT_EQ(a.buckets.low_bytes, words[0].find('\xE9') == std::string::npos);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(prose.data());
+  std::size_t by_halves = 0;
+  std::size_t by_whole = 0;
+  for (std::size_t at = 0; at + a.buckets.width <= prose.size(); ++at) {
+    by_halves += a.buckets.bits(bytes + at) != 0 ? 1U : 0U;
+    by_whole += a.buckets.exact_bits(bytes + at) != 0 ? 1U : 0U;
+  }
+  EXPECT_LT(by_whole, by_halves);  // the whole tables tell more
+  for (const way w : trouve::testing::usable_ways()) {
+    const auto scan = trouve::internal::implementation_of(w).bucket_scan;
+    if (scan == nullptr) continue;
+    const bool whole = trouve::internal::has_whole_tables(w);
+    unsigned char bits[64] = {};
+    std::size_t handed = 0;
+    std::size_t p = 0;
+    for (;;) {
+      const trouve::internal::hit h = scan(bytes, prose.size(), p, a.buckets, bits);
+      // The steps passed over, and the step handed over, if any.
+      for (; p < h.at; ++p) {
+        const unsigned expected =
+            whole ? a.buckets.exact_bits(bytes + p) : a.buckets.bits(bytes + p);
+        ASSERT_EQ(expected, 0U) << trouve::internal::name(w) << " at " << p;
+      }
+      if (h.mask == 0) break;
+      for (; p < h.at + 64; ++p) {
+        const unsigned expected =
+            whole ? a.buckets.exact_bits(bytes + p) : a.buckets.bits(bytes + p);
+        const bool candidate = ((h.mask >> (p - h.at)) & 1U) != 0;
+        ASSERT_EQ(candidate, expected != 0) << trouve::internal::name(w) << " at " << p;
+        if (candidate) {
+          ASSERT_EQ(bits[p - h.at], expected) << trouve::internal::name(w);
+        }
+        handed += candidate ? 1U : 0U;
+      }
+    }
+    EXPECT_GT(p + 128, prose.size()) << trouve::internal::name(w);
+    EXPECT_LE(handed, whole ? by_whole : by_halves) << trouve::internal::name(w);
+  }
+}
+
 // The scan compares its candidates with their buckets' heads, so that a
 // text of their common first bytes hands none of them over; after a match, it
 // hands them over for a few hundred bytes (where matches come often, most
@@ -999,8 +1074,9 @@ TEST(Patterns, EachKindOfSetTakesItsPathThroughThePublicEntries) {
        fold::none,
        match_kind::leftmost_first,
        pattern_method::SUBSTRING},
+      // (Their halves' tables pass 5 % of prose, their whole tables 2 %.)
       {"64 words of the commonest letters", common_words, fold::none, match_kind::leftmost_first,
-       pattern_method::AUTOMATON},
+       whole_tables_here() ? pattern_method::BUCKETS : pattern_method::AUTOMATON},
       {"64 words of rare bytes", rare_words, fold::none, match_kind::leftmost_first,
        pattern_method::BUCKETS},
       {"100 of rare first bytes", capitals, fold::none, match_kind::leftmost_first,
@@ -1102,24 +1178,33 @@ TEST(Patterns, SetsWhoseTablesPassMuchOfATextAreTheAutomatons) {
   std::vector<std::string> sixteen = crowding_words();
   sixteen.resize(16);
   double last = -1;
+  // (The 64 words of the commonest letters: their halves pass 5 % of
+  // prose, their whole tables 2 %, where a way has those.)
   for (const auto& [list, method] :
        {std::pair{rare, pattern_method::BUCKETS}, std::pair{sixteen, pattern_method::BUCKETS},
-        std::pair{crowding_words(), pattern_method::AUTOMATON}}) {
+        std::pair{crowding_words(),
+                  whole_tables_here() ? pattern_method::BUCKETS : pattern_method::AUTOMATON}}) {
     const std::vector<std::string_view> views(list.begin(), list.end());
     const trouve::internal::automaton a(views.data(), views.size(), fold::none,
                                         match_kind::leftmost_first);
     std::size_t passed = 0;
+    std::size_t passed_whole = 0;
     for (std::size_t at = 0; at + a.buckets.width <= prose.size(); ++at) {
       passed += a.buckets.bits(bytes + at) != 0 ? 1U : 0U;
+      passed_whole += a.buckets.exact_bits(bytes + at) != 0 ? 1U : 0U;
     }
     const double measured = static_cast<double>(passed) / static_cast<double>(prose.size());
+    const double whole = static_cast<double>(passed_whole) / static_cast<double>(prose.size());
     EXPECT_GT(a.candidate_rate, last) << list.size() << " patterns, " << list[0];
     // (Within a factor of three: the offsets of prose are not independent;
     // words of its commonest letters pass half as often as expected.)
     EXPECT_GE(a.candidate_rate, measured / 3) << list[0];
     EXPECT_LE(a.candidate_rate, 3 * measured + 0.001) << list[0];
+    EXPECT_GE(a.exact_candidate_rate, whole / 3) << list[0];
+    EXPECT_LE(a.exact_candidate_rate, 3 * whole + 0.001) << list[0];
     EXPECT_EQ(a.method, method) << list.size() << " patterns, " << list[0] << ", expected "
-                                << a.candidate_rate << ", measured " << measured;
+                                << a.candidate_rate << " and " << a.exact_candidate_rate
+                                << ", measured " << measured << " and " << whole;
     last = a.candidate_rate;
   }
 }

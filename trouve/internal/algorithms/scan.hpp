@@ -208,11 +208,31 @@ struct bucket_tables {
   // bytes into 0 needs no mask to look up the low halves.
   bool low_bytes = false;
 
+  // The same tables whole, for a way that looks a byte up in 256 entries
+  // (AVX512VBMI): exact[j][v], the buckets whose patterns may have the byte
+  // v at offset j of their fingerprint. The halves pass the cross products
+  // of their patterns' halves too (a bucket of "lynx" and "ours" passes
+  // "lurs", "oynx"…), which the whole tables do not.
+  unsigned char exact[4][256] = {};
+  // Whether those ways look the set's bytes up in the whole tables: where
+  // they pass at most half the positions of ordinary text that the halves
+  // pass (set_build.cpp). Their lookup costs more than the halves' (two
+  // lookups of 128 entries and a blend, against two of 16): on sets whose
+  // tables pass alike, 8 absent patterns of prose in 128 KiB ran 20 GB/s by
+  // the whole tables and 25 by the halves (fifth Zen generation).
+  bool whole = false;
+
   // The bucket bits of the position `p`, whose `width` bytes lie inside the
-  // text.
+  // text, by the halves' tables.
   [[nodiscard]] unsigned bits(const unsigned char* p) const noexcept {
     unsigned passed = 0xFF;
     for (std::size_t j = 0; j < width; ++j) passed &= low[j][p[j] & 15U] & high[j][p[j] >> 4];
+    return passed;
+  }
+  // The same, by the whole tables.
+  [[nodiscard]] unsigned exact_bits(const unsigned char* p) const noexcept {
+    unsigned passed = 0xFF;
+    for (std::size_t j = 0; j < width; ++j) passed &= exact[j][p[j]];
     return passed;
   }
 };
@@ -263,6 +283,7 @@ extern const implementation sse2_implementation;
 extern const implementation ssse3_implementation;  // SSE2's, with SSSE3's tables
 extern const implementation avx2_implementation;
 extern const implementation avx512_implementation;
+extern const implementation avx512vbmi_implementation;  // AVX-512's, whole tables for buckets
 extern const implementation neon_implementation;
 
 // The entries of `w`, as this processor runs them: the plain way has none

@@ -25,6 +25,12 @@
 // SSSE3); optionally
 //   vec shuffle(vec table, vec index)   table[index & 15] a lane, 0 where
 //                                       the index has its top bit (x86)
+// and, where `whole_tables` is true (AVX512VBMI), lookups in 128 entries:
+//   vec lookup_low(const vec* t, vec i)  t[i] a lane, t the 128 bytes of
+//                                        t[0] and t[1]; 0 where i is 128
+//                                        or more
+//   vec lookup_whole(const vec* t, vec i)  t[i] a lane, t the 256 bytes
+//                                          of t[0] to t[3]
 // This file's includes and the definitions it uses (scan.hpp, fold.hpp,
 // filter.hpp) come before the region: only what is below is compiled for it.
 
@@ -513,6 +519,61 @@ class buckets_step {
   const unsigned char* t_;
 };
 
+// A way whose lookups take 128 entries (simd::whole_tables).
+template <class Simd>
+concept looks_up_whole_tables = requires {
+  requires Simd::whole_tables;
+};
+
+// The same candidates by the whole tables (bucket_tables::exact): each byte
+// of the text its buckets' bits in 256 entries, where the halves' tables
+// pass the cross products of their patterns' halves: 32 words of prose's
+// commonest letters ("esaitnrul"), whose halves cross into "c", "m", "b"
+// and the like, pass 1.2 % of prose by the halves and 0.5 % by the whole
+// tables. Two lookups of 128 entries and a blend by the byte's top bit an
+// offset, against the halves' two lookups and a shift; under LowBytes one
+// lookup, the bytes of the top bit zeroed.
+template <int Width, class Simd, bool LowBytes>
+class whole_buckets_step {
+ public:
+  whole_buckets_step(const unsigned char* text, const bucket_tables& t) : t_(text) {
+    for (std::size_t j = 0; j < Width; ++j) {
+      for (std::size_t q = 0; q < (LowBytes ? 2 : 4); ++q)
+        tables_[j][q] = Simd::load(&t.exact[j][64 * q]);
+    }
+  }
+
+  // The bucket bits of the 64 positions from `at`, a byte each.
+  typename Simd::vec operator()(std::size_t at) const {
+    typename Simd::vec passed = bucket(Simd::load(t_ + at), tables_[0]);
+    if constexpr (Width > 1)
+      passed = Simd::band(passed, bucket(Simd::load(t_ + at + 1), tables_[1]));
+    if constexpr (Width > 2)
+      passed = Simd::band(passed, bucket(Simd::load(t_ + at + 2), tables_[2]));
+    if constexpr (Width > 3)
+      passed = Simd::band(passed, bucket(Simd::load(t_ + at + 3), tables_[3]));
+    return passed;
+  }
+
+ private:
+  using vec = typename Simd::vec;
+  static vec bucket(vec x, const vec* t) {
+    if constexpr (LowBytes) {
+      return Simd::lookup_low(t, x);
+    } else {
+      return Simd::lookup_whole(t, x);
+    }
+  }
+
+  vec tables_[static_cast<std::size_t>(Width)][4] = {};
+  const unsigned char* t_;
+};
+
+// The step of the buckets by the whole tables or by the halves.
+template <int Width, class Simd, bool LowBytes, bool Whole>
+using buckets_step_of = std::conditional_t<Whole, whole_buckets_step<Width, Simd, LowBytes>,
+                                           buckets_step<Width, Simd, LowBytes>>;
+
 // (A step with candidates hands over its bucket bits, which the vector
 // holds in the order of the positions, so that a candidate's buckets are a
 // byte to read rather than the tables looked up again for it: some 50
@@ -596,12 +657,12 @@ std::uint64_t step_candidates(const typename Simd::vec& passed, const unsigned c
 // either way, SSSE3 2 to 5 % slower (four registers a vector: one vector
 // more crowds its sixteen). Two steps late ran slower by AVX2 too, for the
 // same reason.
-template <int Width, bool Confirm, bool LowBytes, class Simd>
+template <int Width, bool Confirm, bool LowBytes, bool Whole, class Simd>
 TROUVE_INTERNAL_FLATTEN hit bucket_scan_of_width(const unsigned char* text, std::size_t n,
                                                  std::size_t at, const bucket_tables& t,
                                                  unsigned char* bits) {
   static_assert(sizeof(typename Simd::vec) == step_width);
-  const buckets_step<Width, Simd, LowBytes> step(text, t);
+  const buckets_step_of<Width, Simd, LowBytes, Whole> step(text, t);
   if (at + step_width + Width - 1 > n) return {at, 0, at};
   typename Simd::vec passed = step(at);
   if (!Simd::zero(passed)) {
@@ -629,22 +690,39 @@ TROUVE_INTERNAL_FLATTEN hit bucket_scan_of_width(const unsigned char* text, std:
 // (The comparison a template argument: a seventh argument, past the
 // registers with the returned hit's address, cost 8 present words 5 % more
 // instructions.)
-template <bool Confirm, bool LowBytes, class Simd>
+template <bool Confirm, bool LowBytes, bool Whole, class Simd>
 hit bucket_scan_by_width(const unsigned char* text, std::size_t n, std::size_t at,
                          const bucket_tables& t, unsigned char* bits) {
-  if (t.width == 1) return bucket_scan_of_width<1, Confirm, LowBytes, Simd>(text, n, at, t, bits);
-  if (t.width == 2) return bucket_scan_of_width<2, Confirm, LowBytes, Simd>(text, n, at, t, bits);
-  if (t.width == 3) return bucket_scan_of_width<3, Confirm, LowBytes, Simd>(text, n, at, t, bits);
-  return bucket_scan_of_width<4, Confirm, LowBytes, Simd>(text, n, at, t, bits);
+  if (t.width == 1) {
+    return bucket_scan_of_width<1, Confirm, LowBytes, Whole, Simd>(text, n, at, t, bits);
+  }
+  if (t.width == 2) {
+    return bucket_scan_of_width<2, Confirm, LowBytes, Whole, Simd>(text, n, at, t, bits);
+  }
+  if (t.width == 3) {
+    return bucket_scan_of_width<3, Confirm, LowBytes, Whole, Simd>(text, n, at, t, bits);
+  }
+  return bucket_scan_of_width<4, Confirm, LowBytes, Whole, Simd>(text, n, at, t, bits);
 }
 
+template <bool Confirm, bool Whole, class Simd>
+hit bucket_scan_by_bytes(const unsigned char* text, std::size_t n, std::size_t at,
+                         const bucket_tables& t, unsigned char* bits) {
+  if constexpr (Simd::zeroes_top_bit) {
+    if (t.low_bytes) return bucket_scan_by_width<Confirm, true, Whole, Simd>(text, n, at, t, bits);
+  }
+  return bucket_scan_by_width<Confirm, false, Whole, Simd>(text, n, at, t, bits);
+}
+
+// By the whole tables where the vector type has them and the set's tables
+// say they pay (bucket_tables::whole), else by the halves.
 template <bool Confirm = false, class Simd = simd>
 hit bucket_scan(const unsigned char* text, std::size_t n, std::size_t at, const bucket_tables& t,
                 unsigned char* bits) {
-  if constexpr (Simd::zeroes_top_bit) {
-    if (t.low_bytes) return bucket_scan_by_width<Confirm, true, Simd>(text, n, at, t, bits);
+  if constexpr (looks_up_whole_tables<Simd>) {
+    if (t.whole) return bucket_scan_by_bytes<Confirm, true, Simd>(text, n, at, t, bits);
   }
-  return bucket_scan_by_width<Confirm, false, Simd>(text, n, at, t, bits);
+  return bucket_scan_by_bytes<Confirm, false, Simd>(text, n, at, t, bits);
 }
 
 // The way's entries, as ways.cpp takes them: those above (tables where the

@@ -129,6 +129,9 @@ struct automaton {
   // The share of the positions of ordinary text that the tables pass
   // (set_build.cpp's expected_candidates): what the buckets' choice rests on.
   double candidate_rate = 0;
+  // The same share by the whole tables (bucket_tables::exact), for the ways
+  // that read them.
+  double exact_candidate_rate = 0;
   struct member {
     std::uint64_t head;  // the first eight bytes in lower case (fewer where it is
                          // shorter), as a word in memory's order

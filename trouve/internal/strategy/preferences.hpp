@@ -47,7 +47,8 @@ struct preference {
     case way::SSE2:
     case way::NEON: return 1;
     case way::AVX2: return 2;
-    case way::AVX512: return 3;
+    case way::AVX512:
+    case way::AVX512VBMI: return 3;
   }
   return 0;
 }

@@ -52,7 +52,8 @@ std::array<double, 256> byte_shares() noexcept {
 // The share of the positions of ordinary text that the buckets' tables
 // pass (a candidate of some bucket), by byte_shares(), each offset of the
 // fingerprint taken as independent of the others.
-double expected_candidates(const bucket_tables& t, fold /*f*/) noexcept {
+// `exact`: by the whole tables, else by the halves.
+double expected_candidates(const bucket_tables& t, bool exact) noexcept {
   static const std::array<double, 256> share = byte_shares();
   double none_passes = 1;
   for (unsigned b = 0; b < 8; ++b) {
@@ -60,7 +61,8 @@ double expected_candidates(const bucket_tables& t, fold /*f*/) noexcept {
     for (std::size_t j = 0; j < t.width; ++j) {
       double here = 0;
       for (unsigned x = 0; x < 256; ++x) {
-        if ((t.low[j][x & 15U] & t.high[j][x >> 4] & (1U << b)) != 0) here += share[x];
+        const unsigned bits = exact ? t.exact[j][x] : t.low[j][x & 15U] & t.high[j][x >> 4];
+        if ((bits & (1U << b)) != 0) here += share[x];
       }
       passes *= here;
     }
@@ -327,6 +329,7 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
             buckets.low[j][v] = static_cast<unsigned char>(buckets.low[j][v] | bit);
             buckets.high[j][v] = static_cast<unsigned char>(buckets.high[j][v] | bit);
           }
+          for (unsigned char& e : buckets.exact[j]) e = static_cast<unsigned char>(e | bit);
           continue;
         }
         const auto low_case = static_cast<unsigned char>(bytes[j]);
@@ -337,6 +340,7 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
               static_cast<unsigned char>(loose[low_case] != 0 ? low_case ^ 0x20U : low_case)}) {
           buckets.low[j][v & 15U] = static_cast<unsigned char>(buckets.low[j][v & 15U] | bit);
           buckets.high[j][v >> 4] = static_cast<unsigned char>(buckets.high[j][v >> 4] | bit);
+          buckets.exact[j][v] = static_cast<unsigned char>(buckets.exact[j][v] | bit);
         }
       }
     }
@@ -384,7 +388,9 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
     buckets.confirm = buckets.confirm || checks != 0;
   }
 
-  candidate_rate = expected_candidates(buckets, folding);
+  candidate_rate = expected_candidates(buckets, false);
+  exact_candidate_rate = expected_candidates(buckets, true);
+  buckets.whole = exact_candidate_rate <= candidate_rate / 2;
 
   // The bytes that leave the root, for the skips.
   std::uint64_t leaving[4] = {};

@@ -51,8 +51,21 @@ pattern_method choose(const automaton& a) noexcept {
   // 0.2 %, 13.6 and 2.6 in 128 KiB; 32 patterns 4.1 %, 2.7 and 2.75; 64
   // patterns 15 %, 2.7 and 2.7, and in texts of 1 KiB 0.76 and 1.48 (fifth
   // Zen generation).
+  //
+  // Where the fastest way looks the buckets up in whole tables (VBMI) and
+  // they pass at most half what the halves pass, their share: words of
+  // prose's commonest letters, whose halves cross into other letters, 64 of
+  // them 5 % by the halves and 2 % by the whole tables, in 128 KiB 4.0 GB/s
+  // by the automaton and 10 by the whole tables' buckets, 32 of them 9 to
+  // 16 GB/s by the halves' buckets and 25 by the whole tables' (fifth Zen
+  // generation). Sets cut from prose gain nothing so: 64 absent patterns of
+  // prose pass 22 % by the halves and 11 % by the whole tables, the four
+  // offsets of a fingerprint crossing one another's patterns in a bucket
+  // as much as the halves of a byte do.
   constexpr double crowded = 0.03;
-  if (a.count <= bucket_patterns && a.candidate_rate < crowded) return pattern_method::BUCKETS;
+  const bool whole = has_whole_tables(fastest()) && a.buckets.whole;
+  const double rate = whole ? a.exact_candidate_rate : a.candidate_rate;
+  if (a.count <= bucket_patterns && rate < crowded) return pattern_method::BUCKETS;
   if (a.starts.how == detail::byte_class::kind::ANY || a.common_starts >= 2) {
     return pattern_method::AUTOMATON;
   }

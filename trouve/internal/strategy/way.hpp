@@ -12,18 +12,22 @@
 namespace trouve::internal {
 
 enum class way {
-  PLAIN,   // no vectors, any processor: memchr on the filter's rarest byte
-           // forwards, a loop over the bytes backwards
-  SSE2,    // 16-byte vectors: any x86-64
-  AVX2,    // 32-byte vectors: x86-64 processors that have AVX2
-  AVX512,  // 64-byte vectors and masked loads: x86-64 with AVX-512BW
-  NEON,    // 16-byte vectors: any 64-bit ARM
+  PLAIN,       // no vectors, any processor: memchr on the filter's rarest byte
+               // forwards, a loop over the bytes backwards
+  SSE2,        // 16-byte vectors: any x86-64
+  AVX2,        // 32-byte vectors: x86-64 processors that have AVX2
+  AVX512,      // 64-byte vectors and masked loads: x86-64 with AVX-512BW
+  AVX512VBMI,  // AVX512's, the buckets of several patterns looked up in
+               // whole tables of bytes: x86-64 with AVX-512BW and VBMI
+  NEON,        // 16-byte vectors: any 64-bit ARM
 };
 
 // Every way, available or not, for tests and benchmarks to walk.
-inline constexpr way all_ways[] = {way::PLAIN, way::SSE2, way::AVX2, way::AVX512, way::NEON};
+inline constexpr way all_ways[] = {way::PLAIN,  way::SSE2,       way::AVX2,
+                                   way::AVX512, way::AVX512VBMI, way::NEON};
 
-// The way's name in lower case: "plain", "sse2", "avx2", "avx512", "neon".
+// The way's name in lower case: "plain", "sse2", "avx2", "avx512",
+// "avx512vbmi", "neon".
 [[nodiscard]] const char* name(way w) noexcept;
 
 // Whether this build, on this processor, can scan the way `w`.
@@ -37,6 +41,10 @@ inline constexpr way all_ways[] = {way::PLAIN, way::SSE2, way::AVX2, way::AVX512
 // (scan.hpp's read_from_memory): preferences.hpp says where it is not
 // the widest.
 [[nodiscard]] way fastest_from_memory() noexcept;
+
+// Whether the buckets of several patterns are looked up in whole tables of
+// bytes by the way `w` (AVX512VBMI), rather than in tables of half-bytes.
+[[nodiscard]] constexpr bool has_whole_tables(way w) noexcept { return w == way::AVX512VBMI; }
 
 enum class direction { FORWARD, BACKWARD };
 

@@ -21,6 +21,7 @@ struct features {
   bool ssse3;
   bool avx2;
   bool avx512;
+  bool avx512vbmi;
 };
 
 const features& processor() {
@@ -28,7 +29,8 @@ const features& processor() {
     __builtin_cpu_init();
     return features{
         __builtin_cpu_supports("ssse3") != 0, __builtin_cpu_supports("avx2") != 0,
-        __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0};
+        __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0,
+        __builtin_cpu_supports("avx512vbmi") != 0};
   }();
   return read;
 }
@@ -64,7 +66,7 @@ const processor_kind& this_processor() noexcept {
 
 way widest_allowed(const preference& entry, bool reading_memory) noexcept {
   const int cap = width_rank(reading_memory ? entry.widest_from_memory : entry.widest);
-  for (const way w : {way::AVX512, way::AVX2, way::SSE2, way::NEON}) {
+  for (const way w : {way::AVX512VBMI, way::AVX512, way::AVX2, way::SSE2, way::NEON}) {
     if (available(w) && width_rank(w) <= cap) return w;
   }
   return way::PLAIN;
@@ -102,6 +104,7 @@ const char* name(way w) noexcept {
     case way::SSE2: return "sse2";
     case way::AVX2: return "avx2";
     case way::AVX512: return "avx512";
+    case way::AVX512VBMI: return "avx512vbmi";
     case way::NEON: return "neon";
   }
   return "?";
@@ -114,11 +117,13 @@ bool available(way w) noexcept {
     case way::SSE2: return true;
     case way::AVX2: return processor().avx2;
     case way::AVX512: return processor().avx512;
+    case way::AVX512VBMI: return processor().avx512 && processor().avx512vbmi;
 #else
     case way::PLAIN: return true;
     case way::SSE2:
     case way::AVX2:
-    case way::AVX512: return false;
+    case way::AVX512:
+    case way::AVX512VBMI: return false;
 #endif
     case way::NEON: return TROUVE_INTERNAL_NEON != 0;
   }
@@ -180,6 +185,7 @@ const implementation& implementation_of(way w) noexcept {
     case way::SSE2: return processor().ssse3 ? ssse3_implementation : sse2_implementation;
     case way::AVX2: return avx2_implementation;
     case way::AVX512: return avx512_implementation;
+    case way::AVX512VBMI: return avx512vbmi_implementation;
 #endif
 #if TROUVE_INTERNAL_NEON
     case way::NEON: return neon_implementation;

@@ -24,9 +24,10 @@
 #include <immintrin.h>
 
 TROUVE_TARGET_REGION("avx512f,avx512bw")
-namespace trouve::internal::avx512 {
-
-namespace {
+// (The type in a namespace of its own, which holds no functions: the
+// VBMI way's type below derives from it, and a search by argument-dependent
+// lookup from that way's steps.hpp must not find this way's.)
+namespace trouve::internal::avx512_type {
 
 struct simd {
   using vec = __m512i;
@@ -58,6 +59,14 @@ struct simd {
   static bool zero(vec x) { return _mm512_test_epi8_mask(x, x) == 0; }
   static std::uint64_t nonzero_bits(vec x) { return _mm512_test_epi8_mask(x, x); }
 };
+
+}  // namespace trouve::internal::avx512_type
+
+namespace trouve::internal::avx512 {
+
+namespace {
+
+using simd = avx512_type::simd;
 
 #include "trouve/internal/algorithms/steps.hpp"
 
@@ -195,15 +204,57 @@ std::uint64_t class_short(const unsigned char* text, std::size_t n, const detail
 }  // namespace trouve::internal::avx512
 TROUVE_END_TARGET_REGION
 
+// Where the processor has VBMI too (the fourth and fifth Zen generations,
+// Intel's from Ice Lake): AVX-512's type and entries, but for the buckets of
+// several patterns, whose bytes are looked up in whole tables of 256 entries
+// (steps.hpp's whole_buckets_step) by vpermi2b, which looks a byte up in 128
+// entries of two registers, where vpshufb takes 16.
+TROUVE_TARGET_REGION("avx512f,avx512bw,avx512vbmi")
+namespace trouve::internal::avx512vbmi {
+
+namespace {
+
+struct simd : avx512_type::simd {
+  static constexpr bool whole_tables = true;
+  static vec lookup_low(const vec* t, vec i) {
+    return _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(i), t[0], i, t[1]);
+  }
+  static vec lookup_whole(const vec* t, vec i) {
+    const vec low = _mm512_permutex2var_epi8(t[0], i, t[1]);
+    const vec high = _mm512_permutex2var_epi8(t[2], i, t[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(i), low, high);
+  }
+};
+
+#include "trouve/internal/algorithms/steps.hpp"
+
+}  // namespace
+
+}  // namespace trouve::internal::avx512vbmi
+TROUVE_END_TARGET_REGION
+
 namespace trouve::internal {
 
-constinit const implementation avx512_implementation = [] {
+namespace {
+
+constexpr implementation avx512_entries() {
   implementation i = avx512::entries();
   i.scan = avx512::masked_scan<unfolded>;
   i.scan_folded = avx512::masked_scan<folded>;
   i.back_scan = avx512::masked_back_scan<unfolded>;
   i.back_scan_folded = avx512::masked_back_scan<folded>;
   i.class_short = avx512::class_short;
+  return i;
+}
+
+}  // namespace
+
+constinit const implementation avx512_implementation = avx512_entries();
+
+constinit const implementation avx512vbmi_implementation = [] {
+  implementation i = avx512_entries();
+  i.bucket_scan = avx512vbmi::bucket_scan<>;
+  i.confirming_bucket_scan = avx512vbmi::bucket_scan<true>;
   return i;
 }();
 
