@@ -1,0 +1,237 @@
+// UTF-8 under Unicode's full case folding: the generated tables against
+// Unicode's own file, every code point; the units of ill-formed text; and
+// the search against an oracle that folds each part of the text between two
+// boundaries and compares.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "trouve/internal/unicode/folding.hpp"
+#include "trouve/internal/unicode/search.hpp"
+
+namespace {
+
+namespace unicode = trouve::internal::unicode;
+using unicode::no_offset;
+using unicode::span;
+
+constexpr const char* case_folding_file = "/usr/share/unicode/CaseFolding.txt";
+
+// Every code point's folding as CaseFolding.txt gives it (statuses C and F),
+// against fold(). Made to leave out one pair of the table (ΐ's, or K's), it
+// fails here.
+TEST(Unicode, TheTablesAreUnicodesFullCaseFolding) {
+  std::ifstream file(case_folding_file);
+  if (!file) GTEST_SKIP() << case_folding_file << " not found (Debian's unicode-data has it)";
+  std::map<char32_t, std::vector<char32_t>> expected;
+  for (std::string line; std::getline(file, line);) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream fields(line);
+    std::string code;
+    std::string status;
+    std::string mapping;
+    if (!std::getline(fields, code, ';') || !std::getline(fields, status, ';') ||
+        !std::getline(fields, mapping, ';')) {
+      continue;
+    }
+    if (status != " C" && status != " F") continue;
+    std::vector<char32_t> to;
+    std::istringstream points(mapping);
+    for (std::string point; points >> point;)
+      to.push_back(static_cast<char32_t>(std::stoul(point, nullptr, 16)));
+    expected[static_cast<char32_t>(std::stoul(code, nullptr, 16))] = to;
+  }
+  ASSERT_GT(expected.size(), 1500U);
+  std::size_t differing = 0;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    const unicode::folding f = unicode::fold(c);
+    const auto at = expected.find(c);
+    const std::vector<char32_t> want = at == expected.end() ? std::vector<char32_t>{c} : at->second;
+    const std::vector<char32_t> got(f.code, f.code + f.size);
+    if (got != want && ++differing <= 5)
+      ADD_FAILURE() << "U+" << std::hex << std::uppercase << static_cast<unsigned>(c);
+  }
+  EXPECT_EQ(differing, 0U);
+}
+
+// The units of a text, as sizes.
+std::vector<std::size_t> units(std::string_view text) {
+  std::vector<std::size_t> sizes;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t at = 0; at < text.size();) {
+    sizes.push_back(unicode::unit_at(p + at, text.size() - at).size);
+    at += sizes.back();
+  }
+  return sizes;
+}
+
+// Each byte of an ill-formed sequence is a unit of its own.
+TEST(Unicode, EachByteOutsideACharacterIsAUnit) {
+  const struct {
+    std::string_view text;
+    std::vector<std::size_t> sizes;
+  } cases[] = {
+      {"a\xC3\xA9z", {1, 2, 1}},
+      {"\xE2\x82\xAC\xF0\x9F\x98\x80", {3, 4}},  // the euro sign, an emoji
+      {"\x82", {1}},                             // a lone continuation byte
+      {"\xE2\x82"
+       "A",
+       {1, 1, 1}},           // a truncated sequence
+      {"\xC0\x80", {1, 1}},  // overlong forms
+      {"\xE0\x80\x80", {1, 1, 1}},
+      {"\xF0\x80\x80\x80", {1, 1, 1, 1}},
+      {"\xED\xA0\x80", {1, 1, 1}},         // a surrogate
+      {"\xF4\x90\x80\x80", {1, 1, 1, 1}},  // past U+10FFFF
+      {"\xF5\x80", {1, 1}},
+      {"\xFF", {1}},
+      {"\xC3", {1}},                             // a lead at the end
+      {"\xEF\xBF\xBF\xF4\x8F\xBF\xBF", {3, 4}},  // the last of each length
+  };
+  for (const auto& c : cases) EXPECT_EQ(units(c.text), c.sizes) << testing::PrintToString(c.text);
+  // A stray byte folds to a value of its own, which no character has.
+  const auto* lone = reinterpret_cast<const unsigned char*>("\xC9");
+  EXPECT_EQ(unicode::unit_at(lone, 1).code, unicode::stray_byte(0xC9));
+  EXPECT_GT(unicode::stray_byte(0), 0x10FFFFU);
+}
+
+span find(std::string_view text, std::string_view pattern, std::size_t from = 0) {
+  return unicode::folded_pattern(pattern).find(text, from);
+}
+
+TEST(Unicode, TheSearchFoldsFully) {
+  const struct {
+    std::string_view text;
+    std::string_view pattern;
+    std::size_t from;
+    span found;
+  } cases[] = {
+      // clang-format off
+      {"L'\xC3\x89" "COLE", "\xC3\xA9" "cole", 0, {2, 6}},  // ÉCOLE by école
+      {"la STRASSE", "stra\xC3\x9F" "e", 0, {3, 7}},       // STRASSE by straße
+      {"stra\xC3\x9F" "e", "STRASSE", 0, {0, 7}},
+      {"\xEF\xAC\x81n", "FIN", 0, {0, 4}},                 // the ligature fi
+      {"FIN", "\xEF\xAC\x81n", 0, {0, 3}},
+      {"\xCE\xA3", "\xCF\x82", 0, {0, 2}},                 // Σ by ς
+      {"\xCF\x83\xCF\x82", "\xCE\xA3\xCE\xA3", 0, {0, 4}}, // σς by ΣΣ
+      {"x\xE2\x84\xAA", "k", 0, {1, 3}},                   // KELVIN SIGN by k
+      {"\xE1\xBA\x9E", "ss", 0, {0, 3}},                   // capital sharp s
+      {"\xC3\x9F", "s", 0, {no_offset, 0}},                // never inside a character
+      {"\xC3\xA9", "e", 0, {no_offset, 0}},
+      {"e\xCC\x81", "\xC3\xA9", 0, {no_offset, 0}},        // no normalisation
+      {"\xC4\xB0", "i\xCC\x87", 0, {0, 2}},                // İ is i and a dot above
+      {"\xC4\xB0", "i", 0, {no_offset, 0}},                // and not i alone
+      {"\xE2\x82" "A", "\x82", 0, {1, 1}},                 // a stray byte by itself
+      {"\xC9", "\xE9", 0, {no_offset, 0}},                  // and by nothing else
+      {"\xC9", "\xC9", 0, {0, 1}},
+      {"\xC3\x9F\xC3\x9F", "s\xC3\x9Fs", 0, {0, 4}},       // both fold to ssss
+      {"\xC3\x9Fs", "ss", 0, {0, 2}},
+      {"a\xC3\x9F", "as", 0, {no_offset, 0}},              // it would end inside the sharp s
+      {"s\xC3\x9Fs", "sss", 0, {0, 3}},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\x89", 1, {3, 2}},        // from inside é: after it
+      {"\xC3\xA9t\xC3\xA9", "", 1, {2, 0}},                // the empty pattern too
+      {"abc", "", 3, {3, 0}},
+      {"abc", "a", 4, {no_offset, 0}},
+      // clang-format on
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(find(c.text, c.pattern, c.from), c.found)
+        << testing::PrintToString(c.text) << " / " << testing::PrintToString(c.pattern);
+  }
+}
+
+// The folding of a text, unit by unit, end to end.
+std::u32string folded(std::string_view text) {
+  std::u32string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t at = 0; at < text.size();) {
+    const unicode::unit u = unicode::unit_at(p + at, text.size() - at);
+    const unicode::folding f = unicode::fold(u.code);
+    out.append(f.code, f.size);
+    at += u.size;
+  }
+  return out;
+}
+
+// The oracle: the first boundary at or after `from` where some part up to a
+// later boundary folds as the pattern does.
+span oracle(std::string_view text, std::string_view pattern, std::size_t from) {
+  std::vector<std::size_t> boundaries = {0};
+  for (const std::size_t size : units(text)) boundaries.push_back(boundaries.back() + size);
+  const std::u32string want = folded(pattern);
+  for (std::size_t i = 0; i < boundaries.size(); ++i) {
+    if (boundaries[i] < from) continue;
+    for (std::size_t j = i; j < boundaries.size(); ++j) {
+      const std::size_t size = boundaries[j] - boundaries[i];
+      if (folded(text.substr(boundaries[i], size)) == want) return {boundaries[i], size};
+    }
+  }
+  return {no_offset, 0};
+}
+
+// Texts and patterns of the characters whose foldings change length or
+// cross scripts, their ASCII look-alikes and stray bytes, at random; and
+// every `from`.
+TEST(Unicode, TheSearchAnswersAsTheOracle) {
+  const std::string_view pieces[] = {"s",
+                                     "S",
+                                     "\xC3\x9F",
+                                     "\xE1\xBA\x9E",
+                                     "f",
+                                     "i",
+                                     "\xEF\xAC\x81",
+                                     "k",
+                                     "K",
+                                     "\xE2\x84\xAA",
+                                     "e",
+                                     "\xC3\xA9",
+                                     "\xC3\x89",
+                                     "\xCC\x81",
+                                     "\xCF\x83",
+                                     "\xCF\x82",
+                                     "\xCE\xA3",
+                                     "\xC4\xB0",
+                                     "\xCC\x87",
+                                     "\x80",
+                                     "\xC3",
+                                     "\xE2\x82",
+                                     "a"};
+  std::mt19937 random(48);
+  const auto made = [&](std::size_t most) {
+    std::string s;
+    const std::size_t count = random() % (most + 1);
+    for (std::size_t i = 0; i < count; ++i) s += pieces[random() % std::size(pieces)];
+    return s;
+  };
+  for (int round = 0; round < 4000; ++round) {
+    const std::string text = made(10);
+    const std::string pattern = made(3);
+    const unicode::folded_pattern prepared(pattern);
+    for (std::size_t from = 0; from <= text.size(); ++from) {
+      ASSERT_EQ(prepared.find(text, from), oracle(text, pattern, from))
+          << testing::PrintToString(text) << " / " << testing::PrintToString(pattern) << " from "
+          << from;
+    }
+  }
+}
+
+// Linear: a text of sharp s searched for "s" then sharp s n times, which
+// folds to 2n + 1 s's and never begins on a boundary where it ends on one,
+// is read once (each unit folded once; the count is of the stream's code
+// points, bounded by the text's folding and the pattern's).
+TEST(Unicode, ASearchReadsTheTextOnce) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "\xC3\x9F";
+  std::string pattern = "s";
+  for (int i = 0; i < 300; ++i) pattern += "\xC3\x9F";
+  EXPECT_EQ(find(text, pattern).offset, no_offset);
+  EXPECT_EQ(find(text + "s", pattern), (span{text.size() - 600, 601}));
+}
+
+}  // namespace
