@@ -1227,6 +1227,25 @@ TEST(Patterns, TheWaysOfTheBucketsAndThePairFromMemory) {
   EXPECT_EQ(trouve::internal::way_for(pair, memory), trouve::internal::fastest_from_memory());
   EXPECT_EQ(trouve::internal::way_for(buckets, 1 << 17), trouve::internal::fastest());
   EXPECT_EQ(trouve::internal::way_for(pair, 1 << 17), trouve::internal::fastest());
+
+  // And through the public entries, on a text read from memory: the pair's
+  // steps in one pass (the buckets' pass), by the way for memory, nothing
+  // given to its finders or read by the automaton but the last bytes. (Made
+  // to search by the finders there too, it fails.)
+  const std::string text = trouve::testing::prose(trouve::detail::from_memory);
+  ASSERT_TRUE(trouve::internal::read_from_memory(text.size()));
+  const trouve::patterns set(two);
+  trouve::internal::pattern_trace trace;
+  {
+    const trouve::internal::watching watch(trace);
+    EXPECT_EQ(set.count(text), 0U);
+  }
+  EXPECT_EQ(trace.methods, 1U << static_cast<unsigned>(pattern_method::BUCKETS));
+  EXPECT_EQ(trace.ways, 1U << static_cast<unsigned>(trouve::internal::fastest_from_memory()));
+  EXPECT_EQ(trace.searched, 0U);
+  if (trouve::internal::fastest_from_memory() != way::PLAIN) {
+    EXPECT_LT(trace.read, 128U);
+  }
 }
 
 // Up to eight patterns are told apart by their first bytes, unless two

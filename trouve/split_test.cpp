@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <ranges>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "trouve/testing/fenced_text.hpp"
@@ -117,6 +119,42 @@ TEST(Split, ProseAndCsv) {
   const auto lines = trouve::split(csv, trouve::byte_set("\n"));
   EXPECT_EQ(std::ranges::count(lines, std::string_view("nom,pr\xE9nom,,ville")), blocks);
   EXPECT_EQ(std::ranges::max(lines, {}, &std::string_view::size).size(), 17U);
+}
+
+}  // namespace
+
+namespace {
+
+trouve::detail::byte_seek seek_of(std::string_view bytes) {
+  std::uint64_t member[4] = {};
+  trouve::detail::bits_of(bytes, false, member);
+  return trouve::detail::byte_seek(trouve::detail::class_of(member));
+}
+
+// One separator byte is memchr's, one call a field, which leaves the next
+// fields' separators unsought; any other set finds the separators of the 64
+// bytes ahead with each one and keeps them. (Made to take the set's path
+// for one byte, it fails here.)
+TEST(Split, OneByteIsSoughtByMemchrAField) {
+  const std::string_view line = "a,b;c,d";
+  for (const auto& [bytes, ends] :
+       {std::pair{std::string_view(","), std::vector<std::size_t>{1, 5, 7}},
+        std::pair{std::string_view(",;"), std::vector<std::size_t>{1, 3, 5, 7}}}) {
+    const trouve::detail::byte_seek seek = seek_of(bytes);
+    std::uint64_t pending = 0;
+    std::size_t base = 0;
+    std::vector<std::size_t> found;
+    std::vector<std::uint64_t> pendings;
+    for (std::size_t from = 0; from <= line.size();) {
+      found.push_back(seek.field_end(line, from, pending, base));
+      pendings.push_back(pending);
+      from = found.back() + 1;
+    }
+    EXPECT_EQ(found, ends) << bytes;
+    // After the first field: nothing kept for one byte; the rest of the
+    // line's separators for two.
+    EXPECT_EQ(pendings[0] == 0, bytes.size() == 1) << bytes;
+  }
 }
 
 }  // namespace
