@@ -39,12 +39,29 @@ constexpr std::array<std::uint8_t, 256> folded_ranks(const loose_table& t) {
 }
 inline constexpr std::array<std::uint8_t, 256> ascii_ranks = folded_ranks(loose_ascii);
 inline constexpr std::array<std::uint8_t, 256> latin1_ranks = folded_ranks(loose_latin1);
+// The ranks of UTF-8 text of other languages than English, for the filter
+// of the UTF-8 folding (unicode/search.hpp), whose loose bits are a table
+// of its own: ASCII's, with the bytes of other characters as common as
+// lower-case letters, for they are in French, German, Polish or Ukrainian
+// text (the continuation byte of e acute, A9, as common as 'e' is in French;
+// D0 and D1 begin every other byte of Cyrillic).
+inline constexpr std::array<std::uint8_t, 256> utf8_ranks = [] {
+  std::array<std::uint8_t, 256> rank = ascii_ranks;
+  const auto like = [](char c) { return commonness_ranks[static_cast<unsigned char>(c)]; };
+  for (unsigned b = 0x80; b < 0xC0; ++b) rank[b] = like('d');  // continuation bytes
+  for (unsigned b = 0xC2; b < 0xE0; ++b) rank[b] = like('c');  // leads of two bytes
+  for (unsigned b = 0xE0; b < 0xF0; ++b) rank[b] = like('g');  // of three
+  for (unsigned b = 0xF0; b < 0xF5; ++b) rank[b] = like('v');  // of four
+  return rank;
+}();
 
-// How common `byte` is under the loose bits `t` (one of the foldings').
+// How common `byte` is under the loose bits `t`: one of the foldings', or
+// any other table (the UTF-8 folding's).
 [[nodiscard]] constexpr unsigned commonness(unsigned char byte, const loose_table& t) noexcept {
   return (&t == &loose_latin1  ? latin1_ranks
           : &t == &loose_ascii ? ascii_ranks
-                               : commonness_ranks)[byte];
+          : &t == &loose_none  ? commonness_ranks
+                               : utf8_ranks)[byte];
 }
 
 // Bytes less common than this are rare: a capital, a digit, most accented
@@ -110,7 +127,9 @@ static_assert(sizeof(filter) == 32);
   const auto last_byte = static_cast<unsigned char>(pattern.back());
   const unsigned char a = lower(first_byte, t);
   const unsigned char z = lower(last_byte, t);
-  const auto& rank = &t == &loose_latin1 ? latin1_ranks : ascii_ranks;
+  const auto& rank = &t == &loose_latin1  ? latin1_ranks
+                     : &t == &loose_ascii ? ascii_ranks
+                                          : utf8_ranks;
   if (rank[z] < rank[a]) {
     return {{last, 0, 0}, {z, a, a}, {t[z], t[a], t[a]}};
   }

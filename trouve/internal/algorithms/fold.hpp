@@ -103,13 +103,14 @@ inline constexpr loose_table loose_latin1 = fold_detail::table_of(fold::latin1);
 [[nodiscard]] inline bool same_folded(const unsigned char* text, const unsigned char* pattern,
                                       std::size_t m, const loose_table& t) noexcept {
   const bool latin1 = &t == &loose_latin1;
-  if (m < 8) {
-    if (m < 4) {
-      for (std::size_t i = 0; i < m; ++i) {
-        if (lower(text[i], t) != lower(pattern[i], t)) return false;
-      }
-      return true;
+  // Loose bits of another table (the UTF-8 folding's filter): byte by byte.
+  if (m < 4 || (!latin1 && &t != &loose_ascii)) {
+    for (std::size_t i = 0; i < m; ++i) {
+      if (lower(text[i], t) != lower(pattern[i], t)) return false;
     }
+    return true;
+  }
+  if (m < 8) {
     // Four bytes from each end, in one word.
     const auto ends = [&](const unsigned char* q) {
       std::uint32_t head = 0;

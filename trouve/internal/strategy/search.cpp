@@ -423,10 +423,15 @@ const loose_table* loose_bits(const plan& p) { return p.fold != nullptr ? p.fold
 
 }  // namespace
 
-prepared::prepared(std::string_view p, fold f)
+prepared::prepared(std::string_view p, fold f) : prepared(p, loose_for(p, f)) {}
+
+prepared::prepared(std::string_view p, const loose_table& t)
+    : prepared(p, has_letters(p, t) ? &t : nullptr) {}
+
+prepared::prepared(std::string_view p, const loose_table* t)
     : pattern(p),
       kind(kind_of(p)),
-      loose(loose_for(p, f)),
+      loose(t),
       chosen(loose != nullptr
                  ? (pattern.size() >= 2 ? choose(pattern, *loose) : ends(pattern, *loose))
                  : (pattern.size() >= 2 ? choose(pattern) : ends(pattern))) {

@@ -91,6 +91,11 @@ enum class search_kind : unsigned char { EMPTY, ONE_BYTE, FILTERED };
 struct prepared {
   // `pattern` must not be empty; searched for under the folding `f`.
   explicit prepared(std::string_view pattern, fold f = fold::none);
+  // The same under loose bits of the caller's, which must outlive it: a
+  // byte x of the text matches the pattern's p where (x | t[p]) equals
+  // (p | t[p]), t[p | t[p]] holding t[p]'s bits (the UTF-8 folding's
+  // filter, whose letters' cases differ in other bits than 0x20 too).
+  prepared(std::string_view pattern, const loose_table& t);
   prepared(const prepared&) = delete;
   prepared& operator=(const prepared&) = delete;
   prepared(prepared&&) = delete;
@@ -116,6 +121,9 @@ struct prepared {
   // none: its filter is exact).
   std::optional<two_way> forward;
   std::optional<two_way_backward> backward;
+
+ private:
+  prepared(std::string_view pattern, const loose_table* t);
 };
 
 // How a search runs: on `pattern` (not empty), from the filter `first`,

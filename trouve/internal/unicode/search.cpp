@@ -1,6 +1,8 @@
 #include "trouve/internal/unicode/search.hpp"
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 #include "trouve/internal/unicode/folding.hpp"
 
@@ -10,6 +12,73 @@ namespace {
 
 const unsigned char* bytes_of(std::string_view s) {
   return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+// The UTF-8 bytes of `c` (a code point, not a stray byte's value) in `out`:
+// their count.
+std::size_t encode(char32_t c, unsigned char (&out)[4]) {
+  if (c < 0x80) {
+    out[0] = static_cast<unsigned char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+    out[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+    out[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
+  out[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
+// The unit that ends at `end` (a boundary, above 0).
+unit unit_ending_at(const unsigned char* p, std::size_t n, std::size_t end) {
+  for (std::size_t back = 1; back <= 4 && back <= end; ++back) {
+    const std::size_t lead = end - back;
+    if ((p[lead] & 0xC0U) == 0x80) continue;
+    const unit u = unit_at(p + lead, n - lead);
+    if (u.size == back) return u;
+    break;
+  }
+  return {1, stray_byte(p[end - 1])};
+}
+
+// How a code point of the pattern's folding is spelt in any text that
+// folds to it alone: the bytes of one spelling and, for each, the bit in
+// which the others differ (0 where they all agree). False where the
+// spellings differ in length, or in more than one bit of a byte.
+struct spelling {
+  unsigned char bytes[4];
+  unsigned char bit[4];
+  std::size_t size;
+};
+
+bool spelt_alike(char32_t c, spelling& out) {
+  if (c >= 0x110000) return false;  // a stray byte: no anchor
+  if (fold(c).size != 1 || fold(c).code[0] != c) return false;
+  out.size = encode(c, out.bytes);
+  std::fill(std::begin(out.bit), std::end(out.bit), static_cast<unsigned char>(0));
+  for (std::size_t e = 0; e < fold_entry_count; ++e) {
+    const fold_entry& entry = fold_entries[e];
+    if (entry.to[0] != c || entry.to[1] != 0) continue;
+    unsigned char other[4];
+    if (encode(entry.from, other) != out.size) return false;
+    for (std::size_t k = 0; k < out.size; ++k) {
+      const auto d = static_cast<unsigned char>(other[k] ^ out.bytes[k]);
+      if (d == 0) continue;
+      if ((d & (d - 1)) != 0 || (out.bit[k] != 0 && out.bit[k] != d)) return false;
+      out.bit[k] = d;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -38,15 +107,150 @@ folded_pattern::folded_pattern(std::string_view pattern) {
     folded_.insert(folded_.end(), f.code, f.code + f.size);
     at += u.size;
   }
-  border_.assign(folded_.size(), 0);
-  for (std::size_t i = 1, k = 0; i < folded_.size(); ++i) {
+  const std::size_t m = folded_.size();
+  border_.assign(m, 0);
+  for (std::size_t i = 1, k = 0; i < m; ++i) {
     while (k > 0 && folded_[i] != folded_[k]) k = border_[k - 1];
     if (folded_[i] == folded_[k]) ++k;
     border_[i] = k;
   }
+
+  // The anchor. Positions that a folding of two or three code points can
+  // produce, wherever the pattern holds that folding, are none of its.
+  std::vector<bool> produced(m, false);
+  for (std::size_t e = 0; e < fold_entry_count; ++e) {
+    const fold_entry& entry = fold_entries[e];
+    const std::size_t size = entry.to[2] != 0 ? 3 : entry.to[1] != 0 ? 2 : 1;
+    if (size == 1) continue;
+    for (std::size_t j = 0; j + size <= m; ++j) {
+      if (std::equal(entry.to, entry.to + size, folded_.begin() + static_cast<std::ptrdiff_t>(j))) {
+        for (std::size_t q = j; q < j + size; ++q) produced[q] = true;
+      }
+    }
+  }
+  std::vector<spelling> spelt(m);
+  std::vector<bool> alike(m, false);
+  for (std::size_t i = 0; i < m; ++i) alike[i] = !produced[i] && spelt_alike(folded_[i], spelt[i]);
+  // The longest run of them in bytes, whose bits agree byte by byte.
+  std::size_t best_first = 0;
+  std::size_t best_count = 0;
+  std::size_t best_bytes = 0;
+  for (std::size_t i = 0; i < m;) {
+    if (!alike[i]) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    std::size_t bytes = 0;
+    while (j < m && alike[j]) bytes += spelt[j++].size;
+    if (bytes > best_bytes) best_first = i, best_count = j - i, best_bytes = bytes;
+    i = j;
+  }
+  if (best_count == 0) return;
+  auto loose = std::make_unique<loose_table>();
+  loose->fill(0);
+  std::string bytes;
+  for (std::size_t i = best_first; i < best_first + best_count; ++i) {
+    for (std::size_t k = 0; k < spelt[i].size; ++k) {
+      const unsigned char b = spelt[i].bytes[k];
+      const unsigned char d = spelt[i].bit[k];
+      bytes.push_back(static_cast<char>(b));
+      (*loose)[b] = static_cast<unsigned char>((*loose)[b] | d);
+      (*loose)[b ^ d] = static_cast<unsigned char>((*loose)[b ^ d] | d);
+    }
+  }
+  // (Each byte's bits the same as those of its lower case, as the finder
+  // compares: bits from two spellings that meet on one byte could break
+  // that, and then the pattern goes without an anchor.)
+  for (unsigned v = 0; v < 256; ++v) {
+    if ((*loose)[(v | (*loose)[v]) & 0xFF] != (*loose)[v]) return;
+  }
+  anchor_first_ = best_first;
+  anchor_size_ = best_count;
+  loose_ = std::move(loose);
+  anchor_ = std::make_unique<prepared>(bytes, *loose_);
 }
 
-span folded_pattern::find(std::string_view text, std::size_t from) const {
+folded_pattern::~folded_pattern() = default;
+
+std::string_view folded_pattern::anchor() const noexcept {
+  return anchor_ != nullptr ? std::string_view(anchor_->pattern) : std::string_view();
+}
+
+std::size_t folded_pattern::forwards(std::string_view text, std::size_t at, std::size_t first,
+                                     std::size_t& work) const {
+  const unsigned char* p = bytes_of(text);
+  const std::size_t n = text.size();
+  const std::size_t m = folded_.size();
+  for (std::size_t k = first; k < m;) {
+    if (at >= n) return no_offset;
+    const unit u = unit_at(p + at, n - at);
+    const folding f = fold(u.code);
+    for (std::size_t j = 0; j < f.size; ++j, ++k) {
+      ++work;
+      if (k == m || f.code[j] != folded_[k]) return no_offset;
+    }
+    at += u.size;
+  }
+  return at;
+}
+
+std::size_t folded_pattern::backwards(std::string_view text, std::size_t at, std::size_t from,
+                                      std::size_t last, std::size_t& work) const {
+  const unsigned char* p = bytes_of(text);
+  for (std::size_t k = last; k > 0;) {
+    if (at <= from) return no_offset;
+    const unit u = unit_ending_at(p, text.size(), at);
+    const folding f = fold(u.code);
+    for (std::size_t j = f.size; j > 0; --j, --k) {
+      ++work;
+      if (k == 0 || f.code[j - 1] != folded_[k - 1]) return no_offset;
+    }
+    at -= u.size;
+  }
+  return at;
+}
+
+span folded_pattern::find(std::string_view text, std::size_t from, utf8_trace* record) const {
+  if (anchor_ == nullptr) return streamed_find(text, from, record);
+  const std::size_t n = text.size();
+  if (from > n) return {no_offset, 0};
+  from = boundary_from(text, from);
+  // The bytes before the anchor in a match: its code points before the
+  // anchor's, one to three from a unit of one to four bytes.
+  const std::size_t before = anchor_first_;
+  const std::size_t fewest = (before + 2) / 3;
+  const std::size_t most = 4 * before;
+  std::size_t work = 0;
+  for (std::size_t at = from + fewest; at <= n;) {
+    const std::size_t seen = internal::find(*anchor_, text.substr(at));
+    if (seen == npos) break;
+    const std::size_t a = at + seen;
+    if (record != nullptr) ++record->confirmed;
+    ++work;
+    // (The anchor's first byte begins a code point, and the bits of its
+    // spellings keep it one: `a` is a boundary.) The first place confirmed
+    // gives the leftmost match: a match of a later place that began before
+    // it would hold it, and the part of the text before its anchor would
+    // fold to more code points than the pattern has there.
+    const std::size_t end = forwards(text, a, before, work);
+    if (end != no_offset) {
+      const std::size_t start = backwards(text, a, from, before, work);
+      if (start != no_offset) return {start, end - start};
+    }
+    // Confirmations that cost more than the bytes they passed: the stream
+    // from the first place where a match whose anchor is not yet seen may
+    // begin.
+    if (work > a - from + 1024) {
+      return streamed_find(text, std::max(from, a > most ? a - most : 0), record);
+    }
+    at = a + 1;
+  }
+  return {no_offset, 0};
+}
+
+span folded_pattern::streamed_find(std::string_view text, std::size_t from,
+                                   utf8_trace* record) const {
   const std::size_t n = text.size();
   if (from > n) return {no_offset, 0};
   from = boundary_from(text, from);
@@ -64,7 +268,8 @@ span folded_pattern::find(std::string_view text, std::size_t from) const {
   }
   std::size_t position = 0;  // of the stream
   std::size_t k = 0;         // the pattern's code points matched
-  for (std::size_t at = from; at < n;) {
+  span found{no_offset, 0};
+  for (std::size_t at = from; at < n && found.offset == no_offset;) {
     const unit u = unit_at(p + at, n - at);
     const folding f = fold(u.code);
     for (std::size_t j = 0; j < f.size; ++j, ++position) {
@@ -76,13 +281,18 @@ span folded_pattern::find(std::string_view text, std::size_t from) const {
         const std::size_t first = position + 1 - m;
         // An occurrence that ends with this unit and begins with one.
         const std::size_t begin = offsets[first % (m + 1)];
-        if (j + 1 == f.size && begin != no_offset) return {begin, at + u.size - begin};
+        if (j + 1 == f.size && begin != no_offset) {
+          found = {begin, at + u.size - begin};
+          ++position;
+          break;
+        }
         k = border_[k - 1];
       }
     }
     at += u.size;
   }
-  return {no_offset, 0};
+  if (record != nullptr) record->streamed += position;
+  return found;
 }
 
 }  // namespace trouve::internal::unicode

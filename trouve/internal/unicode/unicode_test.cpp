@@ -209,16 +209,98 @@ TEST(Unicode, TheSearchAnswersAsTheOracle) {
     for (std::size_t i = 0; i < count; ++i) s += pieces[random() % std::size(pieces)];
     return s;
   };
+  // Long texts, where the anchor's finder takes its vector steps: the two
+  // methods alike, the stream being the oracle's on short texts.
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    while (text.size() < 3000) text += made(10) + " la rue ";
+    const std::string pattern = made(3) + (round % 2 == 0 ? "ru" : "") + made(2);
+    const unicode::folded_pattern prepared(pattern);
+    for (std::size_t from = 0; from <= text.size(); from += 97) {
+      ASSERT_EQ(prepared.find(text, from), prepared.streamed_find(text, from))
+          << testing::PrintToString(text) << " / " << testing::PrintToString(pattern) << " from "
+          << from;
+    }
+  }
   for (int round = 0; round < 4000; ++round) {
     const std::string text = made(10);
     const std::string pattern = made(3);
     const unicode::folded_pattern prepared(pattern);
     for (std::size_t from = 0; from <= text.size(); ++from) {
-      ASSERT_EQ(prepared.find(text, from), oracle(text, pattern, from))
+      const span expected = oracle(text, pattern, from);
+      ASSERT_EQ(prepared.streamed_find(text, from), expected)
           << testing::PrintToString(text) << " / " << testing::PrintToString(pattern) << " from "
           << from;
+      ASSERT_EQ(prepared.find(text, from), expected)
+          << testing::PrintToString(text) << " / " << testing::PrintToString(pattern) << " from "
+          << from << ", anchor " << testing::PrintToString(prepared.anchor());
     }
   }
+}
+
+// Each pattern's anchor: the longest run of its folded code points that
+// every matching text spells alike, up to a bit a byte.
+TEST(Unicode, TheAnchorIsWhatEveryMatchSpellsAlike) {
+  const struct {
+    std::string_view pattern;
+    std::string_view anchor;
+  } cases[] = {
+      // clang-format off
+      {"\xC3\x89" "COLE", "\xC3\xA9" "cole"},
+      {"stra\xC3\x9F" "e", "ra"},          // s has a long s; st a ligature
+      // КИЇВ: Ї and ї differ in two bytes, a bit each; в has a rounded
+      // small ve of three bytes (U+1C80) that folds to it.
+      {"\xD0\x9A\xD0\x98\xD0\x87\xD0\x92", "\xD0\xBA\xD0\xB8\xD1\x97"},
+      {"fin", "n"},                         // f and i: the ligature fi
+      {"ok", "o"},                          // k: KELVIN SIGN
+      {"\xCF\x83", ""},                     // sigma: three spellings
+      {"ss", ""},
+      {"", ""},
+      // clang-format on
+  };
+  for (const auto& c : cases) {
+    const unicode::folded_pattern prepared(c.pattern);
+    EXPECT_EQ(prepared.anchor(), c.anchor) << testing::PrintToString(c.pattern);
+    EXPECT_EQ(prepared.anchored(), !c.anchor.empty());
+  }
+}
+
+// The anchor's path: prose searched for an absent anchored pattern folds
+// nothing by the stream, and its confirmations are the places of the
+// anchor; a text that holds the anchor at every byte costs its
+// confirmations no more than the bytes they pass, then the stream reads on.
+// (Made to stream every search, or never to hand over, it fails here.)
+TEST(Unicode, TheAnchorsPathAndItsHandingOver) {
+  std::string prose;
+  while (prose.size() < (std::size_t{1} << 16)) {
+    prose +=
+        "L'\xC3\xA9t\xC3\xA9 \xC3\xA0 l'\xC3\xA9"
+        "cole, le caf\xC3\xA9 et la rue. ";
+  }
+  const unicode::folded_pattern ecole(
+      "\xC3\x89"
+      "COLES");
+  unicode::utf8_trace quiet;
+  EXPECT_EQ(ecole.find(prose, 0, &quiet).offset, no_offset);
+  EXPECT_EQ(quiet.streamed, 0U);
+  EXPECT_LE(quiet.confirmed, prose.size() / 40);  // once a sentence, where "école" stands
+  // The anchor's filter takes ASCII's rare letters, not the bytes of é,
+  // which French in UTF-8 holds as often as e: 20 GB/s so, 129 by the
+  // letters, as the exact search of the same pattern (128 KiB of prose in
+  // UTF-8, fifth Zen generation).
+  const unicode::folded_pattern zurich("\xC3\x89" "COLE ZURICHOISE");
+  const trouve::internal::filter& f = zurich.anchor_search()->chosen;
+  EXPECT_LT(f.byte[0], 0x80) << "a byte of UTF-8's";  // the two rarest, z and h
+  EXPECT_LT(f.byte[1], 0x80) << "a byte of UTF-8's";
+  const std::string crowded(std::size_t{1} << 16, 'a');
+  const unicode::folded_pattern as("as");  // anchor "a": s has a long s
+  ASSERT_EQ(as.anchor(), "a");
+  unicode::utf8_trace busy;
+  EXPECT_EQ(as.find(crowded, 0, &busy).offset, no_offset);
+  EXPECT_LE(busy.confirmed, 1100U);
+  EXPECT_GT(busy.streamed, crowded.size() / 2);
+  EXPECT_LE(busy.streamed, crowded.size());
+  EXPECT_EQ(as.find(crowded + "\xC5\xBF", 0), (span{crowded.size() - 1, 3}));  // a and a long s
 }
 
 // Linear: a text of sharp s searched for "s" then sharp s n times, which
