@@ -13,7 +13,7 @@ cmake --build --preset fuzz
 
 findings=build/fuzz/findings
 mkdir -p "$findings"
-for name in text trouve sets patterns dialogue reading; do
+for name in text trouve sets patterns utf8 dialogue reading; do
   work=build/fuzz/corpus/$name  # grows as the fuzzer learns; the seeds stay as they are
   mkdir -p "$work"
   # The library's targets read one input and share their seeds.

@@ -1,0 +1,102 @@
+// Differential fuzzing of the search under Unicode's full case folding: the
+// anchor's method against the stream's, and both, on short texts, against
+// an oracle that folds every part of the text between two boundaries.
+//
+// Layout: the pattern's length (a byte, up to 31), a position (a share of
+// the text's length), flags (bit 0: each byte after them picks a piece of
+// text from the characters whose foldings change length, their look-alikes
+// and stray bytes, rather than standing for itself; bits 1 to 3: the text
+// repeated 2^k times), then the pattern's bytes and the text's. Texts are
+// exact-size copies, so that the address sanitizer sees a read past their
+// end.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/check.hpp"
+#include "trouve/internal/unicode/folding.hpp"
+#include "trouve/internal/unicode/search.hpp"
+
+namespace {
+
+namespace unicode = trouve::internal::unicode;
+
+constexpr std::string_view pieces[] = {
+    "s",        "S",        "\xC3\x9F", "\xE1\xBA\x9E", "\xC5\xBF", "f",        "i",
+    "\xEF\xAC\x81", "k",    "K",        "\xE2\x84\xAA", "e",        "\xC3\xA9", "\xC3\x89",
+    "\xCC\x81", "\xCF\x83", "\xCF\x82", "\xCE\xA3",     "\xC4\xB0", "\xCC\x87", "\x80",
+    "\xC3",     "\xE2\x82", "a",        " ",            "\xD1\x97", "\xD0\x87", "\xD0\xB2",
+    "\xE1\xB2\x80", "st",   "\xEF\xAC\x85", "r"};
+
+std::string spelt(const std::uint8_t* data, std::size_t size, bool by_pieces) {
+  if (!by_pieces) return {reinterpret_cast<const char*>(data), size};
+  std::string out;
+  for (std::size_t i = 0; i < size; ++i) out += pieces[data[i] % std::size(pieces)];
+  return out;
+}
+
+std::u32string folded(std::string_view text) {
+  std::u32string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t at = 0; at < text.size();) {
+    const unicode::unit u = unicode::unit_at(p + at, text.size() - at);
+    const unicode::folding f = unicode::fold(u.code);
+    out.append(f.code, f.size);
+    at += u.size;
+  }
+  return out;
+}
+
+unicode::span oracle(std::string_view text, std::string_view pattern, std::size_t from) {
+  std::vector<std::size_t> boundaries = {0};
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  while (boundaries.back() < text.size()) {
+    const std::size_t at = boundaries.back();
+    boundaries.push_back(at + unicode::unit_at(p + at, text.size() - at).size);
+  }
+  const std::u32string want = folded(pattern);
+  for (std::size_t i = 0; i < boundaries.size(); ++i) {
+    if (boundaries[i] < from) continue;
+    for (std::size_t j = i; j < boundaries.size(); ++j) {
+      const std::size_t size = boundaries[j] - boundaries[i];
+      if (folded(text.substr(boundaries[i], size)) == want) return {boundaries[i], size};
+    }
+  }
+  return {unicode::no_offset, 0};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  const std::size_t pattern_size = std::min<std::size_t>(data[0] % 32, size - 3);
+  const unsigned position = data[1];
+  const unsigned flags = data[2];
+  const bool by_pieces = (flags & 1U) != 0;
+  const std::string pattern = spelt(data + 3, pattern_size, by_pieces);
+  std::string text = spelt(data + 3 + pattern_size, size - 3 - pattern_size, by_pieces);
+  const std::string once = text;
+  for (unsigned k = 0; k < ((flags >> 1) & 7U); ++k) text += text;
+  if (text.size() > (std::size_t{1} << 16)) text.resize(std::size_t{1} << 16);
+  auto exact = std::make_unique<char[]>(text.size() + 1);
+  std::memcpy(exact.get(), text.data(), text.size());
+  const std::string_view view(exact.get(), text.size());
+  const std::size_t from = view.size() * position / 255;
+
+  const unicode::folded_pattern prepared(pattern);
+  const unicode::span anchored = prepared.find(view, from);
+  const unicode::span streamed = prepared.streamed_find(view, from);
+  FUZZ_CHECK(anchored == streamed, "the anchor and the stream differ");
+  FUZZ_CHECK(streamed.offset == unicode::no_offset ||
+                 (streamed.offset >= from && streamed.offset + streamed.size <= view.size()),
+             "a match outside the text");
+  if (view.size() <= 64 && pattern.size() <= 16) {
+    FUZZ_CHECK(streamed == oracle(view, pattern, from), "the stream and the oracle differ");
+  }
+  return 0;
+}
