@@ -357,6 +357,7 @@ int main(int argc, char** argv) {
   register_fold_benchmarks();
   register_pattern_benchmarks();
   register_by_hand_benchmarks();
+  register_utf8_benchmarks();
   benchmark::Initialize(&argc, argv);
   table_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -366,6 +367,7 @@ int main(int argc, char** argv) {
   print_fold_tables(reporter);
   print_pattern_tables(reporter);
   print_by_hand_tables(reporter);
+  print_utf8_tables(reporter);
   benchmark::Shutdown();
   return 0;
 }

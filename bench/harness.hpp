@@ -198,5 +198,8 @@ void print_pattern_tables(const table_reporter& times);
 // What users write by hand on top of find (by_hand_bench.cpp), likewise.
 void register_by_hand_benchmarks();
 void print_by_hand_tables(const table_reporter& times);
+// Ignoring case in UTF-8 (utf8_bench.cpp), likewise.
+void register_utf8_benchmarks();
+void print_utf8_tables(const table_reporter& times);
 
 }  // namespace bench

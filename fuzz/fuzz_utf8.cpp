@@ -26,12 +26,42 @@ namespace {
 
 namespace unicode = trouve::internal::unicode;
 
-constexpr std::string_view pieces[] = {
-    "s",        "S",        "\xC3\x9F", "\xE1\xBA\x9E", "\xC5\xBF", "f",        "i",
-    "\xEF\xAC\x81", "k",    "K",        "\xE2\x84\xAA", "e",        "\xC3\xA9", "\xC3\x89",
-    "\xCC\x81", "\xCF\x83", "\xCF\x82", "\xCE\xA3",     "\xC4\xB0", "\xCC\x87", "\x80",
-    "\xC3",     "\xE2\x82", "a",        " ",            "\xD1\x97", "\xD0\x87", "\xD0\xB2",
-    "\xE1\xB2\x80", "st",   "\xEF\xAC\x85", "r"};
+constexpr std::string_view pieces[] = {"s",
+                                       "S",
+                                       "\xC3\x9F",
+                                       "\xE1\xBA\x9E",
+                                       "\xC5\xBF",
+                                       "f",
+                                       "i",
+                                       "\xEF\xAC\x81",
+                                       "k",
+                                       "K",
+                                       "\xE2\x84\xAA",
+                                       "e",
+                                       "\xC3\xA9",
+                                       "\xC3\x89",
+                                       "\xCC\x81",
+                                       "\xCF\x83",
+                                       "\xCF\x82",
+                                       "\xCE\xA3",
+                                       "\xC4\xB0",
+                                       "\xCC\x87",
+                                       "\x80",
+                                       "\xC3",
+                                       "\xE2\x82",
+                                       "a",
+                                       " ",
+                                       "\xD1\x97",
+                                       "\xD0\x87",
+                                       "\xD0\xB2",
+                                       "\xE1\xB2\x80",
+                                       "st",
+                                       "\xEF\xAC\x85",
+                                       "r",
+                                       "\xD1\x96",
+                                       "\xD0\x86",
+                                       "\xD1\x86",
+                                       "\xD0\xA6"};
 
 std::string spelt(const std::uint8_t* data, std::size_t size, bool by_pieces) {
   if (!by_pieces) return {reinterpret_cast<const char*>(data), size};

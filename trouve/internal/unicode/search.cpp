@@ -159,11 +159,29 @@ folded_pattern::folded_pattern(std::string_view pattern) {
       (*loose)[b ^ d] = static_cast<unsigned char>((*loose)[b ^ d] | d);
     }
   }
-  // (Each byte's bits the same as those of its lower case, as the finder
-  // compares: bits from two spellings that meet on one byte could break
-  // that, and then the pattern goes without an anchor.)
-  for (unsigned v = 0; v < 256; ++v) {
-    if ((*loose)[(v | (*loose)[v]) & 0xFF] != (*loose)[v]) return;
+  // Each byte's bits the same as those of every byte they join it to, and
+  // of its lower case (the byte with them set), as the finder compares:
+  // spellings that meet on one byte with other bits (Cyrillic's 0x86, whose
+  // i and tse differ from their capitals in 0x10 and in 0x20) join their
+  // bytes into one group of both bits. The filter passes more so, never
+  // fewer: the confirmations are exact.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (unsigned v = 0; v < 256; ++v) {
+      const unsigned char bits = (*loose)[v];
+      if (bits == 0) continue;
+      const auto join = [&](unsigned w) {
+        unsigned char& other = (*loose)[w & 0xFFU];
+        if (other == bits) return;
+        other = static_cast<unsigned char>(other | bits);
+        (*loose)[v] = other;
+        changed = true;
+      };
+      join(v | bits);
+      for (unsigned bit = 1; bit < 256; bit <<= 1) {
+        if ((bits & bit) != 0) join(v ^ bit);
+      }
+    }
   }
   anchor_first_ = best_first;
   anchor_size_ = best_count;

@@ -179,29 +179,13 @@ span oracle(std::string_view text, std::string_view pattern, std::size_t from) {
 // cross scripts, their ASCII look-alikes and stray bytes, at random; and
 // every `from`.
 TEST(Unicode, TheSearchAnswersAsTheOracle) {
-  const std::string_view pieces[] = {"s",
-                                     "S",
-                                     "\xC3\x9F",
-                                     "\xE1\xBA\x9E",
-                                     "f",
-                                     "i",
-                                     "\xEF\xAC\x81",
-                                     "k",
-                                     "K",
-                                     "\xE2\x84\xAA",
-                                     "e",
-                                     "\xC3\xA9",
-                                     "\xC3\x89",
-                                     "\xCC\x81",
-                                     "\xCF\x83",
-                                     "\xCF\x82",
-                                     "\xCE\xA3",
-                                     "\xC4\xB0",
-                                     "\xCC\x87",
-                                     "\x80",
-                                     "\xC3",
-                                     "\xE2\x82",
-                                     "a"};
+  // clang-format off
+  const std::string_view pieces[] = {
+      "s", "S", "\xC3\x9F", "\xE1\xBA\x9E", "f", "i", "\xEF\xAC\x81", "k", "K", "\xE2\x84\xAA", "e",
+      "\xC3\xA9", "\xC3\x89", "\xCC\x81", "\xCF\x83", "\xCF\x82", "\xCE\xA3", "\xC4\xB0",
+      "\xCC\x87", "\x80", "\xC3", "\xE2\x82", "a",
+      "\xD1\x96", "\xD0\x86", "\xD1\x86", "\xD0\xA6"};  // і І ц Ц
+  // clang-format on
   std::mt19937 random(48);
   const auto made = [&](std::size_t most) {
     std::string s;
@@ -251,6 +235,10 @@ TEST(Unicode, TheAnchorIsWhatEveryMatchSpellsAlike) {
       // КИЇВ: Ї and ї differ in two bytes, a bit each; в has a rounded
       // small ve of three bytes (U+1C80) that folds to it.
       {"\xD0\x9A\xD0\x98\xD0\x87\xD0\x92", "\xD0\xBA\xD0\xB8\xD1\x97"},
+      // КІРЦЮ: і's second byte differs from І's in 0x10, and ц's, the same
+      // byte, from Ц's in 0x20: one group of both bits.
+      {"\xD0\x9A\xD0\x86\xD0\xA0\xD0\xA6\xD0\xAE",
+       "\xD0\xBA\xD1\x96\xD1\x80\xD1\x86\xD1\x8E"},
       {"fin", "n"},                         // f and i: the ligature fi
       {"ok", "o"},                          // k: KELVIN SIGN
       {"\xCF\x83", ""},                     // sigma: three spellings
@@ -288,7 +276,9 @@ TEST(Unicode, TheAnchorsPathAndItsHandingOver) {
   // which French in UTF-8 holds as often as e: 20 GB/s so, 129 by the
   // letters, as the exact search of the same pattern (128 KiB of prose in
   // UTF-8, fifth Zen generation).
-  const unicode::folded_pattern zurich("\xC3\x89" "COLE ZURICHOISE");
+  const unicode::folded_pattern zurich(
+      "\xC3\x89"
+      "COLE ZURICHOISE");
   const trouve::internal::filter& f = zurich.anchor_search()->chosen;
   EXPECT_LT(f.byte[0], 0x80) << "a byte of UTF-8's";  // the two rarest, z and h
   EXPECT_LT(f.byte[1], 0x80) << "a byte of UTF-8's";
