@@ -1,6 +1,7 @@
-// Differential fuzzing of the search under Unicode's full case folding: the
-// anchor's method against the stream's, and both, on short texts, against
-// an oracle that folds every part of the text between two boundaries.
+// Differential fuzzing of the search under Unicode's full case folding,
+// forwards and backwards: the anchor's method against the stream's, and
+// both, on short texts, against an oracle that folds every part of the
+// text between two boundaries.
 //
 // Layout: the pattern's length (a byte, up to 31), a position (a share of
 // the text's length), flags (bit 0: each byte after them picks a piece of
@@ -100,6 +101,24 @@ unicode::span oracle(std::string_view text, std::string_view pattern, std::size_
   return {unicode::no_offset, 0};
 }
 
+unicode::span oracle_back(std::string_view text, std::string_view pattern, std::size_t pos) {
+  std::vector<std::size_t> boundaries = {0};
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  while (boundaries.back() < text.size()) {
+    const std::size_t at = boundaries.back();
+    boundaries.push_back(at + unicode::unit_at(p + at, text.size() - at).size);
+  }
+  const std::u32string want = folded(pattern);
+  for (std::size_t i = boundaries.size(); i-- > 0;) {
+    if (boundaries[i] > pos) continue;
+    for (std::size_t j = i; j < boundaries.size(); ++j) {
+      const std::size_t size = boundaries[j] - boundaries[i];
+      if (folded(text.substr(boundaries[i], size)) == want) return {boundaries[i], size};
+    }
+  }
+  return {unicode::no_offset, 0};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -125,8 +144,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(streamed.offset == unicode::no_offset ||
                  (streamed.offset >= from && streamed.offset + streamed.size <= view.size()),
              "a match outside the text");
+  const unicode::span last = prepared.rfind(view, from);
+  FUZZ_CHECK(last == prepared.streamed_rfind(view, from),
+             "the anchor and the stream differ backwards");
+  FUZZ_CHECK(last.offset == unicode::no_offset ||
+                 (last.offset <= from && last.offset + last.size <= view.size()),
+             "a match outside the text, backwards");
   if (view.size() <= 64 && pattern.size() <= 16) {
     FUZZ_CHECK(streamed == oracle(view, pattern, from), "the stream and the oracle differ");
+    FUZZ_CHECK(last == oracle_back(view, pattern, from),
+               "the stream and the oracle differ backwards");
   }
   return 0;
 }

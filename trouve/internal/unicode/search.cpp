@@ -99,6 +99,16 @@ std::size_t boundary_from(std::string_view text, std::size_t at) noexcept {
   return at;
 }
 
+std::size_t boundary_before(std::string_view text, std::size_t at) noexcept {
+  const std::size_t next = boundary_from(text, at);
+  if (next == at) return at;
+  // Inside a character: its lead, the last byte before `at` that is not a
+  // continuation byte.
+  std::size_t lead = at;
+  while ((static_cast<unsigned char>(text[lead - 1]) & 0xC0U) == 0x80) --lead;
+  return lead - 1;
+}
+
 folded_pattern::folded_pattern(std::string_view pattern) {
   const unsigned char* p = bytes_of(pattern);
   for (std::size_t at = 0; at < pattern.size();) {
@@ -113,6 +123,13 @@ folded_pattern::folded_pattern(std::string_view pattern) {
     while (k > 0 && folded_[i] != folded_[k]) k = border_[k - 1];
     if (folded_[i] == folded_[k]) ++k;
     border_[i] = k;
+  }
+  // Read backwards: position i is folded_[m - 1 - i].
+  back_border_.assign(m, 0);
+  for (std::size_t i = 1, k = 0; i < m; ++i) {
+    while (k > 0 && folded_[m - 1 - i] != folded_[m - 1 - k]) k = back_border_[k - 1];
+    if (folded_[m - 1 - i] == folded_[m - 1 - k]) ++k;
+    back_border_[i] = k;
   }
 
   // The anchor. Positions that a folding of two or three code points can
@@ -308,6 +325,90 @@ span folded_pattern::streamed_find(std::string_view text, std::size_t from,
       }
     }
     at += u.size;
+  }
+  if (record != nullptr) record->streamed += position;
+  return found;
+}
+
+span folded_pattern::rfind(std::string_view text, std::size_t pos, utf8_trace* record) const {
+  if (anchor_ == nullptr) return streamed_rfind(text, pos, record);
+  const std::size_t n = text.size();
+  pos = boundary_before(text, std::min(pos, n));
+  const std::size_t before = anchor_first_;
+  const std::size_t most = 4 * before;
+  const std::size_t after = 4 * (folded_.size() - before);  // the anchor's start to a match's end
+  // The anchor of a match that begins at pos or before begins by pos + most.
+  const std::size_t highest = std::min(n, pos + most + anchor_->pattern.size());
+  std::size_t high = highest;
+  std::size_t work = 0;
+  for (;;) {
+    const std::size_t a = internal::rfind(*anchor_, text.substr(0, high));
+    if (a == npos) break;
+    if (record != nullptr) ++record->confirmed;
+    ++work;
+    // The first place confirmed from the right gives the last match (as in
+    // find(), the other way).
+    const std::size_t end = forwards(text, a, before, work);
+    if (end != no_offset) {
+      const std::size_t start = backwards(text, a, 0, before, work);
+      if (start != no_offset && start <= pos) return {start, end - start};
+    }
+    if (work > highest - a + 1024) {
+      // (The stream from the furthest end that a match not yet seen may
+      // have: its anchor begins before a.)
+      const std::size_t from_end = std::min(n, a + after);
+      return streamed_rfind(text.substr(0, boundary_from(text, from_end)), pos, record);
+    }
+    if (a == 0) break;
+    high = a + anchor_->pattern.size() - 1;
+  }
+  return {no_offset, 0};
+}
+
+span folded_pattern::streamed_rfind(std::string_view text, std::size_t pos,
+                                    utf8_trace* record) const {
+  const std::size_t n = text.size();
+  pos = boundary_before(text, std::min(pos, n));
+  const std::size_t m = folded_.size();
+  if (m == 0) return {pos, 0};
+  const unsigned char* p = bytes_of(text);
+  // A match that begins at pos or before ends by pos + 4 m.
+  const std::size_t last = boundary_from(text, std::min(n, pos + 4 * m));
+  // The offset of the end of the unit whose folding's last code point each
+  // of the last m + 1 positions of the backward stream is, or no_offset.
+  std::vector<std::size_t> heap_offsets;
+  std::array<std::size_t, kept_positions + 1> stack_offsets{};
+  std::size_t* offsets = stack_offsets.data();
+  if (m + 1 > stack_offsets.size()) {
+    heap_offsets.resize(m + 1);
+    offsets = heap_offsets.data();
+  }
+  std::size_t position = 0;
+  std::size_t k = 0;
+  span found{no_offset, 0};
+  for (std::size_t at = last; at > 0 && found.offset == no_offset;) {
+    const unit u = unit_ending_at(p, n, at);
+    const std::size_t start = at - u.size;
+    const folding f = fold(u.code);
+    for (std::size_t j = f.size; j > 0; --j, ++position) {
+      offsets[position % (m + 1)] = j == f.size ? at : no_offset;
+      const char32_t c = f.code[j - 1];
+      while (k > 0 && c != folded_[m - 1 - k]) k = back_border_[k - 1];
+      if (c == folded_[m - 1 - k]) ++k;
+      if (k == m) {
+        const std::size_t first = position + 1 - m;
+        const std::size_t end = offsets[first % (m + 1)];
+        // An occurrence that begins with this unit and ends with one, at
+        // pos or before.
+        if (j == 1 && end != no_offset && start <= pos) {
+          found = {start, end - start};
+          ++position;
+          break;
+        }
+        k = back_border_[k - 1];
+      }
+    }
+    at = start;
   }
   if (record != nullptr) record->streamed += position;
   return found;

@@ -76,6 +76,17 @@ class folded_pattern {
   // The same by the stream alone.
   [[nodiscard]] span streamed_find(std::string_view text, std::size_t from = 0,
                                    utf8_trace* record = nullptr) const;
+  // The last match that begins at `pos` or before (moved to the boundary at
+  // or before it where it falls inside a character; past the text's end,
+  // the end), wherever it ends; {no_offset, 0} where none. The empty
+  // pattern matches at that boundary. A match that begins at pos or before
+  // ends by the bytes of the pattern's folding spelt four bytes a code
+  // point after it: the search reads no further.
+  [[nodiscard]] span rfind(std::string_view text, std::size_t pos = no_offset,
+                           utf8_trace* record = nullptr) const;
+  // The same by the stream alone, read backwards.
+  [[nodiscard]] span streamed_rfind(std::string_view text, std::size_t pos = no_offset,
+                                    utf8_trace* record = nullptr) const;
 
   // Whether the pattern has an anchor, and its bytes (as its code points
   // spell them folded).
@@ -97,7 +108,8 @@ class folded_pattern {
                                       std::size_t last, std::size_t& work) const;
 
   std::vector<char32_t> folded_;
-  std::vector<std::size_t> border_;  // border_[i]: the longest proper border of folded_[0, i]
+  std::vector<std::size_t> border_;       // border_[i]: the longest proper border of folded_[0, i]
+  std::vector<std::size_t> back_border_;  // the same of folded_ read backwards
   // The anchor: folded_[anchor_first_, anchor_first_ + anchor_size_), its
   // loose bits and its finder; null where the pattern has none.
   std::size_t anchor_first_ = 0;
@@ -108,5 +120,7 @@ class folded_pattern {
 
 // The first boundary of `text`'s units at or after `at` (at <= size).
 [[nodiscard]] std::size_t boundary_from(std::string_view text, std::size_t at) noexcept;
+// The last boundary at or before `at` (at <= size).
+[[nodiscard]] std::size_t boundary_before(std::string_view text, std::size_t at) noexcept;
 
 }  // namespace trouve::internal::unicode

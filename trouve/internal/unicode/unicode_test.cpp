@@ -175,6 +175,22 @@ span oracle(std::string_view text, std::string_view pattern, std::size_t from) {
   return {no_offset, 0};
 }
 
+// The oracle backwards: the last boundary at or before `pos` (moved back to
+// one) where some part up to a later boundary folds as the pattern does.
+span oracle_back(std::string_view text, std::string_view pattern, std::size_t pos) {
+  std::vector<std::size_t> boundaries = {0};
+  for (const std::size_t size : units(text)) boundaries.push_back(boundaries.back() + size);
+  const std::u32string want = folded(pattern);
+  for (std::size_t i = boundaries.size(); i-- > 0;) {
+    if (boundaries[i] > pos) continue;
+    for (std::size_t j = i; j < boundaries.size(); ++j) {
+      const std::size_t size = boundaries[j] - boundaries[i];
+      if (folded(text.substr(boundaries[i], size)) == want) return {boundaries[i], size};
+    }
+  }
+  return {no_offset, 0};
+}
+
 // Texts and patterns of the characters whose foldings change length or
 // cross scripts, their ASCII look-alikes and stray bytes, at random; and
 // every `from`.
@@ -204,6 +220,9 @@ TEST(Unicode, TheSearchAnswersAsTheOracle) {
       ASSERT_EQ(prepared.find(text, from), prepared.streamed_find(text, from))
           << testing::PrintToString(text) << " / " << testing::PrintToString(pattern) << " from "
           << from;
+      ASSERT_EQ(prepared.rfind(text, from), prepared.streamed_rfind(text, from))
+          << testing::PrintToString(text) << " / " << testing::PrintToString(pattern) << " to "
+          << from;
     }
   }
   for (int round = 0; round < 4000; ++round) {
@@ -218,7 +237,15 @@ TEST(Unicode, TheSearchAnswersAsTheOracle) {
       ASSERT_EQ(prepared.find(text, from), expected)
           << testing::PrintToString(text) << " / " << testing::PrintToString(pattern) << " from "
           << from << ", anchor " << testing::PrintToString(prepared.anchor());
+      const span last = oracle_back(text, pattern, from);
+      ASSERT_EQ(prepared.streamed_rfind(text, from), last)
+          << testing::PrintToString(text) << " / " << testing::PrintToString(pattern) << " to "
+          << from;
+      ASSERT_EQ(prepared.rfind(text, from), last)
+          << testing::PrintToString(text) << " / " << testing::PrintToString(pattern) << " to "
+          << from << ", anchor " << testing::PrintToString(prepared.anchor());
     }
+    ASSERT_EQ(prepared.rfind(text), oracle_back(text, pattern, text.size()));
   }
 }
 
@@ -291,6 +318,19 @@ TEST(Unicode, TheAnchorsPathAndItsHandingOver) {
   EXPECT_GT(busy.streamed, crowded.size() / 2);
   EXPECT_LE(busy.streamed, crowded.size());
   EXPECT_EQ(as.find(crowded + "\xC5\xBF", 0), (span{crowded.size() - 1, 3}));  // a and a long s
+  // Backwards alike.
+  unicode::utf8_trace back;
+  EXPECT_EQ(as.rfind(crowded, unicode::no_offset, &back).offset, no_offset);
+  EXPECT_LE(back.confirmed, 1100U);
+  EXPECT_GT(back.streamed, crowded.size() / 2);
+  EXPECT_LE(back.streamed, crowded.size());
+  // "as" where the crowd ends, after a long s of two bytes at the front.
+  const std::string framed = "\xC5\xBF" + crowded + "s";
+  EXPECT_EQ(as.rfind(framed, crowded.size() + 1), (span{crowded.size() + 1, 2}));
+  EXPECT_EQ(as.rfind(framed, crowded.size()).offset, no_offset);  // it begins after pos
+  unicode::utf8_trace quiet_back;
+  EXPECT_EQ(ecole.rfind(prose, unicode::no_offset, &quiet_back).offset, no_offset);
+  EXPECT_EQ(quiet_back.streamed, 0U);
 }
 
 // Linear: a text of sharp s searched for "s" then sharp s n times, which
