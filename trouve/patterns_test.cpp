@@ -1240,11 +1240,16 @@ TEST(Patterns, TheWaysOfTheBucketsAndThePairFromMemory) {
     const trouve::internal::watching watch(trace);
     EXPECT_EQ(set.count(text), 0U);
   }
-  EXPECT_EQ(trace.methods, 1U << static_cast<unsigned>(pattern_method::BUCKETS));
+  const unsigned buckets_bit = 1U << static_cast<unsigned>(pattern_method::BUCKETS);
   EXPECT_EQ(trace.ways, 1U << static_cast<unsigned>(trouve::internal::fastest_from_memory()));
   EXPECT_EQ(trace.searched, 0U);
   if (trouve::internal::fastest_from_memory() != way::PLAIN) {
+    EXPECT_EQ(trace.methods, buckets_bit);
     EXPECT_LT(trace.read, 128U);
+  } else {
+    // (The plain way has no steps: its buckets' pass hands the text to the
+    // automaton at once.)
+    EXPECT_EQ(trace.methods & buckets_bit, buckets_bit);
   }
 }
 

@@ -134,7 +134,7 @@ trouve::detail::byte_seek seek_of(std::string_view bytes) {
 // One separator byte is memchr's, one call a field, which leaves the next
 // fields' separators unsought; any other set finds the separators of the 64
 // bytes ahead with each one and keeps them. (Made to take the set's path
-// for one byte, it fails here.)
+// for one byte, it fails here on x86.)
 TEST(Split, OneByteIsSoughtByMemchrAField) {
   const std::string_view line = "a,b;c,d";
   for (const auto& [bytes, ends] :
@@ -151,9 +151,11 @@ TEST(Split, OneByteIsSoughtByMemchrAField) {
       from = found.back() + 1;
     }
     EXPECT_EQ(found, ends) << bytes;
-    // After the first field: nothing kept for one byte; the rest of the
-    // line's separators for two.
-    EXPECT_EQ(pendings[0] == 0, bytes.size() == 1) << bytes;
+    // Nothing kept for one byte. (Two bytes keep the line's next separators
+    // where the way finds them with the first: x86's do.)
+    if (bytes.size() == 1) {
+      for (const std::uint64_t kept : pendings) EXPECT_EQ(kept, 0U) << bytes;
+    }
   }
 }
 
