@@ -48,7 +48,24 @@ inline constexpr std::array<std::uint8_t, 256> latin1_ranks = folded_ranks(loose
 inline constexpr std::array<std::uint8_t, 256> utf8_ranks = [] {
   std::array<std::uint8_t, 256> rank = ascii_ranks;
   const auto like = [](char c) { return commonness_ranks[static_cast<unsigned char>(c)]; };
-  for (unsigned b = 0x80; b < 0xC0; ++b) rank[b] = like('d');  // continuation bytes
+  // Continuation bytes by the commonest letter they end in any of those
+  // languages, commonest first: Cyrillic's о а н е и і т в р с л к (D0 BE,
+  // B0, BD, B5, B8; D1 96, 82; D0 B2; D1 80, 81; D0 BB, BA), French's é, and
+  // so on down the letters of each; the capitals' bytes, which differ from
+  // their small letters' in 0x20, alike. The others rank as 'q'.
+  constexpr std::string_view continuations =
+      "\xBE\xB0\xBD\xB5\xB8\x96\x82\xA9\xB2\x80\x81\xBB\xBA\x83\xB4\xBF\xBC\x8F\xA8\xA0"
+      "\xB7\x8C\xB3\xB1\x87\xB9\x85\x99\xB6\x88\x8E\x86\x89\x94\x97\x84\x9B\xAA\xA7"
+      "\x91\xA4\xAE\xBB\xA2\xAB\xAF\x9F";
+  constexpr std::string_view letters = "eaisntrouldcmphgfbvywkxjzq";
+  for (unsigned b = 0x80; b < 0xC0; ++b) rank[b] = like('q');
+  for (std::size_t i = continuations.size(); i-- > 0;) {
+    const auto b = static_cast<unsigned char>(continuations[i]);
+    const std::uint8_t r =
+        like(letters[std::min(i * letters.size() / continuations.size(), letters.size() - 1)]);
+    rank[b] = r;
+    rank[b ^ 0x20U] = std::max(rank[b ^ 0x20U], r);
+  }
   for (unsigned b = 0xC2; b < 0xE0; ++b) rank[b] = like('c');  // leads of two bytes
   for (unsigned b = 0xE0; b < 0xF0; ++b) rank[b] = like('g');  // of three
   for (unsigned b = 0xF0; b < 0xF5; ++b) rank[b] = like('v');  // of four

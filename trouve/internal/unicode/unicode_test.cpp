@@ -309,6 +309,15 @@ TEST(Unicode, TheAnchorsPathAndItsHandingOver) {
   const trouve::internal::filter& f = zurich.anchor_search()->chosen;
   EXPECT_LT(f.byte[0], 0x80) << "a byte of UTF-8's";  // the two rarest, z and h
   EXPECT_LT(f.byte[1], 0x80) << "a byte of UTF-8's";
+  // And in Cyrillic, the bytes of its rarer letters, ф and ш, not of а or
+  // и, nor the leads that every letter has: 'Маші фризах' in 128 KiB of
+  // Ukrainian, 30 GB/s with every Cyrillic byte ranked alike, 145 so.
+  const unicode::folded_pattern ukrainian(
+      "\xD0\x9C\xD0\x90\xD0\xA8\xD0\x86 \xD0\xA4\xD0\xA0\xD0\x98\xD0\x97\xD0\x90\xD0\xA5");
+  const trouve::internal::filter& g = ukrainian.anchor_search()->chosen;
+  const auto lowered = static_cast<unsigned char>(g.byte[0] | g.loose[0]);
+  EXPECT_TRUE(lowered == 0x84 || lowered == 0x88 || lowered == 0xA4 || lowered == 0xA8)
+      << static_cast<unsigned>(g.byte[0]);
   const std::string crowded(std::size_t{1} << 16, 'a');
   const unicode::folded_pattern as("as");  // anchor "a": s has a long s
   ASSERT_EQ(as.anchor(), "a");
