@@ -199,6 +199,12 @@ struct utf8_row {
   std::string label;
   std::shared_ptr<const std::string> text;
   std::string pattern;
+  std::size_t slice = 0;  // texts of this many bytes, one after the other (the whole when 0)
+
+  [[nodiscard]] std::size_t texts() const { return slice == 0 ? 1 : text->size() / slice; }
+  [[nodiscard]] std::string_view one(std::size_t k) const {
+    return slice == 0 ? std::string_view(*text) : std::string_view(*text).substr(k * slice, slice);
+  }
 };
 
 #if DEMO_HAVE_HYPERSCAN
@@ -248,7 +254,8 @@ struct hyperscan_caseless {
 class utf8_contender {
  public:
   utf8_contender(const utf8_row& r, utf8_column c)
-      : text_(*r.text),
+      : row_(r),
+        text_(*r.text),
         prepared_(r.pattern),
         folded_pattern_(folded_utf8(r.pattern)),
         exact_(folded_pattern_) {
@@ -278,7 +285,7 @@ class utf8_contender {
     if (c == U_ICU) {
       UErrorCode error = U_ZERO_ERROR;
       map_ = ucasemap_open("", 0, &error);
-      folded_text_.resize(text_.size() * 3 + 16);
+      folded_text_.resize((r.slice == 0 ? r.text->size() : r.slice) * 3 + 16);
     }
 #endif
     static_cast<void>(c);
@@ -295,9 +302,19 @@ class utf8_contender {
 #endif
   }
 
-  // The end of the first match + 1 (0: none), or for the foldings of the
-  // text whether there is one.
+  // Over each text of the row: the end of the first match + 1 (0: none),
+  // or for the foldings of the text whether there is one; their sum.
   [[nodiscard]] std::size_t answer(utf8_column c) {
+    std::size_t sum = 0;
+    for (std::size_t k = 0; k < row_.texts(); ++k) {
+      text_ = row_.one(k);
+      sum += one(c);
+    }
+    return sum;
+  }
+
+ private:
+  [[nodiscard]] std::size_t one(utf8_column c) {
     switch (c) {
       case U_ANCHOR: return end_of(prepared_.find(text_));
       case U_STREAM: return end_of(prepared_.streamed_find(text_));
@@ -340,11 +357,11 @@ class utf8_contender {
     }
   }
 
- private:
   static std::size_t end_of(unicode::span s) {
     return s.offset == unicode::no_offset ? 0 : s.offset + s.size + 1;
   }
 
+  const utf8_row& row_;
   std::string_view text_;
   unicode::folded_pattern prepared_;
   std::string folded_pattern_;
@@ -397,6 +414,31 @@ std::vector<utf8_row>& utf8_rows() {
                          absent_pair(words, *text, language.changing, true, seed++)});
         }
       }
+      // Texts of 1 KiB, 128 of them, a pattern absent, or in capitals at the
+      // end of each (the rest of each text its prose, cut at a boundary and
+      // padded with spaces).
+      const std::string prose = prose_of(words, 256 * kib, seed++);
+      const std::string absent = absent_pair(words, prose, "", false, seed++);
+      const std::string present = absent_pair(words, prose, "", true, seed++);
+      for (const bool at_end : {false, true}) {
+        std::string texts;
+        for (std::size_t k = 0; k < 128; ++k) {
+          std::string one(prose.substr(k * kib, kib - (at_end ? present.size() : 0)));
+          while (!one.empty() && (static_cast<unsigned char>(one.back()) & 0xC0U) != 0) {
+            const bool lead = (static_cast<unsigned char>(one.back()) & 0xC0U) == 0xC0;
+            one.pop_back();
+            if (lead) break;
+          }
+          one.resize(kib - (at_end ? present.size() : 0), ' ');
+          texts += one + (at_end ? present : std::string());
+        }
+        utf8_row r{std::string(language.name) + ", 1 KiB texts",
+                   at_end ? "capitals at the end" : "absent, lower case",
+                   std::make_shared<const std::string>(std::move(texts)),
+                   at_end ? present : absent};
+        r.slice = kib;
+        all.push_back(std::move(r));
+      }
     }
     return all;
   }();
@@ -413,11 +455,17 @@ void register_utf8_benchmarks() {
       // (The text's foldings read 64 MiB a call and write as much: left to
       // the rows in cache.)
       if ((c == U_ICU || c == U_NAIVE || c == U_STREAM) && r.text->size() > 128 * kib) continue;
+      // (The exact search finds no pattern in capitals: not the same work.)
+      if (c == U_EXACT && r.label.starts_with("capitals at")) continue;
       benchmark::RegisterBenchmark(key(r, c).c_str(), [&r, c](benchmark::State& state) {
         const auto searcher = std::make_shared<utf8_contender>(r, c);
-        utf8_contender truth(r, U_STREAM);
-        const std::size_t end = truth.answer(U_STREAM);
-        const std::size_t want = gives_ends(c) ? end : (end != 0 ? 1 : 0);
+        std::size_t want = 0;
+        for (std::size_t k = 0; k < r.texts(); ++k) {
+          const unicode::span found = unicode::folded_pattern(r.pattern).streamed_find(r.one(k));
+          if (found.offset != unicode::no_offset) {
+            want += gives_ends(c) ? found.offset + found.size + 1 : 1;
+          }
+        }
         checked_then_timed(
             state, [&] { return searcher->answer(c); }, true, want, r.text->size());
       });
