@@ -417,9 +417,11 @@ std::vector<utf8_row>& utf8_rows() {
       // Texts of 1 KiB, 128 of them, a pattern absent, or in capitals at the
       // end of each (the rest of each text its prose, cut at a boundary and
       // padded with spaces).
-      const std::string prose = prose_of(words, 256 * kib, seed++);
-      const std::string absent = absent_pair(words, prose, "", false, seed++);
-      const std::string present = absent_pair(words, prose, "", true, seed++);
+      // (Seeds of their own, so that the rows above keep their patterns.)
+      const unsigned own = 1000 + seed;
+      const std::string prose = prose_of(words, 256 * kib, own);
+      const std::string absent = absent_pair(words, prose, "", false, own + 1);
+      const std::string present = absent_pair(words, prose, "", true, own + 2);
       for (const bool at_end : {false, true}) {
         std::string texts;
         for (std::size_t k = 0; k < 128; ++k) {
