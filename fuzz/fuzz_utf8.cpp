@@ -22,10 +22,13 @@
 #include "fuzz/check.hpp"
 #include "trouve/internal/unicode/folding.hpp"
 #include "trouve/internal/unicode/search.hpp"
+#include "trouve/testing/utf8_oracle.hpp"
 
 namespace {
 
 namespace unicode = trouve::internal::unicode;
+using trouve::testing::oracle;
+using trouve::testing::oracle_back;
 
 constexpr std::string_view pieces[] = {"s",
                                        "S",
@@ -69,54 +72,6 @@ std::string spelt(const std::uint8_t* data, std::size_t size, bool by_pieces) {
   std::string out;
   for (std::size_t i = 0; i < size; ++i) out += pieces[data[i] % std::size(pieces)];
   return out;
-}
-
-std::u32string folded(std::string_view text) {
-  std::u32string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t at = 0; at < text.size();) {
-    const unicode::unit u = unicode::unit_at(p + at, text.size() - at);
-    const unicode::folding f = unicode::fold(u.code);
-    out.append(f.code, f.size);
-    at += u.size;
-  }
-  return out;
-}
-
-unicode::span oracle(std::string_view text, std::string_view pattern, std::size_t from) {
-  std::vector<std::size_t> boundaries = {0};
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  while (boundaries.back() < text.size()) {
-    const std::size_t at = boundaries.back();
-    boundaries.push_back(at + unicode::unit_at(p + at, text.size() - at).size);
-  }
-  const std::u32string want = folded(pattern);
-  for (std::size_t i = 0; i < boundaries.size(); ++i) {
-    if (boundaries[i] < from) continue;
-    for (std::size_t j = i; j < boundaries.size(); ++j) {
-      const std::size_t size = boundaries[j] - boundaries[i];
-      if (folded(text.substr(boundaries[i], size)) == want) return {boundaries[i], size};
-    }
-  }
-  return {unicode::no_offset, 0};
-}
-
-unicode::span oracle_back(std::string_view text, std::string_view pattern, std::size_t pos) {
-  std::vector<std::size_t> boundaries = {0};
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  while (boundaries.back() < text.size()) {
-    const std::size_t at = boundaries.back();
-    boundaries.push_back(at + unicode::unit_at(p + at, text.size() - at).size);
-  }
-  const std::u32string want = folded(pattern);
-  for (std::size_t i = boundaries.size(); i-- > 0;) {
-    if (boundaries[i] > pos) continue;
-    for (std::size_t j = i; j < boundaries.size(); ++j) {
-      const std::size_t size = boundaries[j] - boundaries[i];
-      if (folded(text.substr(boundaries[i], size)) == want) return {boundaries[i], size};
-    }
-  }
-  return {unicode::no_offset, 0};
 }
 
 }  // namespace

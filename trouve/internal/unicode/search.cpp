@@ -81,6 +81,26 @@ bool spelt_alike(char32_t c, spelling& out) {
   return true;
 }
 
+// The last `size` positions of a stream, an offset each, position p at p
+// modulo size: on the stack for patterns of up to kept_positions code
+// points, else allocated.
+class ring {
+ public:
+  explicit ring(std::size_t size) : size_(size) {
+    if (size_ > stack_.size()) {
+      heap_.resize(size_);
+      at_ = heap_.data();
+    }
+  }
+  std::size_t& operator[](std::size_t position) { return at_[position % size_]; }
+
+ private:
+  std::size_t size_;
+  std::array<std::size_t, folded_pattern::kept_positions + 1> stack_{};
+  std::vector<std::size_t> heap_;
+  std::size_t* at_ = stack_.data();
+};
+
 }  // namespace
 
 std::size_t boundary_from(std::string_view text, std::size_t at) noexcept {
@@ -294,13 +314,7 @@ span folded_pattern::streamed_find(std::string_view text, std::size_t from,
   const unsigned char* p = bytes_of(text);
   // The offset of the unit that each of the last m + 1 positions of the
   // stream begins, or no_offset where it begins none.
-  std::vector<std::size_t> heap_offsets;
-  std::array<std::size_t, kept_positions + 1> stack_offsets{};
-  std::size_t* offsets = stack_offsets.data();
-  if (m + 1 > stack_offsets.size()) {
-    heap_offsets.resize(m + 1);
-    offsets = heap_offsets.data();
-  }
+  ring offsets(m + 1);
   std::size_t position = 0;  // of the stream
   std::size_t k = 0;         // the pattern's code points matched
   span found{no_offset, 0};
@@ -308,14 +322,14 @@ span folded_pattern::streamed_find(std::string_view text, std::size_t from,
     const unit u = unit_at(p + at, n - at);
     const folding f = fold(u.code);
     for (std::size_t j = 0; j < f.size; ++j, ++position) {
-      offsets[position % (m + 1)] = j == 0 ? at : no_offset;
+      offsets[position] = j == 0 ? at : no_offset;
       const char32_t c = f.code[j];
       while (k > 0 && c != folded_[k]) k = border_[k - 1];
       if (c == folded_[k]) ++k;
       if (k == m) {
         const std::size_t first = position + 1 - m;
         // An occurrence that ends with this unit and begins with one.
-        const std::size_t begin = offsets[first % (m + 1)];
+        const std::size_t begin = offsets[first];
         if (j + 1 == f.size && begin != no_offset) {
           found = {begin, at + u.size - begin};
           ++position;
@@ -376,13 +390,7 @@ span folded_pattern::streamed_rfind(std::string_view text, std::size_t pos,
   const std::size_t last = boundary_from(text, std::min(n, pos + 4 * m));
   // The offset of the end of the unit whose folding's last code point each
   // of the last m + 1 positions of the backward stream is, or no_offset.
-  std::vector<std::size_t> heap_offsets;
-  std::array<std::size_t, kept_positions + 1> stack_offsets{};
-  std::size_t* offsets = stack_offsets.data();
-  if (m + 1 > stack_offsets.size()) {
-    heap_offsets.resize(m + 1);
-    offsets = heap_offsets.data();
-  }
+  ring offsets(m + 1);
   std::size_t position = 0;
   std::size_t k = 0;
   span found{no_offset, 0};
@@ -391,13 +399,13 @@ span folded_pattern::streamed_rfind(std::string_view text, std::size_t pos,
     const std::size_t start = at - u.size;
     const folding f = fold(u.code);
     for (std::size_t j = f.size; j > 0; --j, ++position) {
-      offsets[position % (m + 1)] = j == f.size ? at : no_offset;
+      offsets[position] = j == f.size ? at : no_offset;
       const char32_t c = f.code[j - 1];
       while (k > 0 && c != folded_[m - 1 - k]) k = back_border_[k - 1];
       if (c == folded_[m - 1 - k]) ++k;
       if (k == m) {
         const std::size_t first = position + 1 - m;
-        const std::size_t end = offsets[first % (m + 1)];
+        const std::size_t end = offsets[first];
         // An occurrence that begins with this unit and ends with one, at
         // pos or before.
         if (j == 1 && end != no_offset && start <= pos) {

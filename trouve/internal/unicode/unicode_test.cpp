@@ -15,10 +15,13 @@
 
 #include "trouve/internal/unicode/folding.hpp"
 #include "trouve/internal/unicode/search.hpp"
+#include "trouve/testing/utf8_oracle.hpp"
 
 namespace {
 
 namespace unicode = trouve::internal::unicode;
+using trouve::testing::oracle;
+using trouve::testing::oracle_back;
 using unicode::no_offset;
 using unicode::span;
 
@@ -144,51 +147,6 @@ TEST(Unicode, TheSearchFoldsFully) {
     EXPECT_EQ(find(c.text, c.pattern, c.from), c.found)
         << testing::PrintToString(c.text) << " / " << testing::PrintToString(c.pattern);
   }
-}
-
-// The folding of a text, unit by unit, end to end.
-std::u32string folded(std::string_view text) {
-  std::u32string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t at = 0; at < text.size();) {
-    const unicode::unit u = unicode::unit_at(p + at, text.size() - at);
-    const unicode::folding f = unicode::fold(u.code);
-    out.append(f.code, f.size);
-    at += u.size;
-  }
-  return out;
-}
-
-// The oracle: the first boundary at or after `from` where some part up to a
-// later boundary folds as the pattern does.
-span oracle(std::string_view text, std::string_view pattern, std::size_t from) {
-  std::vector<std::size_t> boundaries = {0};
-  for (const std::size_t size : units(text)) boundaries.push_back(boundaries.back() + size);
-  const std::u32string want = folded(pattern);
-  for (std::size_t i = 0; i < boundaries.size(); ++i) {
-    if (boundaries[i] < from) continue;
-    for (std::size_t j = i; j < boundaries.size(); ++j) {
-      const std::size_t size = boundaries[j] - boundaries[i];
-      if (folded(text.substr(boundaries[i], size)) == want) return {boundaries[i], size};
-    }
-  }
-  return {no_offset, 0};
-}
-
-// The oracle backwards: the last boundary at or before `pos` (moved back to
-// one) where some part up to a later boundary folds as the pattern does.
-span oracle_back(std::string_view text, std::string_view pattern, std::size_t pos) {
-  std::vector<std::size_t> boundaries = {0};
-  for (const std::size_t size : units(text)) boundaries.push_back(boundaries.back() + size);
-  const std::u32string want = folded(pattern);
-  for (std::size_t i = boundaries.size(); i-- > 0;) {
-    if (boundaries[i] > pos) continue;
-    for (std::size_t j = i; j < boundaries.size(); ++j) {
-      const std::size_t size = boundaries[j] - boundaries[i];
-      if (folded(text.substr(boundaries[i], size)) == want) return {boundaries[i], size};
-    }
-  }
-  return {no_offset, 0};
 }
 
 // Texts and patterns of the characters whose foldings change length or
