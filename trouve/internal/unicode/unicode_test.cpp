@@ -147,6 +147,16 @@ TEST(Unicode, TheSearchFoldsFully) {
     EXPECT_EQ(find(c.text, c.pattern, c.from), c.found)
         << testing::PrintToString(c.text) << " / " << testing::PrintToString(c.pattern);
   }
+  // Null views, as callers pass them, text and pattern.
+  const std::string_view null{};
+  EXPECT_EQ(unicode::folded_pattern(null).find(null), (span{0, 0}));
+  EXPECT_EQ(unicode::folded_pattern(null).rfind(null), (span{0, 0}));
+  EXPECT_EQ(unicode::folded_pattern("\xC3\x89"
+                                    "COLE")
+                .find(null)
+                .offset,
+            no_offset);
+  EXPECT_EQ(unicode::folded_pattern("ss").rfind(null).offset, no_offset);
 }
 
 // Texts and patterns of the characters whose foldings change length or
