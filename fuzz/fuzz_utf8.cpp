@@ -22,7 +22,9 @@
 #include "fuzz/check.hpp"
 #include "trouve/internal/unicode/folding.hpp"
 #include "trouve/internal/unicode/search.hpp"
+#include "trouve/replace.hpp"
 #include "trouve/testing/utf8_oracle.hpp"
+#include "trouve/trouve.hpp"
 
 namespace {
 
@@ -105,6 +107,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(last.offset == unicode::no_offset ||
                  (last.offset <= from && last.offset + last.size <= view.size()),
              "a match outside the text, backwards");
+  // The public entries: a finder's answers are the search's, and the
+  // entries that take the matched bytes take each match's own.
+  const trouve::finder f(pattern, trouve::fold::utf8);
+  FUZZ_CHECK(f.find(view, from) == streamed.offset, "the finder and the search differ");
+  FUZZ_CHECK(f.rfind(view, from) == last.offset, "the finder and the search differ backwards");
+  if (streamed.offset != unicode::no_offset) {
+    FUZZ_CHECK(f.match_size(view, streamed.offset) == streamed.size, "a match's size differs");
+  }
+  if (view.size() <= 4096) {
+    std::size_t count = 0;
+    std::string replaced;
+    std::size_t written = 0;
+    for (std::size_t at = 0; at <= view.size();) {
+      const unicode::span s = prepared.find(view, at);
+      if (s.offset == unicode::no_offset) break;
+      ++count;
+      replaced.append(view.substr(written, s.offset - written)).append("|");
+      written = s.offset + s.size;
+      at = s.offset + (s.size == 0 ? 1 : s.size);
+    }
+    replaced.append(view.substr(written));
+    FUZZ_CHECK(f.count(view) == count, "count differs from the search's matches");
+    FUZZ_CHECK(trouve::replace_all(f, view, "|") == replaced,
+               "replace_all differs from the search's matches");
+  }
   if (view.size() <= 64 && pattern.size() <= 16) {
     FUZZ_CHECK(streamed == oracle(view, pattern, from), "the stream and the oracle differ");
     FUZZ_CHECK(last == oracle_back(view, pattern, from),

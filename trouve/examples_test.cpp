@@ -45,6 +45,11 @@ TEST(Examples, OfTheHeader) {
     EXPECT_TRUE(find("\xE3\xA9\x80", "\xC3\xA9", fold::ascii) == npos);
   }
   {
+    EXPECT_TRUE(find("L'\xC3\x89" "COLE", "\xC3\xA9" "cole", fold::utf8) == 2);
+    EXPECT_TRUE(find("STRASSE", "stra\xC3\x9F" "e", fold::utf8) == 0);
+    EXPECT_TRUE(find("\xC3\x9F", "s", fold::utf8) == npos);
+  }
+  {
     EXPECT_TRUE(find("voiture", "tu") == 3);
     EXPECT_TRUE(find("voiture", "tu", 4) == npos);
   }
@@ -134,6 +139,12 @@ TEST(Examples, OfTheHeader) {
     EXPECT_TRUE(ecole.find("l'\xE9" "cole") == 2);
   }
   {
+    const trouve::finder fin("FIN", trouve::fold::utf8);
+    EXPECT_TRUE(fin.find("la \xEF\xAC\x81n") == 3);
+    EXPECT_TRUE(fin.match_size("la \xEF\xAC\x81n", 3) == 4);
+    EXPECT_TRUE(trouve::finder("k", trouve::fold::utf8).match_size("\xE2\x84\xAA", 0) == 3);
+  }
+  {
     EXPECT_TRUE(std::ranges::distance(trouve::finder("ab").all("abababa")) == 3);
   }
   {
@@ -190,6 +201,17 @@ assert(trouve::rfind("Voir et revoir", "VOIR", trouve::fold::ascii) == 10);
 const trouve::finder ecole("\xC9" "cole", trouve::fold::latin1);
 const std::string_view page = "\xC9" "cole, ecole, \xE9" "cole";
 assert(std::ranges::distance(ecole.all(page)) == 2);  // "École" and "école", not "ecole"
+}
+
+TEST(Examples, IgnoringCaseInUtf8) {
+const std::string_view sign = "L'\xC3\x89" "COLE, STRASSE 5";  // "L'ÉCOLE, STRASSE 5"
+const trouve::finder ecole("\xC3\xA9" "cole", trouve::fold::utf8);  // "école"
+assert(ecole.find(sign) == 2 && ecole.match_size(sign, 2) == 6);
+const trouve::finder strasse("stra\xC3\x9F" "e", trouve::fold::utf8);  // "straße"
+assert(strasse.find(sign) == 10 && strasse.match_size(sign, 10) == 7);
+assert(trouve::find("\xEF\xAC\x81n", "FIN", trouve::fold::utf8) == 0);  // "ﬁn"
+assert(trouve::finder("FIN", trouve::fold::utf8).match_size("\xEF\xAC\x81n", 0) == 4);
+assert(trouve::replace_all(sign, "STRASSE", "rue", trouve::fold::utf8) == "L'\xC3\x89" "COLE, rue 5");
 }
 
 TEST(Examples, SeveralWordsAtOnce) {

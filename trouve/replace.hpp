@@ -158,11 +158,17 @@ namespace trouve {
 // - it keeps fewer than 4m bytes of the text, never the text, in 7m bytes
 //   of memory allocated when it is made, and allocates nothing after: feed()
 //   and finish() throw only what on_match throws;
-// - it can be moved (with its memory), not copied.
+// - it can be moved (with its memory), not copied;
+// - a finder under fold::utf8 is not taken yet: std::invalid_argument.
 class block_finder {
  public:
   explicit block_finder(finder pattern)
       : pattern_(std::move(pattern)), m_(pattern_.pattern().size()) {
+    // (Its blocks are cut at any byte, where a match under fold::utf8 ends
+    // on a character's boundary and has a size of its own.)
+    if (pattern_.folding() == fold::utf8) {
+      throw std::invalid_argument("trouve::block_finder: fold::utf8 is not taken yet");
+    }
     pending_.reserve(4 * m_);
     joint_.reserve(3 * m_);
   }

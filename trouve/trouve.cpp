@@ -17,6 +17,7 @@
 #include "trouve/internal/strategy/search.hpp"
 #include "trouve/internal/strategy/sets.hpp"
 #include "trouve/internal/strategy/way.hpp"
+#include "trouve/internal/unicode/search.hpp"
 
 namespace trouve {
 
@@ -116,6 +117,27 @@ std::size_t occurrences_into(const internal::prepared& state, std::string_view t
   return found;
 }
 
+// Under fold::utf8: the matches of a pattern's folding in `text` from
+// `from`, left to right and not overlapping (each looked for from the end
+// of the one before; after an empty one, from the next unit), handed to
+// `found` while it returns true.
+using utf8_pattern = internal::unicode::folded_pattern;
+using utf8_span = internal::unicode::span;
+
+template <class Found>
+void each_utf8(const utf8_pattern& folded, std::string_view text, std::size_t from, Found&& found) {
+  while (from <= text.size()) {
+    const utf8_span s = folded.find(text, from);
+    if (s.offset == npos || !found(s)) return;
+    from = s.offset + (s.size == 0 ? 1 : s.size);
+  }
+}
+
+// The folding of a prepared pattern under fold::utf8, or null.
+const utf8_pattern* utf8_of(const internal::prepared* state) noexcept {
+  return state != nullptr ? state->utf8.get() : nullptr;
+}
+
 // (The iterator of all() takes several occurrences a search, over an
 // internal::look_ahead window. A search is some 12 ns to set up: 'de ' in
 // 64 MiB of prose, an occurrence every 34 bytes, ran 1.4 GB/s by a search
@@ -140,6 +162,7 @@ std::size_t rfind(std::string_view text, std::string_view pattern, std::size_t p
 std::size_t detail::find(std::string_view text, std::string_view pattern, std::size_t from,
                          fold f) noexcept {
   if (f == fold::none) return detail::find(text, pattern, from);
+  if (f == fold::utf8) return utf8_pattern(pattern).find(text, from).offset;
   return from_offset(text, pattern.size(), from,
                      [&](std::string_view rest) { return internal::find(rest, pattern, f); });
 }
@@ -147,6 +170,7 @@ std::size_t detail::find(std::string_view text, std::string_view pattern, std::s
 std::size_t rfind(std::string_view text, std::string_view pattern, std::size_t pos,
                   fold f) noexcept {
   if (f == fold::none) return rfind(text, pattern, pos);
+  if (f == fold::utf8) return utf8_pattern(pattern).rfind(text, pos).offset;
   return up_to(text, pattern.size(), pos,
                [&](std::string_view head) { return internal::rfind(head, pattern, f); });
 }
@@ -155,6 +179,10 @@ namespace {
 
 // The prepared pattern of `pattern`, counted, or none for the empty one.
 detail::shared_pattern prepare(std::string_view pattern, fold f) {
+  if (f == fold::utf8) {
+    return detail::shared_pattern(
+        new internal::prepared(pattern, internal::prepared::utf8_folding{}));
+  }
   if (internal::kind_of(pattern) == internal::search_kind::EMPTY) return {};
   return detail::shared_pattern(new internal::prepared(pattern, f));
 }
@@ -193,16 +221,19 @@ finder::finder(std::string_view pattern, fold f)
                                        : std::string_view(state_.get()->pattern)),
       seek_(state_.get() == nullptr ? 0 : state_.get()->chosen.offset[0]),
       fold_(f),
-      loose_(state_.get() != nullptr && state_.get()->loose != nullptr) {}
+      loose_(state_.get() != nullptr &&
+             (state_.get()->loose != nullptr || state_.get()->utf8 != nullptr)) {}
 
 std::size_t finder::find_from(std::string_view text, std::size_t from) const noexcept {
   const internal::prepared* state = state_.get();  // null for the empty pattern
+  if (const utf8_pattern* folded = utf8_of(state)) return folded->find(text, from).offset;
   return from_offset(text, pattern_.size(), from,
                      [&](std::string_view rest) { return prepared_find(*state, rest); });
 }
 
 std::size_t finder::rfind(std::string_view text, std::size_t pos) const noexcept {
   const internal::prepared* state = state_.get();  // null for the empty pattern
+  if (const utf8_pattern* folded = utf8_of(state)) return folded->rfind(text, pos).offset;
   return up_to(text, pattern_.size(), pos,
                [&](std::string_view head) { return internal::rfind(*state, head); });
 }
@@ -210,6 +241,11 @@ std::size_t finder::rfind(std::string_view text, std::size_t pos) const noexcept
 std::size_t finder::count(std::string_view text) const noexcept {
   const internal::prepared* state = state_.get();  // null for the empty pattern
   if (state == nullptr) return text.size() + 1;
+  if (const utf8_pattern* folded = utf8_of(state)) {
+    std::size_t found = 0;
+    each_utf8(*folded, text, 0, [&](utf8_span) { return ++found, true; });
+    return found;
+  }
   if (state->kind == internal::search_kind::ONE_BYTE) {
     // (Under a folding, the byte in lower case and its loose bit.)
     return internal::count_of(text, state->chosen.byte[0], state->chosen.loose[0],
@@ -225,7 +261,31 @@ std::size_t finder::find_many(std::string_view text, std::size_t from, std::size
                               std::size_t most) const noexcept {
   const internal::prepared* state = state_.get();
   if (state == nullptr) return 0;
+  if (const utf8_pattern* folded = utf8_of(state)) {
+    std::size_t found = 0;
+    if (most == 0) return 0;
+    each_utf8(*folded, text, from, [&](utf8_span s) {
+      out[found++] = s.offset;
+      return found < most;
+    });
+    return found;
+  }
   return occurrences_into(*state, text, from, out, most);
+}
+
+std::size_t finder::match_size(std::string_view text, std::size_t at) const noexcept {
+  const internal::prepared* state = state_.get();  // null for the empty pattern
+  if (state == nullptr) return at <= text.size() ? 0 : npos;
+  if (const utf8_pattern* folded = utf8_of(state)) return folded->size_at(text, at);
+  const std::size_t m = pattern_.size();
+  if (at > text.size() || text.size() - at < m) return npos;
+  const unsigned char* t = internal::bytes_of(text) + at;
+  if (state->loose == nullptr) return std::memcmp(t, pattern_.data(), m) == 0 ? m : npos;
+  const auto* lowered = internal::bytes_of(state->lowered);
+  for (std::size_t i = 0; i < m; ++i) {
+    if (internal::lower(t[i], *state->loose) != lowered[i]) return npos;
+  }
+  return m;
 }
 
 matches finder::all(std::string_view text) const noexcept { return {state_, text}; }
@@ -235,6 +295,10 @@ matches::matches(detail::shared_pattern state, std::string_view text) noexcept
   const internal::prepared* ready = state_.get();
   if (ready == nullptr) {
     first_ = 0;
+    return;
+  }
+  if (const utf8_pattern* folded = utf8_of(ready)) {
+    first_ = folded->find(text_).offset;
     return;
   }
   // (As the iterator's next ones, by each_of: a rare byte by memchr.)
@@ -250,6 +314,13 @@ void matches::next(iterator& it) noexcept {
   // where the next search starts.
   if (state == nullptr) {
     it.at_ = at < text.size() ? at + 1 : npos;
+    return;
+  }
+  if (const utf8_pattern* folded = utf8_of(state)) {
+    // (The match's size found again: O(m) a match, as its search was.)
+    const std::size_t size = folded->size_at(text, at);
+    const std::size_t from = at + (size == 0 ? 1 : size);
+    it.at_ = from <= text.size() ? folded->find(text, from).offset : npos;
     return;
   }
   const std::size_t m = state->pattern.size();
@@ -354,6 +425,10 @@ void append_replaced(std::string_view text, std::size_t m, std::string_view repl
 // copy of the bytes between two matches costs.
 void replace_all(std::string_view text, std::string_view pattern, std::string_view replacement,
                  std::string& out, fold f) {
+  if (f == fold::utf8) {
+    replace_all(finder(pattern, f), text, replacement, out);
+    return;
+  }
   if (pattern.empty() || pattern.size() > text.size()) {
     append_replaced(text, pattern.size(), replacement, out, [&](const auto& on) {
       for (std::size_t from = 0;;) {
@@ -387,6 +462,20 @@ std::string replace_all(std::string_view text, std::string_view pattern,
 
 void replace_all(const finder& pattern, std::string_view text, std::string_view replacement,
                  std::string& out) {
+  if (const utf8_pattern* folded = utf8_of(detail::finder_access::state(pattern))) {
+    // The matched bytes, whatever their size; the empty pattern's
+    // replacement before each unit and after the last.
+    out.reserve(out.size() + text.size());
+    std::size_t from = 0;
+    each_utf8(*folded, text, 0, [&](utf8_span s) {
+      out.append(text.substr(from, s.offset - from));
+      out += replacement;
+      from = s.offset + s.size;
+      return true;
+    });
+    out.append(text.substr(from));
+    return;
+  }
   append_replaced(text, pattern.pattern().size(), replacement, out, [&](auto& on) {
     each_of(*detail::finder_access::state(pattern), text, on);  // (the empty one is settled)
   });

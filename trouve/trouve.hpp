@@ -32,7 +32,10 @@
 //   all, however many matches it yields. The searches for sets make one
 //   pass over the text: O(n) (a set has at most 256 bytes); a set of
 //   patterns is searched in one pass too (see patterns). No entry
-//   allocates but the constructors of finder and patterns.
+//   allocates but the constructors of finder and patterns, and the free
+//   functions under fold::utf8, which prepare the pattern's folding for the
+//   call (O(m) memory; where that runs out, std::terminate, as for any
+//   noexcept function: a finder prepares it once).
 // - No read outside the text, the pattern or the set, however they are
 //   aligned.
 // - Bytes are bytes: an embedded NUL or a byte above 0x7F is an ordinary one;
@@ -73,13 +76,14 @@ inline constexpr std::size_t npos = std::string_view::npos;
 //   (A to Z, a to z);
 // - latin1: also the Latin-1 letters 0xC0 to 0xD6 and 0xD8 to 0xDE (capital
 //   A grave to O diaeresis, O slash to thorn) with 0xE0 to 0xF6 and 0xF8 to
-//   0xFE, their small letters.
-// Every other byte matches only itself: the signs times and divide (0xD7,
-// 0xF7), sharp s and y diaeresis (0xDF, 0xFF: Latin-1 has no other case of
-// them), micro and the ordinals (0xB5, 0xAA, 0xBA), and the bytes that
-// differ from a letter in one bit alone (@ and `, [ and {, 0x90 and 0xB0).
-// A folded search gives the answers of the exact search on both texts
-// mapped to lower case so.
+//   0xFE, their small letters;
+// - utf8: Unicode's full case folding of UTF-8 text (below).
+// Under ascii and latin1, every other byte matches only itself: the signs
+// times and divide (0xD7, 0xF7), sharp s and y diaeresis (0xDF, 0xFF:
+// Latin-1 has no other case of them), micro and the ordinals (0xB5, 0xAA,
+// 0xBA), and the bytes that differ from a letter in one bit alone (@ and `,
+// [ and {, 0x90 and 0xB0). A search folded so gives the answers of the
+// exact search on both texts mapped to lower case.
 // latin1 is for Latin-1 text: on UTF-8 it folds the bytes of multi-byte
 // characters (0x80 to 0xFF), which are no letters there, so that a capital
 // "\xC3\x89" (E acute) does not match its small letter and a byte of a CJK
@@ -87,9 +91,34 @@ inline constexpr std::size_t npos = std::string_view::npos;
 // text as well: no byte of a multi-byte character is ASCII.
 //   find("\xE3\xA9\x80", "\xC3\xA9", fold::latin1) == 0  // a false e acute
 //   find("\xE3\xA9\x80", "\xC3\xA9", fold::ascii) == npos
+// utf8 takes text and pattern as UTF-8: a match is a part of the text that
+// begins and ends on boundaries of its characters and whose full case
+// folding (Unicode 15.0's CaseFolding.txt, statuses C and F) equals the
+// pattern's. So e acute matches its capital, "STRASSE" matches "stra\xC3\x9F"
+// "e" (sharp s folds to ss), KELVIN SIGN "\xE2\x84\xAA" matches "k", and final
+// sigma, small sigma and capital sigma match one another. A pattern never
+// matches inside a character ("s" is not found in "\xC3\x9F", nor "e" in
+// "\xC3\xA9"); a byte that is not part of well-formed UTF-8 (a lone
+// continuation byte, an overlong form, a surrogate, a truncated sequence)
+// is a unit of its own that matches only the same byte, each byte of such a
+// sequence apart. No normalisation: e acute as one character and as e with
+// a combining accent are different texts (normalise both first to match
+// either); no locale: Turkish dotless i is no letter of "I", and capital I
+// with a dot matches "i" followed by U+0307 alone. A match's size may differ
+// from the pattern's ("\xEF\xAC\x81" "n", the ligature fi and n, 4 bytes,
+// matches "FIN", 3): finder::match_size gives it, and every entry that takes
+// the matched bytes (replace_all, split, a finder as std::search's searcher)
+// takes exactly those. A `from` inside a character moves to the next
+// boundary, an rfind `pos` inside one to the boundary before it; the empty
+// pattern matches at every boundary, the end included. The sets of patterns
+// and the block states do not take it yet: they throw
+// std::invalid_argument.
+//   find("L'\xC3\x89" "COLE", "\xC3\xA9" "cole", fold::utf8) == 2
+//   find("STRASSE", "stra\xC3\x9F" "e", fold::utf8) == 0
+//   find("\xC3\x9F", "s", fold::utf8) == npos
 // NOLINTBEGIN(readability-identifier-naming): lower case, as the standard's
 // enumerations (std::endian::little)
-enum class fold : unsigned char { none, ascii, latin1 };
+enum class fold : unsigned char { none, ascii, latin1, utf8 };
 // NOLINTEND(readability-identifier-naming)
 
 // The offset of the first occurrence of `pattern` in `text` that begins at
@@ -114,12 +143,14 @@ enum class fold : unsigned char { none, ascii, latin1 };
 // The same two under the folding `f`: the answers of find() and rfind()
 // above on `text` and `pattern` both mapped to lower case by `f` (see fold),
 // at the speed of the exact search and with the same bounds; fold::none is
-// the exact search itself.
+// the exact search itself. Under fold::utf8, the start of the leftmost
+// (rfind: the last) match as fold says, whose size finder::match_size gives.
 //   find("L'\xC9" "COLE est l\xE0", "\xE9" "cole", fold::latin1) == 2
 //   find("L'\xC9" "COLE est l\xE0", "\xE9" "cole", fold::ascii) == npos
 //   rfind("Voir et revoir", "VOIR", fold::ascii) == 10
 // The edges are the exact search's: an empty pattern is found at `from`
-// (rfind: at min(pos, text.size())), a `from` past the end gives npos.
+// (rfind: at min(pos, text.size())), a `from` past the end gives npos;
+// under fold::utf8 each of those moved to a boundary, as fold says.
 [[nodiscard]] TROUVE_INLINE std::size_t find(std::string_view text, std::string_view pattern,
                                              std::size_t from, fold f) noexcept {
   if (f == fold::none) return find(text, pattern, from);
@@ -216,6 +247,15 @@ class TROUVE_API finder {
     return find(text) != npos;
   }
 
+  // The size of the occurrence that begins at `at` in `text` (an offset
+  // that find, rfind or all gave), or npos where none begins there: the
+  // pattern's size, but under fold::utf8 that of the text's own bytes that
+  // match it, which may be more or fewer. O(m).
+  //   const trouve::finder fin("FIN", trouve::fold::utf8);
+  //   fin.find("la \xEF\xAC\x81n") == 3;  fin.match_size("la \xEF\xAC\x81n", 3) == 4
+  //   trouve::finder("k", trouve::fold::utf8).match_size("\xE2\x84\xAA", 0) == 3
+  [[nodiscard]] std::size_t match_size(std::string_view text, std::size_t at) const noexcept;
+
   // The number of non-overlapping occurrences in `text`, the length of
   // all(text) (so text.size() + 1 for the empty pattern), without making
   // the offsets: a pattern of one byte is counted 64 bytes a step.
@@ -238,7 +278,8 @@ class TROUVE_API finder {
 
   // A searcher for std::search over contiguous char iterators (pointers,
   // std::string's and std::string_view's iterators): the first occurrence
-  // in [first, last) as a pair of iterators, or {last, last}.
+  // in [first, last) as a pair of iterators, or {last, last}; the second
+  // is the end of the matched bytes (see match_size).
   template <std::contiguous_iterator It>
   requires std::same_as < std::iter_value_t<It>,
   char > [[nodiscard]] std::pair<It, It> operator()(It first, It last) const noexcept {
@@ -246,7 +287,7 @@ class TROUVE_API finder {
     const std::size_t at = find(text);
     if (at == npos) return {last, last};
     const auto begin = first + static_cast<std::iter_difference_t<It>>(at);
-    return {begin, begin + static_cast<std::iter_difference_t<It>>(pattern().size())};
+    return {begin, begin + static_cast<std::iter_difference_t<It>>(match_size(text, at))};
   }
 
  private:
@@ -632,7 +673,9 @@ class fields {
       if constexpr (by_bytes) {
         return 1;
       } else {
-        return seek_->pattern().size();
+        // (Under fold::utf8, the separator's own bytes, whatever their size.)
+        return seek_->folding() == fold::utf8 ? seek_->match_size(text_, end_)
+                                              : seek_->pattern().size();
       }
     }
     // The end of the field that starts at `from`: the next separator, or
@@ -787,7 +830,8 @@ class TROUVE_API patterns {
   // array of C strings), in its order, copied; searched for under the
   // folding `f`, the winner among matches that begin at one place by
   // `kind`. O(total length * classes) time and memory; throws
-  // std::bad_alloc when memory runs out.
+  // std::bad_alloc when memory runs out, std::invalid_argument under
+  // fold::utf8 (not taken yet).
   template <class List>
   requires requires(const List& l) {
     std::string_view(*std::begin(l));

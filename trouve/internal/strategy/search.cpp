@@ -62,6 +62,7 @@
 #include "trouve/internal/algorithms/short_text.hpp"
 #include "trouve/internal/algorithms/two_way.hpp"
 #include "trouve/internal/strategy/way.hpp"
+#include "trouve/internal/unicode/search.hpp"
 
 namespace trouve::internal {
 
@@ -423,7 +424,14 @@ const loose_table* loose_bits(const plan& p) { return p.fold != nullptr ? p.fold
 
 }  // namespace
 
-prepared::prepared(std::string_view p, fold f) : prepared(p, loose_for(p, f)) {}
+prepared::prepared(std::string_view p, fold f) : prepared(p, loose_for(p, f)) {
+  assert(f != fold::utf8);
+}
+
+prepared::prepared(std::string_view p, utf8_folding)
+    : pattern(p), kind(search_kind::UTF8), utf8(std::make_unique<unicode::folded_pattern>(p)) {}
+
+prepared::~prepared() = default;
 
 prepared::prepared(std::string_view p, const loose_table& t)
     : prepared(p, has_letters(p, t) ? &t : nullptr) {}

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@
 #include "trouve/internal/strategy/way.hpp"
 
 namespace trouve::internal {
+
+namespace unicode {
+class folded_pattern;  // unicode/search.hpp
+}
 
 // What searches did, so that tests can check their bound on the work. One
 // record may follow many searches (a whole iteration): the totals add up
@@ -76,8 +81,10 @@ struct folding {
 // public entries settle it); one byte is memchr's (or, folded, a word loop's
 // on either case of a letter), with nothing to plan; any longer pattern is
 // filtered, with the direct scan (patterns of up to direct_longest bytes,
-// with vectors) or the two-way search behind the filters.
-enum class search_kind : unsigned char { EMPTY, ONE_BYTE, FILTERED };
+// with vectors) or the two-way search behind the filters. Under the UTF-8
+// folding, whatever the pattern, the search of its folding (UTF8: see
+// unicode/search.hpp), which a prepared pattern alone has.
+enum class search_kind : unsigned char { EMPTY, ONE_BYTE, FILTERED, UTF8 };
 
 [[nodiscard]] constexpr search_kind kind_of(std::string_view pattern) noexcept {
   return pattern.empty()       ? search_kind::EMPTY
@@ -96,14 +103,20 @@ struct prepared {
   // (p | t[p]), t[p | t[p]] holding t[p]'s bits (the UTF-8 folding's
   // filter, whose letters' cases differ in other bits than 0x20 too).
   prepared(std::string_view pattern, const loose_table& t);
+  // Any pattern, the empty one included, under fold::utf8: its folding
+  // alone (utf8 below), searched by unicode/search.hpp; the byte searches'
+  // members stay empty.
+  struct utf8_folding {};
+  prepared(std::string_view pattern, utf8_folding);
   prepared(const prepared&) = delete;
   prepared& operator=(const prepared&) = delete;
   prepared(prepared&&) = delete;
   prepared& operator=(prepared&&) = delete;
-  ~prepared() = default;
+  ~prepared();
 
   std::string pattern;
-  search_kind kind;  // kind_of(pattern), never EMPTY
+  search_kind kind;                                     // kind_of(pattern), never EMPTY; or UTF8
+  std::unique_ptr<const unicode::folded_pattern> utf8;  // under fold::utf8 alone
   // The finders and ranges that hold it (trouve.hpp's shared_pattern).
   mutable std::atomic<std::size_t> references{1};
   // Under a folding, where the pattern has a letter: its loose bits, and the

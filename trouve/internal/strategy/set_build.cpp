@@ -75,6 +75,8 @@ double expected_candidates(const bucket_tables& t, bool exact) noexcept {
 
 automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_kind rule)
     : count(n), folding(f), kind(rule) {
+  // (A set's automaton reads bytes; the UTF-8 folding's reads code points.)
+  if (f == fold::utf8) throw std::invalid_argument("trouve::patterns: fold::utf8 is not taken yet");
   const loose_table& loose = loose_of(f);
   // The classes: one for each distinct byte of the patterns (in lower case
   // under the folding, so that both cases of a letter share one), and class

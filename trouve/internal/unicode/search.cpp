@@ -266,6 +266,13 @@ std::size_t folded_pattern::backwards(std::string_view text, std::size_t at, std
   return at;
 }
 
+std::size_t folded_pattern::size_at(std::string_view text, std::size_t at) const noexcept {
+  if (at > text.size() || boundary_from(text, at) != at) return no_offset;
+  std::size_t work = 0;
+  const std::size_t end = forwards(text, at, 0, work);
+  return end == no_offset ? no_offset : end - at;
+}
+
 span folded_pattern::find(std::string_view text, std::size_t from, utf8_trace* record) const {
   if (anchor_ == nullptr) return streamed_find(text, from, record);
   const std::size_t n = text.size();

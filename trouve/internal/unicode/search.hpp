@@ -88,6 +88,11 @@ class folded_pattern {
   [[nodiscard]] span streamed_rfind(std::string_view text, std::size_t pos = no_offset,
                                     utf8_trace* record = nullptr) const;
 
+  // The size of the match that begins at `at` in `text`, or no_offset
+  // where none begins there (`at` past the end, inside a character, or its
+  // units not folding to the pattern's). O(m).
+  [[nodiscard]] std::size_t size_at(std::string_view text, std::size_t at) const noexcept;
+
   // Whether the pattern has an anchor, and its bytes (as its code points
   // spell them folded).
   [[nodiscard]] bool anchored() const noexcept { return anchor_ != nullptr; }

@@ -1,0 +1,223 @@
+// The public entries under fold::utf8: each gives the answers of the oracle
+// that folds every part of the text (testing/utf8_oracle.hpp), and each that
+// takes the matched bytes takes the match's own size, not the pattern's.
+// (The search itself, its tables, its anchor and its bound on the work:
+// internal/unicode/unicode_test.cpp.)
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "trouve/replace.hpp"
+#include "trouve/testing/utf8_oracle.hpp"
+#include "trouve/trouve.hpp"
+
+namespace {
+
+using trouve::fold;
+using trouve::npos;
+
+// The matches that all() gives, by the oracle: each looked for from the
+// end of the one before, after an empty one from the next byte.
+std::vector<trouve::internal::unicode::span> oracle_all(std::string_view text,
+                                                        std::string_view pattern) {
+  std::vector<trouve::internal::unicode::span> all;
+  for (std::size_t from = 0; from <= text.size();) {
+    const auto s = trouve::testing::oracle(text, pattern, from);
+    if (s.offset == trouve::internal::unicode::no_offset) break;
+    all.push_back(s);
+    from = s.offset + (s.size == 0 ? 1 : s.size);
+  }
+  return all;
+}
+
+// Every entry on one text and pattern, against the oracle.
+void expect_as_the_oracle(std::string_view text, std::string_view pattern) {
+  SCOPED_TRACE(::testing::Message() << "text \"" << text << "\", pattern \"" << pattern << '"');
+  const trouve::finder f(pattern, fold::utf8);
+  EXPECT_EQ(f.folding(), fold::utf8);
+  for (std::size_t from = 0; from <= text.size() + 1; ++from) {
+    const auto want = trouve::testing::oracle(text, pattern, from);
+    const std::size_t at = from > text.size() ? npos : want.offset;
+    EXPECT_EQ(trouve::find(text, pattern, from, fold::utf8), at) << "from " << from;
+    EXPECT_EQ(f.find(text, from), at) << "from " << from;
+    // The size of the match at each offset, or npos where none begins.
+    if (from <= text.size()) {
+      EXPECT_EQ(f.match_size(text, from), want.offset == from ? want.size : npos) << "at " << from;
+    }
+    const auto back = trouve::testing::oracle_back(text, pattern, from);
+    EXPECT_EQ(trouve::rfind(text, pattern, from, fold::utf8), back.offset) << "pos " << from;
+    EXPECT_EQ(f.rfind(text, from), back.offset) << "pos " << from;
+  }
+  EXPECT_EQ(trouve::rfind(text, pattern, fold::utf8),
+            trouve::testing::oracle_back(text, pattern, npos).offset);
+  const auto all = oracle_all(text, pattern);
+  EXPECT_EQ(trouve::contains(text, pattern, fold::utf8), !all.empty());
+  EXPECT_EQ(f.contains(text), !all.empty());
+  EXPECT_EQ(f.count(text), all.size());
+  std::vector<std::size_t> offsets;
+  for (const auto& s : all) offsets.push_back(s.offset);
+  std::vector<std::size_t> got;
+  for (const std::size_t at : f.all(text)) got.push_back(at);
+  EXPECT_EQ(got, offsets);
+
+  // The entries that take the matched bytes.
+  std::string replaced;
+  std::vector<std::string_view> fields;
+  std::size_t written = 0;
+  for (const auto& s : all) {
+    replaced.append(text.substr(written, s.offset - written)).append("<>");
+    if (!pattern.empty()) fields.push_back(text.substr(written, s.offset - written));
+    written = s.offset + s.size;
+  }
+  replaced.append(text.substr(written));
+  fields.push_back(pattern.empty() ? text : text.substr(written));
+  EXPECT_EQ(trouve::replace_all(text, pattern, "<>", fold::utf8), replaced);
+  EXPECT_EQ(trouve::replace_all(f, text, "<>"), replaced);
+  std::vector<std::string_view> split;
+  for (const std::string_view field : trouve::split(text, f)) split.push_back(field);
+  EXPECT_EQ(split, fields);
+  EXPECT_EQ(std::search(text.begin(), text.end(), f) - text.begin(),
+            static_cast<std::ptrdiff_t>(all.empty() ? text.size() : all[0].offset));
+  const auto [first, last] = f(text.begin(), text.end());
+  if (all.empty()) {
+    EXPECT_EQ(first, text.end());
+  } else {
+    EXPECT_EQ(first - text.begin(), static_cast<std::ptrdiff_t>(all[0].offset));
+    EXPECT_EQ(last - first, static_cast<std::ptrdiff_t>(all[0].size));
+  }
+}
+
+// Pieces whose foldings cross one another's: cases of one bit and of more,
+// foldings of two and three code points (sharp s, the ligatures), of other
+// lengths in bytes (KELVIN SIGN, ANGSTROM SIGN, capital sharp s), the three
+// sigmas, Cyrillic, and bytes that are no characters.
+const std::vector<std::string> pieces = {
+    "s",
+    "S",
+    "k",
+    "K",
+    "e",
+    "E",
+    "f",
+    "i",
+    "n",
+    "a",
+    " ",
+    "\xC3\xA9",      // e acute
+    "\xC3\x89",      // E acute
+    "\xC3\x9F",      // sharp s
+    "\xE1\xBA\x9E",  // capital sharp s
+    "\xEF\xAC\x81",  // ligature fi
+    "\xEF\xAC\x86",  // ligature st
+    "\xE2\x84\xAA",  // KELVIN SIGN
+    "\xC3\xA5",      // a ring
+    "\xE2\x84\xAB",  // ANGSTROM SIGN
+    "\xCF\x83",      // sigma
+    "\xCF\x82",      // final sigma
+    "\xCE\xA3",      // capital sigma
+    "\xD0\xBA",      // Cyrillic ka
+    "\xD0\x9A",      // Cyrillic capital ka
+    "\xC5\xBF",      // long s
+    "\x80",          // a lone continuation byte
+    "\xC3",          // a lead without its continuation
+    "\xE2\x82",      // a truncated sequence
+    "\xC9",          // a lone lead, not e acute of Latin-1
+    "\xE9",          // a lone byte, Latin-1's e acute
+};
+
+std::string random_text(std::mt19937& random, std::size_t most) {
+  std::string s;
+  const std::size_t count = std::uniform_int_distribution<std::size_t>(0, most)(random);
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  for (std::size_t i = 0; i < count; ++i) s += pieces[pick(random)];
+  return s;
+}
+
+TEST(Utf8, EveryEntryAnswersAsTheOracle) {
+  std::mt19937 random(48);
+  for (int round = 0; round < 600; ++round) {
+    const std::string text = random_text(random, 10);
+    std::string pattern = random_text(random, 3);
+    // Half of the patterns cut from the text, so that most of them occur.
+    if (round % 2 == 0 && !text.empty()) {
+      const std::size_t at = random() % text.size();
+      pattern = text.substr(at, random() % 7);
+    }
+    expect_as_the_oracle(text, pattern);
+  }
+}
+
+TEST(Utf8, TheMeaningAndItsEdges) {
+  struct example {
+    std::string_view text;
+    std::string_view pattern;
+    std::size_t at;
+    std::size_t size;
+  };
+  const example examples[] = {
+      {"L'\xC3\x89"
+       "COLE",
+       "\xC3\xA9"
+       "cole",
+       2, 6},
+      {"STRASSE",
+       "stra\xC3\x9F"
+       "e",
+       0, 7},
+      {"stra\xC3\x9F"
+       "e",
+       "STRASSE", 0, 7},
+      {"la \xEF\xAC\x81n", "FIN", 3, 4},  // the ligature fi and n, four bytes
+      {"FIN", "\xEF\xAC\x81n", 0, 3},
+      {"\xE2\x84\xAA", "k", 0, 3},     // KELVIN SIGN
+      {"\xE1\xBA\x9E", "ss", 0, 3},    // capital sharp s
+      {"\xCF\x82", "\xCE\xA3", 0, 2},  // final sigma and capital sigma
+      {"\xD0\x9A\xD0\x98\xD0\x87\xD0\x92", "\xD0\xBA\xD0\xB8\xD1\x97\xD0\xB2", 0, 8},  // Kyiv
+      {"\xC3\x9F", "s", npos, 0},  // never inside a character
+      {"\xC3\xA9", "e", npos, 0},
+      {"\xE2\x82"
+       "A",
+       "\x82", 1, 1},                      // each byte of a truncated sequence a unit
+      {"\xC9", "\xE9", npos, 0},           // a lone byte matches only itself
+      {"\xC4\xB0", "i\xCC\x87", 0, 2},     // capital I with a dot: i and U+0307
+      {"I", "\xC4\xB1", npos, 0},          // no locale: dotless i is no letter of I
+      {"e\xCC\x81", "\xC3\xA9", npos, 0},  // no normalisation
+  };
+  for (const example& e : examples) {
+    SCOPED_TRACE(::testing::Message() << '"' << e.text << "\" for \"" << e.pattern << '"');
+    const trouve::finder f(e.pattern, fold::utf8);
+    EXPECT_EQ(f.find(e.text), e.at);
+    if (e.at != npos) {
+      EXPECT_EQ(f.match_size(e.text, e.at), e.size);
+    }
+  }
+  // A `from` inside a character moves to the next boundary; an rfind `pos`
+  // inside one to the boundary before it.
+  EXPECT_EQ(trouve::find("\xC3\xA9\xC3\xA9", "\xC3\x89", 1, fold::utf8), 2U);
+  EXPECT_EQ(trouve::rfind("\xC3\xA9\xC3\xA9", "\xC3\x89", 3, fold::utf8), 2U);
+  EXPECT_EQ(trouve::rfind("\xC3\xA9\xC3\xA9", "\xC3\x89", 1, fold::utf8), 0U);
+  // The empty pattern: at every boundary, the end included.
+  const trouve::finder empty("", fold::utf8);
+  EXPECT_EQ(empty.count("a\xC3\xA9\x80"), 4U);  // three units
+  EXPECT_EQ(empty.find("\xC3\xA9", 1), 2U);
+  EXPECT_EQ(trouve::replace_all("a\xC3\xA9", "", "|", fold::utf8), "|a|\xC3\xA9|");
+  // Null views, text and pattern.
+  EXPECT_EQ(trouve::find(std::string_view{}, std::string_view{}, fold::utf8), 0U);
+  EXPECT_EQ(trouve::find(std::string_view{}, "a", fold::utf8), npos);
+  EXPECT_EQ(trouve::rfind(std::string_view{}, std::string_view{}, fold::utf8), 0U);
+  EXPECT_EQ(trouve::finder(std::string_view{}, fold::utf8).count(std::string_view{}), 1U);
+}
+
+TEST(Utf8, SetsAndBlockStatesRefuseIt) {
+  EXPECT_THROW(trouve::patterns({"a", "b"}, fold::utf8), std::invalid_argument);
+  EXPECT_THROW(trouve::block_finder(trouve::finder("a", fold::utf8)), std::invalid_argument);
+  EXPECT_THROW(trouve::block_replacer(trouve::finder("a", fold::utf8), "b"), std::invalid_argument);
+}
+
+}  // namespace
