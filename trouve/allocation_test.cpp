@@ -252,6 +252,64 @@ TEST(Allocations, NoneOnceAFinderIsMade) {
       }
 }
 
+// Under fold::utf8: the anchor's path and the stream's (a pattern whose
+// every code point a folding of two may produce, "ss", has no anchor; runs
+// that the anchor meets every few bytes hand the text over to the stream),
+// the empty pattern, and a pattern of 255 folded code points, the most
+// whose stream keeps its offsets on the stack.
+TEST(Allocations, NoneOnceAUtf8FinderIsMade) {
+  std::string prose = trouve::testing::prose(std::size_t{1} << 16);
+  prose +=
+      "L'\xC3\x89"
+      "COLE, STRASSE";
+  const std::string runs = times("\xC3\xA9", 20000);
+  const std::string longest = times("\xC3\xA9", 255);
+  struct utf8_row {
+    std::string_view text;
+    std::string_view pattern;
+  };
+  const std::string_view ecole =
+      "\xC3\xA9"
+      "cole";
+  const std::string_view strasse =
+      "stra\xC3\x9F"
+      "e";
+  const utf8_row utf8_rows[] = {{prose, ecole}, {prose, strasse},     {prose, "ss"},
+                                {prose, ""},    {runs, "\xC3\x89ss"}, {runs, longest}};
+  for (const utf8_row& r : utf8_rows) {
+    const trouve::finder made(r.pattern, trouve::fold::utf8);
+    const std::string_view text = r.text;
+    std::string replaced;
+    replaced.reserve(4 * text.size() + 16);
+    std::size_t sum = 0;
+    const std::size_t count = allocated_by([&] {
+      sum += made.find(text) + made.rfind(text) + made.find(text, 5) + made.rfind(text, 5);
+      sum += made.count(text) + (made.contains(text) ? 1U : 0U);
+      for (const std::size_t at : made.all(text)) sum += at + made.match_size(text, at);
+      for (const std::string_view field : trouve::split(text, made)) sum += field.size();
+      replaced.clear();
+      trouve::replace_all(made, text, "", replaced);
+      sum += replaced.size();
+    });
+    EXPECT_EQ(count, 0U) << r.pattern.substr(0, 16) << " (sum " << sum << ")";
+    // The block states, which copy the blocks into memory of their own.
+    for (const std::size_t block : {std::size_t{7}, std::size_t{5000}}) {
+      trouve::block_finder search(made);
+      trouve::block_replacer replacer(made, "<>");
+      const std::size_t fed = allocated_by([&] {
+        for (std::size_t at = 0; at < text.size(); at += block) {
+          search.feed(text.substr(at, block), [&](std::size_t offset) { sum += offset; });
+          replacer.feed(text.substr(at, block),
+                        [&](std::string_view piece) { sum += piece.size(); });
+        }
+        search.finish([&](std::size_t offset) { sum += offset; });
+        replacer.finish([&](std::string_view piece) { sum += piece.size(); });
+      });
+      EXPECT_EQ(fed, 0U) << r.pattern.substr(0, 16) << ", blocks of " << block;
+    }
+  }
+}
+
 // A text fed in pieces: the states allocate when they are made, never as
 // they are fed, in blocks shorter and longer than the pattern.
 TEST(Allocations, NoneOnceABlockStateIsMade) {

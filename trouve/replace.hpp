@@ -6,9 +6,11 @@
 // trouve.hpp it adds 1 to 3 %, g++ 12 and clang 14.)
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -136,6 +138,101 @@ inline void replace_all(const patterns& set, std::string_view text, std::string_
 
 namespace trouve {
 
+namespace detail {
+
+// The first boundary of a UTF-8 text's units at or after `at` (fold::utf8).
+[[nodiscard]] TROUVE_API std::size_t utf8_boundary_from(std::string_view text,
+                                                        std::size_t at) noexcept;
+
+// The block states' search under fold::utf8, where a match begins and ends
+// on a boundary of the text's characters, which a block may cut, and has a
+// size of its own. Every block is copied into `pending_`, a chunk at a
+// time, so that its searches run on bytes that begin on a boundary: a
+// match of m folded code points spans at most m units of four bytes, and a
+// pattern of m bytes folds to at most 1.5 m code points (a character of two
+// bytes to three, U+0390), so no match is longer than 6 m bytes; and the
+// units that begin 4 bytes or more before the end of the bytes held are
+// the whole text's. So a search settles the matches that begin before the
+// last 6 m + 4 bytes held, and keeps those bytes, from the boundary after
+// the last match or after the settled ones, for the next. Each byte fed is
+// searched at most (chunk + keep) / chunk times: linear.
+class utf8_block_search {
+ public:
+  explicit utf8_block_search(finder pattern)
+      : pattern_(std::move(pattern)),
+        keep_(6 * pattern_.pattern().size() + 4),
+        chunk_(keep_ > 4096 ? keep_ : 4096) {
+    pending_.reserve(chunk_ + keep_);
+  }
+
+  // The block's matches that are settled, on_match(offset, size) each,
+  // with on_bytes(piece) for the bytes before and between them, in order.
+  template <class OnMatch, class OnBytes>
+  void feed(std::string_view block, OnMatch& on_match, OnBytes& on_bytes) {
+    fed_ += block.size();
+    const std::size_t most = chunk_ + keep_;
+    while (!block.empty()) {
+      const std::size_t take = std::min(block.size(), most - pending_.size());
+      pending_.append(block.substr(0, take));
+      block.remove_prefix(take);
+      if (pending_.size() == most) settle(false, on_match, on_bytes);
+    }
+    if (pending_.size() >= 2 * keep_) settle(false, on_match, on_bytes);
+  }
+
+  // The rest: every match and byte left; then a new text.
+  template <class OnMatch, class OnBytes>
+  void finish(OnMatch& on_match, OnBytes& on_bytes) {
+    settle(true, on_match, on_bytes);
+    fed_ = base_ = resume_ = 0;
+    pending_.clear();
+  }
+
+  [[nodiscard]] std::size_t fed() const noexcept { return fed_; }
+
+ private:
+  template <class OnMatch, class OnBytes>
+  void settle(bool last, OnMatch& on_match, OnBytes& on_bytes) {
+    const std::string_view text = pending_;
+    // The matches that begin before `limit` are the whole text's.
+    const std::size_t limit = last ? text.size() + 1 : text.size() - keep_;
+    std::size_t from = resume_ - base_;
+    std::size_t written = 0;
+    while (from <= text.size()) {
+      const std::size_t at = pattern_.find(text, from);
+      if (at == npos || at >= limit) break;
+      const std::size_t size = pattern_.match_size(text, at);
+      on_bytes(text.substr(written, at - written));
+      on_match(base_ + at, size);
+      written = at + size;
+      from = at + (size == 0 ? 1 : size);
+    }
+    resume_ = base_ + from;
+    if (last) {
+      on_bytes(text.substr(written));
+      return;
+    }
+    // (Both below the last 4 bytes: their units are the whole text's.)
+    const std::size_t cut = utf8_boundary_from(text, from > limit ? from : limit);
+    on_bytes(text.substr(written, cut - written));
+    pending_.erase(0, cut);
+    base_ += cut;
+    // (No match begins from resume_ to the cut: the search passed them, or
+    // they lie inside a character.)
+    if (resume_ < base_) resume_ = base_;
+  }
+
+  finder pattern_;
+  std::size_t keep_;   // the bytes kept after a search: a match's most and 4
+  std::size_t chunk_;  // the fewest bytes a search settles, past those kept
+  std::size_t fed_ = 0;
+  std::size_t base_ = 0;    // pending_'s offset in the whole text, a boundary
+  std::size_t resume_ = 0;  // where the next search starts
+  std::string pending_;
+};
+
+}  // namespace detail
+
 // A text that arrives in pieces: the occurrences of a finder's pattern in
 // the whole text, fed block by block, of any sizes, each reported once by
 // its offset from the start of the whole text, as finder::all would give
@@ -158,16 +255,19 @@ namespace trouve {
 // - it keeps fewer than 4m bytes of the text, never the text, in 7m bytes
 //   of memory allocated when it is made, and allocates nothing after: feed()
 //   and finish() throw only what on_match throws;
-// - it can be moved (with its memory), not copied;
-// - a finder under fold::utf8 is not taken yet: std::invalid_argument.
+// - it can be moved (with its memory), not copied.
+// Under fold::utf8, where blocks may cut characters and a match has a size
+// of its own, each block is copied, 4 KiB or more at a time, into memory of
+// some 4 KiB + 12m allocated when it is made, and an occurrence is reported
+// by the feed that brings the text to offset + 4 KiB + 12m + 8 bytes at the
+// latest, else by finish().
 class block_finder {
  public:
   explicit block_finder(finder pattern)
       : pattern_(std::move(pattern)), m_(pattern_.pattern().size()) {
-    // (Its blocks are cut at any byte, where a match under fold::utf8 ends
-    // on a character's boundary and has a size of its own.)
     if (pattern_.folding() == fold::utf8) {
-      throw std::invalid_argument("trouve::block_finder: fold::utf8 is not taken yet");
+      utf8_.emplace(pattern_);
+      return;
     }
     pending_.reserve(4 * m_);
     joint_.reserve(3 * m_);
@@ -180,6 +280,12 @@ class block_finder {
 
   template <class OnMatch>
   void feed(std::string_view block, OnMatch&& on_match) {
+    if (utf8_) {
+      auto at = [&](std::size_t offset, std::size_t) { on_match(offset); };
+      auto none = [](std::string_view) {};
+      utf8_->feed(block, at, none);
+      return;
+    }
     const std::size_t start = fed_;  // the block's offset in the whole text
     fed_ += block.size();
     if (m_ == 0) {
@@ -208,6 +314,12 @@ class block_finder {
 
   template <class OnMatch>
   void finish(OnMatch&& on_match) {
+    if (utf8_) {
+      auto at = [&](std::size_t offset, std::size_t) { on_match(offset); };
+      auto none = [](std::string_view) {};
+      utf8_->finish(at, none);
+      return;
+    }
     if (m_ == 0) {
       on_match(fed_);
     } else if (pending_.size() >= m_) {
@@ -217,7 +329,7 @@ class block_finder {
   }
 
   // How many bytes of the text were fed (since the last finish()).
-  [[nodiscard]] std::size_t fed() const noexcept { return fed_; }
+  [[nodiscard]] std::size_t fed() const noexcept { return utf8_ ? utf8_->fed() : fed_; }
 
  private:
   friend class block_replacer;
@@ -271,6 +383,7 @@ class block_finder {
   std::size_t settled_ = 0;  // every position before it is settled
   std::string pending_;      // the bytes from settled_ on
   std::string joint_;        // pending_ and a block's first m - 1 bytes
+  std::optional<detail::utf8_block_search> utf8_;  // under fold::utf8, its search instead
 };
 
 namespace detail {
@@ -356,6 +469,11 @@ class block_replacer : private detail::block_writer {
 
   template <class Sink>
   void feed(std::string_view block, Sink&& sink) {
+    if (search_.utf8_) {
+      utf8_pieces<Sink> pieces{sink, replacement_};
+      search_.utf8_->feed(block, pieces, pieces);
+      return;
+    }
     // The bytes not written yet are those held and the block's.
     hold(search_.settles(block.size()), search_.pending_, search_.settled_);
     const std::size_t start = search_.fed();
@@ -365,6 +483,11 @@ class block_replacer : private detail::block_writer {
 
   template <class Sink>
   void finish(Sink&& sink) {
+    if (search_.utf8_) {
+      utf8_pieces<Sink> pieces{sink, replacement_};
+      search_.utf8_->finish(pieces, pieces);
+      return;
+    }
     hold(true, search_.pending_, search_.settled_);
     const std::size_t end = search_.fed();
     search_.finish([&](std::size_t at) { replace(at, {}, end, sink); });
@@ -382,6 +505,18 @@ class block_replacer : private detail::block_writer {
     sink(std::string_view(replacement_));
     written_to(at + search_.m_);
   }
+
+  // Under fold::utf8: the replacement for each match, the bytes between
+  // them as they are.
+  template <class Sink>
+  struct utf8_pieces {
+    Sink& sink;
+    const std::string& replacement;
+    void operator()(std::size_t, std::size_t) { sink(std::string_view(replacement)); }
+    void operator()(std::string_view piece) {
+      if (!piece.empty()) sink(piece);
+    }
+  };
 
   friend struct detail::block_probe;
 

@@ -373,6 +373,10 @@ void matches::next(iterator& it) noexcept {
   }
 }
 
+std::size_t detail::utf8_boundary_from(std::string_view text, std::size_t at) noexcept {
+  return internal::unicode::boundary_from(text, at);
+}
+
 struct detail::finder_access {
   static std::size_t find(const finder& f, std::string_view text, std::size_t from) noexcept {
     return f.find_from(text, from);

@@ -111,8 +111,7 @@ inline constexpr std::size_t npos = std::string_view::npos;
 // takes exactly those. A `from` inside a character moves to the next
 // boundary, an rfind `pos` inside one to the boundary before it; the empty
 // pattern matches at every boundary, the end included. The sets of patterns
-// and the block states do not take it yet: they throw
-// std::invalid_argument.
+// do not take it yet: they throw std::invalid_argument.
 //   find("L'\xC3\x89" "COLE", "\xC3\xA9" "cole", fold::utf8) == 2
 //   find("STRASSE", "stra\xC3\x9F" "e", fold::utf8) == 0
 //   find("\xC3\x9F", "s", fold::utf8) == npos

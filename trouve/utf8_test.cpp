@@ -214,10 +214,55 @@ TEST(Utf8, TheMeaningAndItsEdges) {
   EXPECT_EQ(trouve::finder(std::string_view{}, fold::utf8).count(std::string_view{}), 1U);
 }
 
-TEST(Utf8, SetsAndBlockStatesRefuseIt) {
+// The block states: the matches of the whole text and replace_all's
+// string, whatever the blocks, those that cut a character included; on
+// texts past the bytes that one search of the states settles (4 KiB), so
+// that their matches and characters straddle what the states keep.
+TEST(Utf8, TheBlockStatesAnswerAsTheWholeText) {
+  std::mt19937 random(4848);
+  // Matches of three times the pattern's bytes (KELVIN SIGN for k), across
+  // what a search settles and past it.
+  std::string kelvins;
+  for (int i = 0; i < 700; ++i) kelvins += (i % 7 == 0 ? "k" : "\xE2\x84\xAA");
+  for (int round = 0; round < 300; ++round) {
+    std::string text = random_text(random, round % 3 == 0 ? 4000 : 12);
+    std::string pattern = round % 2 == 0 && !text.empty()
+                              ? text.substr(random() % text.size(), random() % 9)
+                              : random_text(random, 3);
+    if (round % 5 == 1) {
+      text = std::string(random() % 4200, 'a') + kelvins;
+      pattern = std::string(1 + random() % 12, 'k');
+    }
+    SCOPED_TRACE(::testing::Message() << "round " << round << ", pattern \"" << pattern << '"');
+    const trouve::finder f(pattern, fold::utf8);
+    std::vector<std::size_t> whole;
+    for (const std::size_t at : f.all(text)) whole.push_back(at);
+    const std::string replaced = trouve::replace_all(f, text, "<>");
+    trouve::block_finder search(f);
+    trouve::block_replacer replacer(f, "<>");
+    // Twice each: a state serves text after text.
+    for (const std::size_t most : {std::size_t{1}, std::size_t{3}, std::size_t{700}}) {
+      std::vector<std::size_t> found;
+      std::string out;
+      const auto on_match = [&](std::size_t at) { found.push_back(at); };
+      const auto into = [&](std::string_view piece) { out += piece; };
+      for (std::size_t at = 0; at < text.size();) {
+        const std::size_t size = std::min(text.size() - at, 1 + random() % most);
+        search.feed(std::string_view(text).substr(at, size), on_match);
+        replacer.feed(std::string_view(text).substr(at, size), into);
+        at += size;
+      }
+      EXPECT_EQ(search.fed(), text.size());
+      search.finish(on_match);
+      replacer.finish(into);
+      EXPECT_EQ(found, whole) << "blocks of up to " << most;
+      EXPECT_EQ(out, replaced) << "blocks of up to " << most;
+    }
+  }
+}
+
+TEST(Utf8, SetsOfPatternsRefuseIt) {
   EXPECT_THROW(trouve::patterns({"a", "b"}, fold::utf8), std::invalid_argument);
-  EXPECT_THROW(trouve::block_finder(trouve::finder("a", fold::utf8)), std::invalid_argument);
-  EXPECT_THROW(trouve::block_replacer(trouve::finder("a", fold::utf8), "b"), std::invalid_argument);
 }
 
 }  // namespace
