@@ -203,6 +203,51 @@ int main() {
       folded_agree(text, "", f);
     }
   }
+  // UTF-8 folded fully: an accented capital, sharp s against SS, the
+  // ligature fi against FI (a match longer than its pattern), Cyrillic, a
+  // long text, a block state, and the null views.
+  {
+    const trouve::fold utf8 = trouve::fold::utf8;
+    std::string sign;
+    while (sign.size() < 70000)
+      sign +=
+          "L'\xC3\x89"
+          "COLE de la STRASSE, \xEF\xAC\x81n \xD0\x9A\xD0\x98\xD0\x87\xD0\x92. ";
+    const std::size_t line = sign.find('.') + 2;  // one sign's bytes
+    const trouve::finder ecole(
+        "\xC3\xA9"
+        "cole",
+        utf8);
+    const trouve::finder strasse(
+        "stra\xC3\x9F"
+        "e",
+        utf8);
+    const trouve::finder fin("FIN", utf8);
+    const trouve::finder kyiv("\xD0\xBA\xD0\xB8\xD1\x97\xD0\xB2", utf8);
+    check(ecole.find(sign) == 2 && ecole.match_size(sign, 2) == 6, "fold::utf8 find", "ecole");
+    check(strasse.find(sign) == 15 && strasse.match_size(sign, 15) == 7, "fold::utf8 find",
+          "strasse");
+    check(fin.find(sign) == 24 && fin.match_size(sign, 24) == 4, "fold::utf8 find", "fin");
+    check(kyiv.rfind(sign) == sign.size() - 10 && kyiv.match_size(sign, sign.size() - 10) == 8,
+          "fold::utf8 rfind", "kyiv");
+    const std::size_t signs = sign.size() / line;
+    check(ecole.count(sign) == signs && fin.count(sign) == signs, "fold::utf8 count", "ecole");
+    check(trouve::find(sign, "s", 14, utf8) == 15, "fold::utf8 free find", "s");
+    check(trouve::replace_all(fin, sign.substr(0, line), "FIN") ==
+              "L'\xC3\x89"
+              "COLE de la STRASSE, FIN \xD0\x9A\xD0\x98\xD0\x87\xD0\x92. ",
+          "fold::utf8 replace_all", "fin");
+    std::size_t fed = 0;
+    trouve::block_finder blocks(kyiv);
+    for (std::size_t at = 0; at < sign.size(); at += 5) {
+      blocks.feed(std::string_view(sign).substr(at, 5), [&](std::size_t) { ++fed; });
+    }
+    blocks.finish([&](std::size_t) { ++fed; });
+    check(fed == signs, "fold::utf8 block_finder", "kyiv");
+    check(trouve::find(std::string_view{}, std::string_view{}, utf8) == 0 &&
+              trouve::finder(std::string_view{}, utf8).count("\xC3\xA9") == 2,
+          "fold::utf8 null views", "");
+  }
   // Several patterns: a few (the buckets), one, two dozen of one prefix
   // (sixteen buckets), and a hundred (the automaton), in capitals under a
   // folding, against a loop of find over each pattern (the leftmost, the
