@@ -132,6 +132,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(trouve::replace_all(f, view, "|") == replaced,
                "replace_all differs from the search's matches");
   }
+  // A set of the pattern and the first piece of the text, under both
+  // rules: the leftmost of their finders' matches, the first of the list
+  // or the longer part of the text where both begin at one place.
+  if (view.size() <= 4096) {
+    const std::string other = text.substr(0, std::min<std::size_t>(text.size(), 1 + position % 5));
+    const trouve::finder g(other, trouve::fold::utf8);
+    for (const auto kind :
+         {trouve::match_kind::leftmost_first, trouve::match_kind::leftmost_longest}) {
+      const trouve::patterns set({std::string_view(pattern), std::string_view(other)},
+                                 trouve::fold::utf8, kind);
+      const std::size_t a = f.find(view, from);
+      const std::size_t b = g.find(view, from);
+      trouve::pattern_match want;
+      if (a != trouve::npos && (b == trouve::npos || a <= b)) want = {0, a, f.match_size(view, a)};
+      if (b != trouve::npos && (a == trouve::npos || b < a ||
+                                (b == a && kind == trouve::match_kind::leftmost_longest &&
+                                 g.match_size(view, b) > want.size))) {
+        want = {1, b, g.match_size(view, b)};
+      }
+      FUZZ_CHECK(set.find(view, from) == want, "a set differs from its finders");
+    }
+  }
   if (view.size() <= 64 && pattern.size() <= 16) {
     FUZZ_CHECK(streamed == oracle(view, pattern, from), "the stream and the oracle differ");
     FUZZ_CHECK(last == oracle_back(view, pattern, from),

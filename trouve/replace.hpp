@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "trouve/trouve.hpp"
@@ -155,18 +156,19 @@ namespace detail {
 // the whole text's. So a search settles the matches that begin before the
 // last 6 m + 4 bytes held, and keeps those bytes, from the boundary after
 // the last match or after the settled ones, for the next. Each byte fed is
-// searched at most (chunk + keep) / chunk times: linear.
+// searched at most (chunk + keep) / chunk times: linear. `Searcher` is a
+// finder or a set of patterns, m its longest pattern.
+template <class Searcher>
 class utf8_block_search {
  public:
-  explicit utf8_block_search(finder pattern)
-      : pattern_(std::move(pattern)),
-        keep_(6 * pattern_.pattern().size() + 4),
-        chunk_(keep_ > 4096 ? keep_ : 4096) {
+  utf8_block_search(Searcher searcher, std::size_t m)
+      : searcher_(std::move(searcher)), keep_(6 * m + 4), chunk_(keep_ > 4096 ? keep_ : 4096) {
     pending_.reserve(chunk_ + keep_);
   }
 
-  // The block's matches that are settled, on_match(offset, size) each,
-  // with on_bytes(piece) for the bytes before and between them, in order.
+  // The block's matches that are settled, on_match(pattern_match) each
+  // (offsets in the whole text), with on_bytes(piece) for the bytes before
+  // and between them, in order.
   template <class OnMatch, class OnBytes>
   void feed(std::string_view block, OnMatch& on_match, OnBytes& on_bytes) {
     fed_ += block.size();
@@ -199,13 +201,12 @@ class utf8_block_search {
     std::size_t from = resume_ - base_;
     std::size_t written = 0;
     while (from <= text.size()) {
-      const std::size_t at = pattern_.find(text, from);
-      if (at == npos || at >= limit) break;
-      const std::size_t size = pattern_.match_size(text, at);
-      on_bytes(text.substr(written, at - written));
-      on_match(base_ + at, size);
-      written = at + size;
-      from = at + (size == 0 ? 1 : size);
+      const pattern_match m = next_match(text, from);
+      if (!m || m.offset >= limit) break;
+      on_bytes(text.substr(written, m.offset - written));
+      on_match(pattern_match{m.pattern, base_ + m.offset, m.size});
+      written = m.offset + m.size;
+      from = m.offset + (m.size == 0 ? 1 : m.size);
     }
     resume_ = base_ + from;
     if (last) {
@@ -222,7 +223,16 @@ class utf8_block_search {
     if (resume_ < base_) resume_ = base_;
   }
 
-  finder pattern_;
+  [[nodiscard]] pattern_match next_match(std::string_view text, std::size_t from) const {
+    if constexpr (std::is_same_v<Searcher, finder>) {
+      const std::size_t at = searcher_.find(text, from);
+      return at == npos ? pattern_match{} : pattern_match{0, at, searcher_.match_size(text, at)};
+    } else {
+      return searcher_.find(text, from);
+    }
+  }
+
+  Searcher searcher_;
   std::size_t keep_;   // the bytes kept after a search: a match's most and 4
   std::size_t chunk_;  // the fewest bytes a search settles, past those kept
   std::size_t fed_ = 0;
@@ -266,7 +276,7 @@ class block_finder {
   explicit block_finder(finder pattern)
       : pattern_(std::move(pattern)), m_(pattern_.pattern().size()) {
     if (pattern_.folding() == fold::utf8) {
-      utf8_.emplace(pattern_);
+      utf8_.emplace(pattern_, m_);
       return;
     }
     pending_.reserve(4 * m_);
@@ -281,7 +291,7 @@ class block_finder {
   template <class OnMatch>
   void feed(std::string_view block, OnMatch&& on_match) {
     if (utf8_) {
-      auto at = [&](std::size_t offset, std::size_t) { on_match(offset); };
+      auto at = [&](pattern_match m) { on_match(m.offset); };
       auto none = [](std::string_view) {};
       utf8_->feed(block, at, none);
       return;
@@ -315,7 +325,7 @@ class block_finder {
   template <class OnMatch>
   void finish(OnMatch&& on_match) {
     if (utf8_) {
-      auto at = [&](std::size_t offset, std::size_t) { on_match(offset); };
+      auto at = [&](pattern_match m) { on_match(m.offset); };
       auto none = [](std::string_view) {};
       utf8_->finish(at, none);
       return;
@@ -383,7 +393,7 @@ class block_finder {
   std::size_t settled_ = 0;  // every position before it is settled
   std::string pending_;      // the bytes from settled_ on
   std::string joint_;        // pending_ and a block's first m - 1 bytes
-  std::optional<detail::utf8_block_search> utf8_;  // under fold::utf8, its search instead
+  std::optional<detail::utf8_block_search<finder>> utf8_;  // under fold::utf8, the search
 };
 
 namespace detail {
@@ -512,7 +522,7 @@ class block_replacer : private detail::block_writer {
   struct utf8_pieces {
     Sink& sink;
     const std::string& replacement;
-    void operator()(std::size_t, std::size_t) { sink(std::string_view(replacement)); }
+    void operator()(pattern_match) { sink(std::string_view(replacement)); }
     void operator()(std::string_view piece) {
       if (!piece.empty()) sink(piece);
     }
@@ -539,6 +549,10 @@ class block_replacer : private detail::block_writer {
 class block_pattern_finder {
  public:
   explicit block_pattern_finder(patterns set) : set_(std::move(set)), l_(set_.longest()) {
+    if (set_.folding() == fold::utf8) {
+      utf8_.emplace(set_, l_);
+      return;
+    }
     pending_.reserve(4 * l_);
     joint_.reserve(3 * l_);
   }
@@ -550,6 +564,11 @@ class block_pattern_finder {
 
   template <class OnMatch>
   void feed(std::string_view block, OnMatch&& on_match) {
+    if (utf8_) {
+      auto none = [](std::string_view) {};
+      utf8_->feed(block, on_match, none);
+      return;
+    }
     const std::size_t start = fed_;  // the block's offset in the whole text
     fed_ += block.size();
     if (l_ == 0) {  // empty patterns alone: one match at every offset
@@ -583,6 +602,11 @@ class block_pattern_finder {
 
   template <class OnMatch>
   void finish(OnMatch&& on_match) {
+    if (utf8_) {
+      auto none = [](std::string_view) {};
+      utf8_->finish(on_match, none);
+      return;
+    }
     if (l_ == 0) {
       if (set_.size() != 0) on_match(pattern_match{empty(), fed_, 0});
     } else {
@@ -592,7 +616,7 @@ class block_pattern_finder {
   }
 
   // How many bytes of the text were fed (since the last finish()).
-  [[nodiscard]] std::size_t fed() const noexcept { return fed_; }
+  [[nodiscard]] std::size_t fed() const noexcept { return utf8_ ? utf8_->fed() : fed_; }
 
  private:
   friend class block_pattern_replacer;
@@ -632,6 +656,7 @@ class block_pattern_finder {
   std::size_t settled_ = 0;  // the offset of pending_'s first byte
   std::string pending_;      // the bytes from settled_ on
   std::string joint_;        // pending_ and a block's first l - 1 bytes
+  std::optional<detail::utf8_block_search<patterns>> utf8_;  // under fold::utf8, the search
 };
 
 // The same text replaced as it arrives, for a set of patterns: every match
@@ -675,6 +700,11 @@ class block_pattern_replacer : private detail::block_writer {
 
   template <class Sink>
   void feed(std::string_view block, Sink&& sink) {
+    if (search_.utf8_) {
+      utf8_pieces<Sink> pieces{sink, *this};
+      search_.utf8_->feed(block, pieces, pieces);
+      return;
+    }
     // The bytes not written yet are those held and the block's.
     hold(search_.settles(block.size()), search_.pending_, search_.settled_);
     const std::size_t start = search_.fed();
@@ -684,6 +714,11 @@ class block_pattern_replacer : private detail::block_writer {
 
   template <class Sink>
   void finish(Sink&& sink) {
+    if (search_.utf8_) {
+      utf8_pieces<Sink> pieces{sink, *this};
+      search_.utf8_->finish(pieces, pieces);
+      return;
+    }
     hold(true, search_.pending_, search_.settled_);
     const std::size_t end = search_.fed();
     search_.finish([&](pattern_match m) { replace(m, {}, end, sink); });
@@ -725,6 +760,18 @@ class block_pattern_replacer : private detail::block_writer {
     sink(replacement(m.pattern));
     written_to(m.offset + m.size);
   }
+
+  // Under fold::utf8: each match's pattern's replacement, the bytes
+  // between them as they are.
+  template <class Sink>
+  struct utf8_pieces {
+    Sink& sink;
+    const block_pattern_replacer& replacer;
+    void operator()(pattern_match m) { sink(replacer.replacement(m.pattern)); }
+    void operator()(std::string_view piece) {
+      if (!piece.empty()) sink(piece);
+    }
+  };
 
   friend struct detail::block_probe;
 

@@ -110,8 +110,8 @@ inline constexpr std::size_t npos = std::string_view::npos;
 // the matched bytes (replace_all, split, a finder as std::search's searcher)
 // takes exactly those. A `from` inside a character moves to the next
 // boundary, an rfind `pos` inside one to the boundary before it; the empty
-// pattern matches at every boundary, the end included. The sets of patterns
-// do not take it yet: they throw std::invalid_argument.
+// pattern matches at every boundary, the end included. A set of patterns
+// under it is searched pattern by pattern (see patterns).
 //   find("L'\xC3\x89" "COLE", "\xC3\xA9" "cole", fold::utf8) == 2
 //   find("STRASSE", "stra\xC3\x9F" "e", fold::utf8) == 0
 //   find("\xC3\x9F", "s", fold::utf8) == npos
@@ -819,6 +819,14 @@ class pattern_matches;
 // each of 4 * (c + 7) bytes, c the distinct bytes of the patterns plus one,
 // and at most as much again (the states with an output begin at a power of
 // two).
+// Under fold::utf8 (see fold) a set has no automaton: each pattern's
+// folding is searched by a finder's search under it, a window of the text
+// at a time, the leftmost match of them kept, so a search is O(k (n + l))
+// for k patterns, about k finders' work; under leftmost_longest the longest
+// part of the text wins, the first of the list among equal ones, and a
+// repeated pattern is one whose folding repeats another's. A search keeps
+// the patterns' places on the stack for up to 64 patterns, and allocates
+// them (O(k)) for more.
 class TROUVE_API patterns {
  public:
   // No patterns: nothing is found.
@@ -829,8 +837,7 @@ class TROUVE_API patterns {
   // array of C strings), in its order, copied; searched for under the
   // folding `f`, the winner among matches that begin at one place by
   // `kind`. O(total length * classes) time and memory; throws
-  // std::bad_alloc when memory runs out, std::invalid_argument under
-  // fold::utf8 (not taken yet).
+  // std::bad_alloc when memory runs out.
   template <class List>
   requires requires(const List& l) {
     std::string_view(*std::begin(l));

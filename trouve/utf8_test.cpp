@@ -261,8 +261,163 @@ TEST(Utf8, TheBlockStatesAnswerAsTheWholeText) {
   }
 }
 
-TEST(Utf8, SetsOfPatternsRefuseIt) {
-  EXPECT_THROW(trouve::patterns({"a", "b"}, fold::utf8), std::invalid_argument);
+// What the oracle finds at each boundary of a text: the size of each
+// pattern's match that begins there, or npos.
+struct boundary_matches {
+  std::vector<std::size_t> at;
+  std::vector<std::vector<std::size_t>> sizes;
+};
+
+boundary_matches matches_at(std::string_view text, const std::vector<std::string>& list) {
+  boundary_matches t{trouve::testing::boundaries(text), {}};
+  std::vector<std::u32string> folded;
+  for (const std::string& p : list) folded.push_back(trouve::testing::folded(p));
+  for (std::size_t i = 0; i < t.at.size(); ++i) {
+    std::vector<std::size_t>& row = t.sizes.emplace_back(list.size(), npos);
+    std::u32string part;  // the folding of the units from at[i] to at[j]
+    for (std::size_t j = i;; ++j) {
+      for (std::size_t p = 0; p < list.size(); ++p) {
+        if (row[p] == npos && part == folded[p]) row[p] = t.at[j] - t.at[i];
+      }
+      if (j + 1 == t.at.size()) break;
+      part += trouve::testing::folded(text.substr(t.at[j], t.at[j + 1] - t.at[j]));
+    }
+  }
+  return t;
+}
+
+// A set's leftmost match by the oracle: the first boundary at or after
+// `from` where a pattern's folding is a part of the text, and there the
+// first of the list (leftmost_first) or the longest part of the text, the
+// first of the list among equal ones (leftmost_longest).
+trouve::pattern_match set_oracle(const boundary_matches& t, trouve::match_kind kind,
+                                 std::size_t from) {
+  for (std::size_t i = 0; i < t.at.size(); ++i) {
+    if (t.at[i] < from) continue;
+    trouve::pattern_match best;
+    for (std::size_t p = 0; p < t.sizes[i].size(); ++p) {
+      const std::size_t size = t.sizes[i][p];
+      if (size == npos) continue;
+      if (!best || (kind == trouve::match_kind::leftmost_longest && size > best.size)) {
+        best = {p, t.at[i], size};
+      }
+    }
+    if (best) return best;
+  }
+  return {};
+}
+
+// Every entry of a set, its iterator and its block states included, on
+// random sets of the pieces above, both rules, the empty pattern and
+// repeated ones among them; and sets past the 64 whose search keeps its
+// places on the stack.
+TEST(Utf8, SetsAnswerAsTheOracle) {
+  std::mt19937 random(4849);
+  for (int round = 0; round < 400; ++round) {
+    const std::string text = random_text(random, round % 4 == 0 ? 150 : 12);
+    std::vector<std::string> list(1 + random() % (round % 10 == 0 ? 70 : 4));
+    for (std::string& p : list) {
+      p = random() % 2 == 0 && !text.empty() ? text.substr(random() % text.size(), random() % 7)
+                                             : random_text(random, 3);
+    }
+    const boundary_matches table = matches_at(text, list);
+    for (const auto kind :
+         {trouve::match_kind::leftmost_first, trouve::match_kind::leftmost_longest}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "round " << round << ", rule " << static_cast<int>(kind));
+      const trouve::patterns set(list, fold::utf8, kind);
+      EXPECT_EQ(set.folding(), fold::utf8);
+      std::vector<trouve::pattern_match> chain;
+      for (std::size_t from = 0; from <= text.size();) {
+        const trouve::pattern_match m = set_oracle(table, kind, from);
+        if (!m) break;
+        chain.push_back(m);
+        from = m.offset + (m.size == 0 ? 1 : m.size);
+      }
+      if (text.size() < 100) {
+        for (std::size_t from = 0; from <= text.size(); ++from) {
+          EXPECT_EQ(set.find(text, from), set_oracle(table, kind, from)) << "from " << from;
+        }
+      }
+      EXPECT_EQ(set.contains(text), !chain.empty());
+      EXPECT_EQ(set.count(text), chain.size());
+      std::vector<trouve::pattern_match> all;
+      for (const trouve::pattern_match m : set.all(text)) all.push_back(m);
+      EXPECT_EQ(all, chain);
+      // Each pattern's matches reported under the first whose folding it repeats.
+      for (const trouve::pattern_match& m : chain) {
+        EXPECT_EQ(set.first_equal(m.pattern), m.pattern);
+      }
+      std::vector<std::string> replacements;
+      for (std::size_t i = 0; i < list.size(); ++i)
+        replacements.push_back("<" + std::to_string(i) + ">");
+      std::string replaced;
+      std::size_t written = 0;
+      for (const trouve::pattern_match& m : chain) {
+        replaced.append(text.substr(written, m.offset - written)).append(replacements[m.pattern]);
+        written = m.offset + m.size;
+      }
+      replaced.append(text.substr(written));
+      EXPECT_EQ(trouve::replace_all(set, text, replacements), replaced);
+      // In blocks, of one byte and of a few hundred.
+      trouve::block_pattern_finder search(set);
+      trouve::block_pattern_replacer replacer(set, replacements);
+      for (const std::size_t most : {std::size_t{1}, std::size_t{300}}) {
+        std::vector<trouve::pattern_match> found;
+        std::string out;
+        const auto on_match = [&](trouve::pattern_match m) { found.push_back(m); };
+        const auto into = [&](std::string_view piece) { out += piece; };
+        for (std::size_t at = 0; at < text.size();) {
+          const std::size_t size = std::min(text.size() - at, 1 + random() % most);
+          search.feed(std::string_view(text).substr(at, size), on_match);
+          replacer.feed(std::string_view(text).substr(at, size), into);
+          at += size;
+        }
+        search.finish(on_match);
+        replacer.finish(into);
+        EXPECT_EQ(found, chain) << "blocks of up to " << most;
+        EXPECT_EQ(out, replaced) << "blocks of up to " << most;
+      }
+    }
+  }
+}
+
+// The iterator looks ahead a window at a time (some KiB): the matches it
+// cuts, three times the bytes of their patterns, are the next window's.
+TEST(Utf8, TheIteratorsWindowsKeepWhatTheyCut) {
+  // Matches of 10 bytes for patterns of 4, some 4 KiB apart, so that the
+  // window after a match (4 KiB and a reach) ends inside the next one.
+  const std::size_t matches = 20;
+  for (const int gap : {4088, 4093, 4096, 4100}) {
+    std::string text;
+    for (std::size_t i = 0; i < matches; ++i) {
+      text +=
+          std::string(static_cast<std::size_t>(gap), 'b') + "a\xE2\x84\xAA\xE2\x84\xAA\xE2\x84\xAA";
+    }
+    for (const auto kind :
+         {trouve::match_kind::leftmost_first, trouve::match_kind::leftmost_longest}) {
+      const trouve::patterns set({"AKKK", "zzzz"}, fold::utf8, kind);
+      std::size_t all = 0;
+      for (const trouve::pattern_match m : set.all(text)) all += m.size == 10 ? 1 : 0;
+      EXPECT_EQ(all, matches) << "gap " << gap;
+      EXPECT_EQ(set.count(text), matches) << "gap " << gap;
+    }
+  }
+}
+
+// Under leftmost_longest the longest part of the text wins, not the
+// pattern of most bytes: "ss" (2 bytes) over sharp s's "\xC3\x9F" (2) at a
+// capital sharp s (3 bytes) is a tie that the first of the list wins; over
+// "s" the part of two units beats that of one.
+TEST(Utf8, TheLongestPartOfTheTextWins) {
+  const trouve::patterns set({"s", "\xC3\x9F", "ss"}, fold::utf8,
+                             trouve::match_kind::leftmost_longest);
+  EXPECT_EQ(set.find("\xE1\xBA\x9E"), (trouve::pattern_match{1, 0, 3}));
+  EXPECT_EQ(set.find("SS"), (trouve::pattern_match{1, 0, 2}));
+  const trouve::patterns first({"s", "\xC3\x9F"}, fold::utf8);
+  EXPECT_EQ(first.find("SS"), (trouve::pattern_match{0, 0, 1}));
+  EXPECT_EQ(first.first_equal(1), 1U);
+  EXPECT_EQ(trouve::patterns({"\xC3\x9F", "SS"}, fold::utf8).first_equal(1), 0U);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "trouve/internal/strategy/set_passes.hpp"
+#include "trouve/internal/strategy/set_utf8.hpp"
 
 namespace trouve::internal {
 
@@ -68,6 +69,11 @@ void each_match(const automaton& a, std::string_view text, std::size_t from, pat
   if (method == pattern_method::SUBSTRING && a.single == nullptr)
     method = pattern_method::AUTOMATON;
   if (record != nullptr) record->ways |= 1U << static_cast<unsigned>(w);
+  if (method == pattern_method::UTF8 || a.method == pattern_method::UTF8) {
+    next = {npos, 0};
+    several::utf8_each(a, text, from, found, record);
+    return;
+  }
   if (method == pattern_method::SUBSTRING) {
     if (record != nullptr) record->methods |= 1U << static_cast<unsigned>(method);
     // (A finder's search an occurrence: the sets of one pattern are the
@@ -104,7 +110,7 @@ void find_each(const automaton& a, std::string_view text, std::size_t from, patt
 bool occurs(const automaton& a, std::string_view text, std::size_t from, pattern_method method,
             way w, pattern_trace* record) noexcept {
   if (method == pattern_method::SUBSTRING || method == pattern_method::PAIR ||
-      (method == pattern_method::BUCKETS && a.empty == none)) {
+      a.method == pattern_method::UTF8 || (method == pattern_method::BUCKETS && a.empty == none)) {
     return static_cast<bool>(find(a, text, from, method, w, record));
   }
   std::size_t end = 0;
@@ -258,7 +264,9 @@ void pattern_matches::next(iterator& it) noexcept {
     return;
   }
   from = std::max(from, it.base_);
-  const std::size_t l = a->longest;
+  // (Under fold::utf8, the bytes that a match spans and the 4 after it
+  // whose units the window's cut may change.)
+  const std::size_t l = a->method == internal::pattern_method::UTF8 ? a->utf8_reach : a->longest;
   for (internal::look_ahead window(l);; window.grow()) {
     const std::size_t limit = window.end(from, text.size());
     const std::string_view cut = text.substr(0, limit);

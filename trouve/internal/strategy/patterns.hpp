@@ -61,6 +61,8 @@ enum class pattern_method {
   PAIR,       // two patterns, neither empty: each by a finder's search, a window of
               // the text at a time; the buckets' pass (the pair's filters) on short
               // texts and where matches crowd
+  UTF8,       // under fold::utf8: each pattern's folding by its own search, a window
+              // of the text at a time (set_utf8.hpp)
 };
 
 struct automaton {
@@ -71,7 +73,7 @@ struct automaton {
   automaton& operator=(const automaton&) = delete;
   automaton(automaton&&) = delete;
   automaton& operator=(automaton&&) = delete;
-  ~automaton() = default;
+  ~automaton();
 
   static constexpr std::uint32_t none = 0xFFFFFFFF;
 
@@ -150,6 +152,12 @@ struct automaton {
   std::unique_ptr<prepared> single;
   // A set of two patterns, neither empty: each prepared as a finder's.
   std::unique_ptr<prepared> each[2];
+  // Under fold::utf8, each pattern's folding, by its index (the byte
+  // searches' members above stay empty), and the most bytes a match of any
+  // of them spans with the 4 after it whose units a cut may change
+  // (set_utf8.hpp): what the iterator's windows keep.
+  std::vector<std::unique_ptr<unicode::folded_pattern>> utf8;
+  std::size_t utf8_reach = 0;
   // A set of two patterns of two bytes or more, exactly: each pattern's
   // filter (filter.hpp), its offsets under the shorter one's length, for
   // the buckets' search of texts of a step or more: two filters' steps

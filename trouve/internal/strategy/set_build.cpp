@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "trouve/internal/algorithms/fold.hpp"
 #include "trouve/internal/strategy/patterns.hpp"
 #include "trouve/internal/strategy/sets.hpp"
+#include "trouve/internal/unicode/search.hpp"
 
 namespace trouve::internal {
 
@@ -73,10 +75,31 @@ double expected_candidates(const bucket_tables& t, bool exact) noexcept {
 
 }  // namespace
 
+automaton::~automaton() = default;
+
 automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_kind rule)
     : count(n), folding(f), kind(rule) {
-  // (A set's automaton reads bytes; the UTF-8 folding's reads code points.)
-  if (f == fold::utf8) throw std::invalid_argument("trouve::patterns: fold::utf8 is not taken yet");
+  if (f == fold::utf8) {
+    // Each pattern's folding, searched by its own (set_utf8.hpp): the
+    // automaton reads bytes, where these compare code points.
+    method = pattern_method::UTF8;
+    std::map<std::vector<char32_t>, std::uint32_t> first_of;
+    for (std::size_t i = 0; i < n; ++i) {
+      sizes.push_back(list[i].size());
+      longest = std::max(longest, list[i].size());
+      utf8.push_back(std::make_unique<unicode::folded_pattern>(list[i]));
+      utf8_reach = std::max(utf8_reach, 4 * utf8.back()->folded_size() + 4);
+      const auto [at, added] =
+          first_of.emplace(utf8.back()->folded(), static_cast<std::uint32_t>(i));
+      if (added) continue;
+      if (equal_to.empty()) {
+        equal_to.resize(n);
+        for (std::size_t j = 0; j < n; ++j) equal_to[j] = static_cast<std::uint32_t>(j);
+      }
+      equal_to[i] = at->second;
+    }
+    return;
+  }
   const loose_table& loose = loose_of(f);
   // The classes: one for each distinct byte of the patterns (in lower case
   // under the folding, so that both cases of a letter share one), and class

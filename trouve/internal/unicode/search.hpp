@@ -93,6 +93,10 @@ class folded_pattern {
   // units not folding to the pattern's). O(m).
   [[nodiscard]] std::size_t size_at(std::string_view text, std::size_t at) const noexcept;
 
+  // The pattern's folding, code point by code point.
+  [[nodiscard]] const std::vector<char32_t>& folded() const noexcept { return folded_; }
+  [[nodiscard]] std::size_t folded_size() const noexcept { return folded_.size(); }
+
   // Whether the pattern has an anchor, and its bytes (as its code points
   // spell them folded).
   [[nodiscard]] bool anchored() const noexcept { return anchor_ != nullptr; }
