@@ -61,6 +61,7 @@ void expect_as_the_oracle(std::string_view text, std::string_view pattern) {
   EXPECT_EQ(f.contains(text), !all.empty());
   EXPECT_EQ(f.count(text), all.size());
   std::vector<std::size_t> offsets;
+  offsets.reserve(all.size());
   for (const auto& s : all) offsets.push_back(s.offset);
   std::vector<std::size_t> got;
   for (const std::size_t at : f.all(text)) got.push_back(at);
@@ -271,6 +272,7 @@ struct boundary_matches {
 boundary_matches matches_at(std::string_view text, const std::vector<std::string>& list) {
   boundary_matches t{trouve::testing::boundaries(text), {}};
   std::vector<std::u32string> folded;
+  folded.reserve(list.size());
   for (const std::string& p : list) folded.push_back(trouve::testing::folded(p));
   for (std::size_t i = 0; i < t.at.size(); ++i) {
     std::vector<std::size_t>& row = t.sizes.emplace_back(list.size(), npos);
