@@ -50,6 +50,7 @@ namespace {
 namespace unicode = trouve::internal::unicode;
 
 enum utf8_column : int {
+  U_FINDER,     // trouve::finder under fold::utf8: find, then match_size
   U_ANCHOR,     // unicode::folded_pattern::find
   U_STREAM,     // unicode::folded_pattern::streamed_find
   U_EXACT,      // trouve::finder of the folded pattern, exactly, on the same bytes
@@ -61,7 +62,7 @@ enum utf8_column : int {
   U_COLUMNS
 };
 constexpr const char* utf8_column_names[U_COLUMNS] = {
-    "anchor", "stream", "exact", "pcre2", "re2", "hyperscan", "icu", "fold then find"};
+    "finder", "anchor", "stream", "exact", "pcre2", "re2", "hyperscan", "icu", "fold then find"};
 
 bool have(utf8_column c) {
   if (c == U_PCRE2) return DEMO_HAVE_PCRE2 != 0;
@@ -257,6 +258,7 @@ class utf8_contender {
       : row_(r),
         text_(*r.text),
         prepared_(r.pattern),
+        public_(r.pattern, trouve::fold::utf8),
         folded_pattern_(folded_utf8(r.pattern)),
         exact_(folded_pattern_) {
 #if DEMO_HAVE_PCRE2
@@ -316,6 +318,10 @@ class utf8_contender {
  private:
   [[nodiscard]] std::size_t one(utf8_column c) {
     switch (c) {
+      case U_FINDER: {
+        const std::size_t at = public_.find(text_);
+        return at == trouve::npos ? 0 : at + public_.match_size(text_, at) + 1;
+      }
       case U_ANCHOR: return end_of(prepared_.find(text_));
       case U_STREAM: return end_of(prepared_.streamed_find(text_));
       case U_EXACT: {
@@ -364,6 +370,7 @@ class utf8_contender {
   const utf8_row& row_;
   std::string_view text_;
   unicode::folded_pattern prepared_;
+  trouve::finder public_;
   std::string folded_pattern_;
   trouve::finder exact_;
 #if DEMO_HAVE_PCRE2
@@ -478,7 +485,7 @@ void register_utf8_benchmarks() {
 void print_utf8_tables(const table_reporter& times) {
   std::printf("\n### Ignoring case in UTF-8 (GB/s; n/a: not measured)\n\n| text | pattern |");
   for (const char* name : utf8_column_names) std::printf(" %s |", name);
-  std::printf(" exact / anchor | fastest peer / anchor |\n|---|---|");
+  std::printf(" exact / finder | fastest peer / finder |\n|---|---|");
   for (int c = 0; c < U_COLUMNS + 2; ++c) std::printf("---|");
   std::printf("\n");
   for (const utf8_row& r : utf8_rows()) {
@@ -487,7 +494,7 @@ void print_utf8_tables(const table_reporter& times) {
       const double t = times.time(key(r, static_cast<utf8_column>(c)));
       std::printf(" %s |", t > 0 ? speed(static_cast<double>(r.text->size()), t).c_str() : "n/a");
     }
-    const double ours = times.time(key(r, U_ANCHOR));
+    const double ours = times.time(key(r, U_FINDER));
     double fastest = 0;
     for (const utf8_column p : {U_PCRE2, U_RE2, U_HYPERSCAN, U_ICU}) {
       const double t = times.time(key(r, p));

@@ -317,10 +317,13 @@ void matches::next(iterator& it) noexcept {
     return;
   }
   if (const utf8_pattern* folded = utf8_of(state)) {
-    // (The match's size found again: O(m) a match, as its search was.)
-    const std::size_t size = folded->size_at(text, at);
+    // The match's end, one past it, kept in base_ by the search that found
+    // it; the range's first match found again (O(m)).
+    const std::size_t size = it.base_ != 0 ? it.base_ - 1 - at : folded->size_at(text, at);
     const std::size_t from = at + (size == 0 ? 1 : size);
-    it.at_ = from <= text.size() ? folded->find(text, from).offset : npos;
+    const utf8_span s = from <= text.size() ? folded->find(text, from) : utf8_span{npos, 0};
+    it.at_ = s.offset;
+    it.base_ = s.offset == npos ? 0 : s.offset + s.size + 1;
     return;
   }
   const std::size_t m = state->pattern.size();

@@ -365,6 +365,8 @@ class TROUVE_API matches {
     // One byte: pending_'s first offset. Longer patterns: where the search
     // after the last of ahead_ goes on, where that is past its end (no
     // occurrence begins in between: the window searched ended there).
+    // Under fold::utf8: one past the end of at_'s match, or 0 where not
+    // known.
     std::size_t base_ = 0;
     // Longer patterns: the occurrences after at_ found with it, from
     // ahead_[next_] to ahead_[last_ - 1].
