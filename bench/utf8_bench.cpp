@@ -50,7 +50,7 @@ namespace {
 namespace unicode = trouve::internal::unicode;
 
 enum utf8_column : int {
-  U_FINDER,     // trouve::finder under fold::utf8: find, then match_size
+  U_FINDER,     // trouve::finder under fold::utf8: find_match, the offset and the size
   U_ANCHOR,     // unicode::folded_pattern::find
   U_STREAM,     // unicode::folded_pattern::streamed_find
   U_EXACT,      // trouve::finder of the folded pattern, exactly, on the same bytes
@@ -319,8 +319,8 @@ class utf8_contender {
   [[nodiscard]] std::size_t one(utf8_column c) {
     switch (c) {
       case U_FINDER: {
-        const std::size_t at = public_.find(text_);
-        return at == trouve::npos ? 0 : at + public_.match_size(text_, at) + 1;
+        const trouve::pattern_match m = public_.find_match(text_);
+        return m ? m.offset + m.size + 1 : 0;
       }
       case U_ANCHOR: return end_of(prepared_.find(text_));
       case U_STREAM: return end_of(prepared_.streamed_find(text_));

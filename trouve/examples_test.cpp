@@ -145,6 +145,9 @@ TEST(Examples, OfTheHeader) {
     EXPECT_TRUE(trouve::finder("k", trouve::fold::utf8).match_size("\xE2\x84\xAA", 0) == 3);
   }
   {
+    EXPECT_TRUE(trouve::finder("FIN", trouve::fold::utf8).find_match("la \xEF\xAC\x81n").size == 4);
+  }
+  {
     EXPECT_TRUE(std::ranges::distance(trouve::finder("ab").all("abababa")) == 3);
   }
   {

@@ -273,6 +273,20 @@ std::size_t finder::find_many(std::string_view text, std::size_t from, std::size
   return occurrences_into(*state, text, from, out, most);
 }
 
+pattern_match finder::find_match(std::string_view text, std::size_t from) const noexcept {
+  if (const utf8_pattern* folded = utf8_of(state_.get())) {
+    const utf8_span s = folded->find(text, from);
+    return s.offset == npos ? pattern_match{} : pattern_match{0, s.offset, s.size};
+  }
+  const std::size_t at = find_from(text, from);
+  return at == npos ? pattern_match{} : pattern_match{0, at, pattern_.size()};
+}
+
+finder::match_span finder::utf8_match(std::string_view text) const noexcept {
+  const pattern_match m = find_match(text);
+  return {m.offset, m.size};
+}
+
 std::size_t finder::match_size(std::string_view text, std::size_t at) const noexcept {
   const internal::prepared* state = state_.get();  // null for the empty pattern
   if (state == nullptr) return at <= text.size() ? 0 : npos;

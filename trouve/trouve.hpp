@@ -187,6 +187,7 @@ struct prepared;
 }
 
 class matches;
+struct pattern_match;
 
 // A pattern prepared once for many searches: its filter chosen and its
 // fallbacks made, so that each search starts at once. It keeps its own copy
@@ -255,6 +256,13 @@ class TROUVE_API finder {
   //   trouve::finder("k", trouve::fold::utf8).match_size("\xE2\x84\xAA", 0) == 3
   [[nodiscard]] std::size_t match_size(std::string_view text, std::size_t at) const noexcept;
 
+  // The first occurrence at `from` or later as a pattern_match (below) of
+  // pattern 0: find()'s offset and match_size()'s size in one search, where
+  // the two calls fold a UTF-8 match twice; false where there is none.
+  //   trouve::finder("FIN", trouve::fold::utf8).find_match("la \xEF\xAC\x81n").size == 4
+  [[nodiscard]] pattern_match find_match(std::string_view text,
+                                         std::size_t from = 0) const noexcept;
+
   // The number of non-overlapping occurrences in `text`, the length of
   // all(text) (so text.size() + 1 for the empty pattern), without making
   // the offsets: a pattern of one byte is counted 64 bytes a step.
@@ -283,10 +291,18 @@ class TROUVE_API finder {
   requires std::same_as < std::iter_value_t<It>,
   char > [[nodiscard]] std::pair<It, It> operator()(It first, It last) const noexcept {
     const std::string_view text(std::to_address(first), static_cast<std::size_t>(last - first));
-    const std::size_t at = find(text);
+    std::size_t at = 0;
+    std::size_t size = pattern_.size();
+    if (fold_ == fold::utf8) {
+      const match_span m = utf8_match(text);
+      at = m.offset;
+      size = m.size;
+    } else {
+      at = find(text);
+    }
     if (at == npos) return {last, last};
     const auto begin = first + static_cast<std::iter_difference_t<It>>(at);
-    return {begin, begin + static_cast<std::iter_difference_t<It>>(match_size(text, at))};
+    return {begin, begin + static_cast<std::iter_difference_t<It>>(size)};
   }
 
  private:
@@ -295,6 +311,13 @@ class TROUVE_API finder {
 
   // The library's search, for find().
   [[nodiscard]] std::size_t find_from(std::string_view text, std::size_t from) const noexcept;
+  // find_match()'s answer as an offset (npos: none) and a size, for the
+  // searcher (pattern_match is not yet declared there).
+  struct match_span {
+    std::size_t offset;
+    std::size_t size;
+  };
+  [[nodiscard]] match_span utf8_match(std::string_view text) const noexcept;
   // The offsets of the next occurrences, at most `most` of them, into
   // `out`: those all() gives in `text` from `from`, the first at `from` or
   // later; how many were found (fewer than `most`: the last of them). One

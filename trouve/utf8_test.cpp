@@ -50,6 +50,9 @@ void expect_as_the_oracle(std::string_view text, std::string_view pattern) {
     if (from <= text.size()) {
       EXPECT_EQ(f.match_size(text, from), want.offset == from ? want.size : npos) << "at " << from;
     }
+    const trouve::pattern_match match =
+        at == npos ? trouve::pattern_match{} : trouve::pattern_match{0, at, want.size};
+    EXPECT_EQ(f.find_match(text, from), match) << "from " << from;
     const auto back = trouve::testing::oracle_back(text, pattern, from);
     EXPECT_EQ(trouve::rfind(text, pattern, from, fold::utf8), back.offset) << "pos " << from;
     EXPECT_EQ(f.rfind(text, from), back.offset) << "pos " << from;
