@@ -66,8 +66,22 @@ inline constexpr std::array<std::uint8_t, 256> utf8_ranks = [] {
     rank[b] = r;
     rank[b ^ 0x20U] = std::max(rank[b ^ 0x20U], r);
   }
-  for (unsigned b = 0xC2; b < 0xE0; ++b) rank[b] = like('c');  // leads of two bytes
-  for (unsigned b = 0xE0; b < 0xF0; ++b) rank[b] = like('g');  // of three
+  // The leads: those of Latin letters (C2 to CC: Latin-1's, Latin
+  // Extended, IPA) as common as 'c', as the accented letters of French,
+  // German or Polish are; those of other scripts as the space, for in a
+  // text of Cyrillic (D0, D1), Greek, Hebrew or Arabic every other byte is
+  // one, and a pattern that holds one is of that script: "\xD0\x86
+  // \xD0\x9A\xD0\xA3..." in capitals, at the end of texts of 1 KiB of
+  // Ukrainian, ran 3 GB/s with the leads as common as 'c' (its filter took
+  // D0 and D1, a candidate at every letter), where PCRE2 ran 17. Of three
+  // bytes, E0 and E1 (the scripts of India and South-East Asia, Georgian,
+  // Vietnamese's letters) and E3 to ED (Chinese, Japanese, Korean) as the
+  // space too; E2 (punctuation and signs: the quotes of French prose), EE
+  // and EF (private use, the ligatures) as 'g'.
+  for (unsigned b = 0xC2; b < 0xE0; ++b) rank[b] = b <= 0xCC ? like('c') : like(' ');
+  for (unsigned b = 0xE0; b < 0xF0; ++b) {
+    rank[b] = b == 0xE2 || b >= 0xEE ? like('g') : like(' ');
+  }
   for (unsigned b = 0xF0; b < 0xF5; ++b) rank[b] = like('v');  // of four
   return rank;
 }();

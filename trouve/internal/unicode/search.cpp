@@ -51,6 +51,38 @@ unit unit_ending_at(const unsigned char* p, std::size_t n, std::size_t end) {
   return {1, stray_byte(p[end - 1])};
 }
 
+// A unit and its folding, an ASCII byte at once: one unit of one byte,
+// its lower case (no ASCII letter folds otherwise), with no decoding and
+// no call. Latin text is mostly ASCII: the confirmations of 'ROCOUERIEZ
+// DILAPID\xC3\x89" "ES' at the end of texts of 1 KiB took some 1,350
+// instructions a match by the decoder and fold() for every unit.
+struct folded_unit {
+  std::size_t size;
+  folding f;
+};
+
+inline folded_unit folded_at(const unsigned char* p, std::size_t n, std::size_t at) noexcept {
+  const unsigned char b = p[at];
+  if (b < 0x80) {
+    const char32_t lower = b >= 'A' && b <= 'Z' ? b + 0x20U : b;
+    return {1, {{lower, 0, 0}, 1}};
+  }
+  const unit u = unit_at(p + at, n - at);
+  return {u.size, fold(u.code)};
+}
+
+// The same for the unit that ends at `end` (a boundary, above 0): an ASCII
+// byte is never part of a longer unit.
+inline folded_unit folded_before(const unsigned char* p, std::size_t n, std::size_t end) noexcept {
+  const unsigned char b = p[end - 1];
+  if (b < 0x80) {
+    const char32_t lower = b >= 'A' && b <= 'Z' ? b + 0x20U : b;
+    return {1, {{lower, 0, 0}, 1}};
+  }
+  const unit u = unit_ending_at(p, n, end);
+  return {u.size, fold(u.code)};
+}
+
 // How a code point of the pattern's folding is spelt in any text that
 // folds to it alone: the bytes of one spelling and, for each, the bit in
 // which the others differ (0 where they all agree). False where the
@@ -237,17 +269,38 @@ std::size_t folded_pattern::forwards(std::string_view text, std::size_t at, std:
   const unsigned char* p = bytes_of(text);
   const std::size_t n = text.size();
   const std::size_t m = folded_.size();
-  for (std::size_t k = first; k < m;) {
-    if (at >= n) return no_offset;
-    const unit u = unit_at(p + at, n - at);
-    const folding f = fold(u.code);
-    for (std::size_t j = 0; j < f.size; ++j, ++k) {
-      ++work;
-      if (k == m || f.code[j] != folded_[k]) return no_offset;
+  const char32_t* want = folded_.data();
+  // (The count kept in a register, added once: through the reference it
+  // was a store a code point.)
+  std::size_t compared = 0;
+  std::size_t end = no_offset;
+  for (std::size_t k = first;;) {
+    if (k == m) {
+      end = at;
+      break;
+    }
+    if (at >= n) break;
+    const unsigned char b = p[at];
+    if (b < 0x80) {  // (folded_at's ASCII, in the loop)
+      ++compared;
+      const char32_t lower = b >= 'A' && b <= 'Z' ? b + 0x20U : b;
+      if (lower != want[k]) break;
+      ++k;
+      ++at;
+      continue;
+    }
+    // A unit whose folding the pattern holds whole, or none.
+    const folded_unit u = folded_at(p, n, at);
+    std::size_t j = 0;
+    for (; j < u.f.size && k < m && u.f.code[j] == want[k]; ++j, ++k) ++compared;
+    if (j != u.f.size) {
+      ++compared;
+      break;
     }
     at += u.size;
   }
-  return at;
+  work += compared;
+  return end;
 }
 
 std::size_t folded_pattern::backwards(std::string_view text, std::size_t at, std::size_t from,
@@ -255,11 +308,10 @@ std::size_t folded_pattern::backwards(std::string_view text, std::size_t at, std
   const unsigned char* p = bytes_of(text);
   for (std::size_t k = last; k > 0;) {
     if (at <= from) return no_offset;
-    const unit u = unit_ending_at(p, text.size(), at);
-    const folding f = fold(u.code);
-    for (std::size_t j = f.size; j > 0; --j, --k) {
+    const folded_unit u = folded_before(p, text.size(), at);
+    for (std::size_t j = u.f.size; j > 0; --j, --k) {
       ++work;
-      if (k == 0 || f.code[j - 1] != folded_[k - 1]) return no_offset;
+      if (k == 0 || u.f.code[j - 1] != folded_[k - 1]) return no_offset;
     }
     at -= u.size;
   }
@@ -326,8 +378,8 @@ span folded_pattern::streamed_find(std::string_view text, std::size_t from,
   std::size_t k = 0;         // the pattern's code points matched
   span found{no_offset, 0};
   for (std::size_t at = from; at < n && found.offset == no_offset;) {
-    const unit u = unit_at(p + at, n - at);
-    const folding f = fold(u.code);
+    const folded_unit u = folded_at(p, n, at);
+    const folding& f = u.f;
     for (std::size_t j = 0; j < f.size; ++j, ++position) {
       offsets[position] = j == 0 ? at : no_offset;
       const char32_t c = f.code[j];
@@ -402,9 +454,9 @@ span folded_pattern::streamed_rfind(std::string_view text, std::size_t pos,
   std::size_t k = 0;
   span found{no_offset, 0};
   for (std::size_t at = last; at > 0 && found.offset == no_offset;) {
-    const unit u = unit_ending_at(p, n, at);
+    const folded_unit u = folded_before(p, n, at);
     const std::size_t start = at - u.size;
-    const folding f = fold(u.code);
+    const folding& f = u.f;
     for (std::size_t j = f.size; j > 0; --j, ++position) {
       offsets[position] = j == f.size ? at : no_offset;
       const char32_t c = f.code[j - 1];
