@@ -78,6 +78,26 @@ struct folding {
   std::size_t size;
 };
 
-[[nodiscard]] folding fold(char32_t code) noexcept;
+// Below this, a code point's folding is looked up directly, inline: the
+// blocks of the scripts that Europe writes (Latin to Latin Extended-B, IPA,
+// Greek, Cyrillic and its supplement), where a binary search of the 1,530
+// entries takes eleven steps and a call, a cost that the stream and the
+// anchor's confirmations paid on every letter of a Cyrillic text.
+inline constexpr char32_t direct_below = 0x530;
+// Each code point's single folding (itself where it has none), or
+// `several` where it folds to two or three: generated with the table.
+inline constexpr std::uint16_t several = 0xFFFF;
+extern const std::uint16_t direct_foldings[direct_below];
+
+// The folding of a code point that the direct table does not give.
+[[nodiscard]] folding searched_folding(char32_t code) noexcept;
+
+[[nodiscard]] inline folding fold(char32_t code) noexcept {
+  if (code < direct_below) {
+    const std::uint16_t to = direct_foldings[code];
+    if (to != several) return {{to, 0, 0}, 1};
+  }
+  return searched_folding(code);
+}
 
 }  // namespace trouve::internal::unicode

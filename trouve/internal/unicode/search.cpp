@@ -289,8 +289,14 @@ std::size_t folded_pattern::forwards(std::string_view text, std::size_t at, std:
       ++at;
       continue;
     }
-    // A unit whose folding the pattern holds whole, or none.
-    const folded_unit u = folded_at(p, n, at);
+    // A unit whose folding the pattern holds whole, or none: a lead of
+    // two bytes and a continuation at once.
+    folded_unit u{};
+    if (b >= 0xC2 && b <= 0xDF && n - at >= 2 && (p[at + 1] & 0xC0U) == 0x80) {
+      u = {2, fold(((b & 0x1FU) << 6) | (p[at + 1] & 0x3FU))};
+    } else {
+      u = folded_at(p, n, at);
+    }
     std::size_t j = 0;
     for (; j < u.f.size && k < m && u.f.code[j] == want[k]; ++j, ++k) ++compared;
     if (j != u.f.size) {
@@ -306,16 +312,43 @@ std::size_t folded_pattern::forwards(std::string_view text, std::size_t at, std:
 std::size_t folded_pattern::backwards(std::string_view text, std::size_t at, std::size_t from,
                                       std::size_t last, std::size_t& work) const {
   const unsigned char* p = bytes_of(text);
-  for (std::size_t k = last; k > 0;) {
-    if (at <= from) return no_offset;
-    const folded_unit u = folded_before(p, text.size(), at);
-    for (std::size_t j = u.f.size; j > 0; --j, --k) {
-      ++work;
-      if (k == 0 || u.f.code[j - 1] != folded_[k - 1]) return no_offset;
+  const char32_t* want = folded_.data();
+  std::size_t compared = 0;  // (as in forwards())
+  std::size_t start = no_offset;
+  for (std::size_t k = last;;) {
+    if (k == 0) {
+      start = at;
+      break;
+    }
+    if (at <= from) break;
+    // The unit that ends at `at`: an ASCII byte, a lead of two bytes and a
+    // continuation (always one unit), or as folded_before() finds it.
+    const unsigned char b = p[at - 1];
+    folded_unit u{};
+    if (b < 0x80) {
+      ++compared;
+      const char32_t lower = b >= 'A' && b <= 'Z' ? b + 0x20U : b;
+      if (lower != want[k - 1]) break;
+      --k;
+      --at;
+      continue;
+    }
+    if ((b & 0xC0U) == 0x80 && at >= 2 && p[at - 2] >= 0xC2 && p[at - 2] <= 0xDF) {
+      u = {2, fold(((p[at - 2] & 0x1FU) << 6) | (b & 0x3FU))};
+    } else {
+      u = folded_before(p, text.size(), at);
+    }
+    // A unit whose folding the pattern holds whole, or none.
+    std::size_t j = u.f.size;
+    for (; j > 0 && k > 0 && u.f.code[j - 1] == want[k - 1]; --j, --k) ++compared;
+    if (j != 0) {
+      ++compared;
+      break;
     }
     at -= u.size;
   }
-  return at;
+  work += compared;
+  return start;
 }
 
 std::size_t folded_pattern::size_at(std::string_view text, std::size_t at) const noexcept {
