@@ -83,14 +83,18 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
     // Each pattern's folding, searched by its own (set_utf8.hpp): the
     // automaton reads bytes, where these compare code points.
     method = pattern_method::UTF8;
-    std::map<std::vector<char32_t>, std::uint32_t> first_of;
+    // (Keyed by a std::u32string, whose comparison goes by code points:
+    // GCC 12's std::vector<char32_t> compared by memcmp over as many bytes
+    // as it has code points on big-endian s390x, {0x6E} equal to {0x43A}.)
+    std::map<std::u32string, std::uint32_t> first_of;
     for (std::size_t i = 0; i < n; ++i) {
       sizes.push_back(list[i].size());
       longest = std::max(longest, list[i].size());
       utf8.push_back(std::make_unique<unicode::folded_pattern>(list[i]));
       utf8_reach = std::max(utf8_reach, 4 * utf8.back()->folded_size() + 4);
-      const auto [at, added] =
-          first_of.emplace(utf8.back()->folded(), static_cast<std::uint32_t>(i));
+      const auto [at, added] = first_of.emplace(
+          std::u32string(utf8.back()->folded().begin(), utf8.back()->folded().end()),
+          static_cast<std::uint32_t>(i));
       if (added) continue;
       if (equal_to.empty()) {
         equal_to.resize(n);
