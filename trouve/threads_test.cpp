@@ -1,4 +1,4 @@
-// Several threads on shared finders (exact and folded), their copies and the
+// Several threads on shared finders (exact, folded, and under fold::utf8), their copies and the
 // ranges of `all`, on a shared byte_set and on shared sets of patterns,
 // all starting together before any search of this program has run, so that
 // the library's first choice of a way is made under contention; every answer
@@ -49,6 +49,8 @@ TEST(Threads, ShareFindersCopiesRangesAndByteSets) {
   // The same patterns in capitals, folded, with their answers made before
   // (by the standard, on the texts in lower case).
   std::vector<trouve::finder> folded;
+  std::vector<trouve::finder> folded_utf8;  // the same under fold::utf8: the prose has no
+                                            // character that folds to an ASCII letter
   std::vector<std::pair<std::size_t, std::size_t>> folded_answers;
   const auto lower = [](std::string_view s) {
     std::string out(s);
@@ -59,6 +61,7 @@ TEST(Threads, ShareFindersCopiesRangesAndByteSets) {
     std::string capitals = input.second;
     for (char& c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     folded.emplace_back(capitals, trouve::fold::ascii);
+    folded_utf8.emplace_back(capitals, trouve::fold::utf8);
     const std::string text = lower(input.first);
     folded_answers.emplace_back(text.find(lower(capitals)), text.rfind(lower(capitals)));
   }
@@ -123,6 +126,8 @@ TEST(Threads, ShareFindersCopiesRangesAndByteSets) {
         if (copy.rfind(text) != text.rfind(pattern)) ++wrong;
         if (folded[i].find(text) != folded_answers[i].first) ++wrong;
         if (trouve::finder(folded[i]).rfind(text) != folded_answers[i].second) ++wrong;
+        if (folded_utf8[i].find(text) != folded_answers[i].first) ++wrong;
+        if (folded_utf8[i].rfind(text) != folded_answers[i].second) ++wrong;
         if (trouve::find(text, folded[i].pattern(), trouve::fold::ascii) !=
             folded_answers[i].first) {
           ++wrong;
