@@ -252,6 +252,21 @@ folded_pattern::folded_pattern(std::string_view pattern) {
       }
     }
   }
+  // Whether a place the finder finds spells the anchor's code points
+  // exactly, so that its confirmation may begin past it: where each code
+  // point has at most one byte with a bit (two such bytes of one code point,
+  // as Cyrillic i's D1 96 and D0 86, would also pass D1 86, tse), and each
+  // byte's bits are its spellings' alone (no group joined to it).
+  anchor_exact_ = true;
+  for (std::size_t i = best_first; i < best_first + best_count; ++i) {
+    std::size_t loose_bytes = 0;
+    for (std::size_t k = 0; k < spelt[i].size; ++k) {
+      const unsigned char d = spelt[i].bit[k];
+      if (d != 0) ++loose_bytes;
+      if ((*loose)[spelt[i].bytes[k]] != d) anchor_exact_ = false;
+    }
+    if (loose_bytes > 1) anchor_exact_ = false;
+  }
   anchor_first_ = best_first;
   anchor_size_ = best_count;
   loose_ = std::move(loose);
@@ -380,7 +395,9 @@ span folded_pattern::find(std::string_view text, std::size_t from, utf8_trace* r
     // gives the leftmost match: a match of a later place that began before
     // it would hold it, and the part of the text before its anchor would
     // fold to more code points than the pattern has there.
-    const std::size_t end = forwards(text, a, before, work);
+    const std::size_t end =
+        anchor_exact_ ? forwards(text, a + anchor_->pattern.size(), before + anchor_size_, work)
+                      : forwards(text, a, before, work);
     if (end != no_offset) {
       const std::size_t start = backwards(text, a, from, before, work);
       if (start != no_offset) return {start, end - start};
@@ -454,7 +471,9 @@ span folded_pattern::rfind(std::string_view text, std::size_t pos, utf8_trace* r
     ++work;
     // The first place confirmed from the right gives the last match (as in
     // find(), the other way).
-    const std::size_t end = forwards(text, a, before, work);
+    const std::size_t end =
+        anchor_exact_ ? forwards(text, a + anchor_->pattern.size(), before + anchor_size_, work)
+                      : forwards(text, a, before, work);
     if (end != no_offset) {
       const std::size_t start = backwards(text, a, 0, before, work);
       if (start != no_offset && start <= pos) return {start, end - start};

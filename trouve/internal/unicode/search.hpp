@@ -123,6 +123,7 @@ class folded_pattern {
   // loose bits and its finder; null where the pattern has none.
   std::size_t anchor_first_ = 0;
   std::size_t anchor_size_ = 0;
+  bool anchor_exact_ = false;  // whether the finder's places spell it exactly (search.cpp)
   std::unique_ptr<loose_table> loose_;
   std::unique_ptr<prepared> anchor_;
 };
