@@ -252,20 +252,22 @@ folded_pattern::folded_pattern(std::string_view pattern) {
       }
     }
   }
-  // Whether a place the finder finds spells the anchor's code points
-  // exactly, so that its confirmation may begin past it: where each code
-  // point has at most one byte with a bit (two such bytes of one code point,
-  // as Cyrillic i's D1 96 and D0 86, would also pass D1 86, tse), and each
-  // byte's bits are its spellings' alone (no group joined to it).
-  anchor_exact_ = true;
-  for (std::size_t i = best_first; i < best_first + best_count; ++i) {
+  // The anchor's code points that a place the finder finds may spell
+  // otherwise, which its confirmation compares; the others it passes over.
+  // A code point is spelt exactly where at most one of its bytes has a bit
+  // (two such bytes, as Cyrillic i's D1 96 and D0 86, would also pass D1 86,
+  // tse) and each byte's bits are its spellings' alone (no group joined to
+  // it).
+  for (std::size_t i = best_first, offset = 0; i < best_first + best_count;
+       offset += spelt[i++].size) {
     std::size_t loose_bytes = 0;
+    bool exact = true;
     for (std::size_t k = 0; k < spelt[i].size; ++k) {
       const unsigned char d = spelt[i].bit[k];
       if (d != 0) ++loose_bytes;
-      if ((*loose)[spelt[i].bytes[k]] != d) anchor_exact_ = false;
+      if ((*loose)[spelt[i].bytes[k]] != d) exact = false;
     }
-    if (loose_bytes > 1) anchor_exact_ = false;
+    if (!exact || loose_bytes > 1) anchor_loose_.push_back({i, offset});
   }
   anchor_first_ = best_first;
   anchor_size_ = best_count;
@@ -366,6 +368,18 @@ std::size_t folded_pattern::backwards(std::string_view text, std::size_t at, std
   return start;
 }
 
+std::size_t folded_pattern::past_anchor(std::string_view text, std::size_t a,
+                                        std::size_t& work) const {
+  const unsigned char* p = bytes_of(text);
+  for (const loose_point& x : anchor_loose_) {
+    // (Within the text: the finder found the anchor's bytes there.)
+    const folded_unit u = folded_at(p, text.size(), a + x.offset);
+    ++work;
+    if (u.f.size != 1 || u.f.code[0] != folded_[x.index]) return no_offset;
+  }
+  return forwards(text, a + anchor_->pattern.size(), anchor_first_ + anchor_size_, work);
+}
+
 std::size_t folded_pattern::size_at(std::string_view text, std::size_t at) const noexcept {
   if (at > text.size() || boundary_from(text, at) != at) return no_offset;
   std::size_t work = 0;
@@ -395,9 +409,7 @@ span folded_pattern::find(std::string_view text, std::size_t from, utf8_trace* r
     // gives the leftmost match: a match of a later place that began before
     // it would hold it, and the part of the text before its anchor would
     // fold to more code points than the pattern has there.
-    const std::size_t end =
-        anchor_exact_ ? forwards(text, a + anchor_->pattern.size(), before + anchor_size_, work)
-                      : forwards(text, a, before, work);
+    const std::size_t end = past_anchor(text, a, work);
     if (end != no_offset) {
       const std::size_t start = backwards(text, a, from, before, work);
       if (start != no_offset) return {start, end - start};
@@ -471,9 +483,7 @@ span folded_pattern::rfind(std::string_view text, std::size_t pos, utf8_trace* r
     ++work;
     // The first place confirmed from the right gives the last match (as in
     // find(), the other way).
-    const std::size_t end =
-        anchor_exact_ ? forwards(text, a + anchor_->pattern.size(), before + anchor_size_, work)
-                      : forwards(text, a, before, work);
+    const std::size_t end = past_anchor(text, a, work);
     if (end != no_offset) {
       const std::size_t start = backwards(text, a, 0, before, work);
       if (start != no_offset && start <= pos) return {start, end - start};

@@ -111,6 +111,11 @@ class folded_pattern {
   // a boundary: the end, or no_offset; `work` counts the code points.
   [[nodiscard]] std::size_t forwards(std::string_view text, std::size_t at, std::size_t first,
                                      std::size_t& work) const;
+  // Whether the anchor's place `a` (found by its finder) spells its code
+  // points and the text's units after it fold to the rest of the pattern,
+  // ending on a boundary: the end, or no_offset.
+  [[nodiscard]] std::size_t past_anchor(std::string_view text, std::size_t a,
+                                        std::size_t& work) const;
   // Whether the text's units that end at `at` fold to folded_[0, last) and
   // begin on a boundary at `from` or later: the start, or no_offset.
   [[nodiscard]] std::size_t backwards(std::string_view text, std::size_t at, std::size_t from,
@@ -123,7 +128,13 @@ class folded_pattern {
   // loose bits and its finder; null where the pattern has none.
   std::size_t anchor_first_ = 0;
   std::size_t anchor_size_ = 0;
-  bool anchor_exact_ = false;  // whether the finder's places spell it exactly (search.cpp)
+  // The anchor's code points that a place its finder finds may spell
+  // otherwise (search.cpp): each one's index and byte offset in the anchor.
+  struct loose_point {
+    std::size_t index;
+    std::size_t offset;
+  };
+  std::vector<loose_point> anchor_loose_;
   std::unique_ptr<loose_table> loose_;
   std::unique_ptr<prepared> anchor_;
 };
