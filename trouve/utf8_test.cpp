@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "trouve/replace.hpp"
@@ -218,6 +219,28 @@ TEST(Utf8, TheMeaningAndItsEdges) {
   EXPECT_EQ(trouve::finder(std::string_view{}, fold::utf8).count(std::string_view{}), 1U);
 }
 
+// What a block search reported and a block replacer wrote, both fed `text`
+// in blocks of 1 to `most` bytes, then finished.
+template <class Match, class Search, class Replacer>
+std::pair<std::vector<Match>, std::string> in_blocks(Search& search, Replacer& replacer,
+                                                     std::string_view text, std::size_t most,
+                                                     std::mt19937& random) {
+  std::vector<Match> found;
+  std::string out;
+  const auto on_match = [&](Match m) { found.push_back(m); };
+  const auto into = [&](std::string_view piece) { out += piece; };
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t size = std::min(text.size() - at, 1 + random() % most);
+    search.feed(text.substr(at, size), on_match);
+    replacer.feed(text.substr(at, size), into);
+    at += size;
+  }
+  EXPECT_EQ(search.fed(), text.size());
+  search.finish(on_match);
+  replacer.finish(into);
+  return {found, out};
+}
+
 // The block states: the matches of the whole text and replace_all's
 // string, whatever the blocks, those that cut a character included; on
 // texts past the bytes that one search of the states settles (4 KiB), so
@@ -246,19 +269,7 @@ TEST(Utf8, TheBlockStatesAnswerAsTheWholeText) {
     trouve::block_replacer replacer(f, "<>");
     // Twice each: a state serves text after text.
     for (const std::size_t most : {std::size_t{1}, std::size_t{3}, std::size_t{700}}) {
-      std::vector<std::size_t> found;
-      std::string out;
-      const auto on_match = [&](std::size_t at) { found.push_back(at); };
-      const auto into = [&](std::string_view piece) { out += piece; };
-      for (std::size_t at = 0; at < text.size();) {
-        const std::size_t size = std::min(text.size() - at, 1 + random() % most);
-        search.feed(std::string_view(text).substr(at, size), on_match);
-        replacer.feed(std::string_view(text).substr(at, size), into);
-        at += size;
-      }
-      EXPECT_EQ(search.fed(), text.size());
-      search.finish(on_match);
-      replacer.finish(into);
+      const auto [found, out] = in_blocks<std::size_t>(search, replacer, text, most, random);
       EXPECT_EQ(found, whole) << "blocks of up to " << most;
       EXPECT_EQ(out, replaced) << "blocks of up to " << most;
     }
@@ -368,18 +379,8 @@ TEST(Utf8, SetsAnswerAsTheOracle) {
       trouve::block_pattern_finder search(set);
       trouve::block_pattern_replacer replacer(set, replacements);
       for (const std::size_t most : {std::size_t{1}, std::size_t{300}}) {
-        std::vector<trouve::pattern_match> found;
-        std::string out;
-        const auto on_match = [&](trouve::pattern_match m) { found.push_back(m); };
-        const auto into = [&](std::string_view piece) { out += piece; };
-        for (std::size_t at = 0; at < text.size();) {
-          const std::size_t size = std::min(text.size() - at, 1 + random() % most);
-          search.feed(std::string_view(text).substr(at, size), on_match);
-          replacer.feed(std::string_view(text).substr(at, size), into);
-          at += size;
-        }
-        search.finish(on_match);
-        replacer.finish(into);
+        const auto [found, out] =
+            in_blocks<trouve::pattern_match>(search, replacer, text, most, random);
         EXPECT_EQ(found, chain) << "blocks of up to " << most;
         EXPECT_EQ(out, replaced) << "blocks of up to " << most;
       }
