@@ -47,12 +47,16 @@ const row cases[] = {
 
 constexpr std::size_t positions[] = {0, 1, 2, 17, npos - 1, npos};
 constexpr trouve::fold foldings[] = {trouve::fold::none, trouve::fold::ascii, trouve::fold::latin1};
+// The public entries take fold::utf8 too: on these ASCII texts and patterns
+// its answers are std::string_view's as well.
+constexpr trouve::fold every_folding[] = {trouve::fold::none, trouve::fold::ascii,
+                                          trouve::fold::latin1, trouve::fold::utf8};
 
 TEST(NullViews, EverySubstringEntry) {
   for (const row& c : cases) {
     const std::string_view text = c.text;
     const std::string_view pattern = c.pattern;
-    for (const trouve::fold f : foldings) {
+    for (const trouve::fold f : every_folding) {
       const trouve::finder prepared(pattern, f);
       for (const std::size_t at : positions) {
         // Without a folding, these are std::string_view's answers; the
@@ -106,6 +110,8 @@ TEST(NullViews, EverySubstringEntry) {
       const std::size_t found = text.find(pattern);
       EXPECT_EQ(first, found == npos ? end : begin + found) << c.label;
       static_cast<void>(last);
+      EXPECT_EQ(prepared.find_match(text).offset, found) << c.label;
+      EXPECT_EQ(prepared.match_size(text, 0), pattern.empty() ? 0 : npos) << c.label;
     }
     EXPECT_EQ(trouve::find(text, pattern), text.find(pattern)) << c.label;
     EXPECT_EQ(trouve::rfind(text, pattern), text.rfind(pattern)) << c.label;

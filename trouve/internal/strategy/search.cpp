@@ -491,6 +491,8 @@ namespace {
 // its entry.
 TROUVE_INTERNAL_INLINE plan folded_plan(direction d, std::string_view text,
                                         std::string_view pattern, fold f) noexcept {
+  // (fold::utf8 is the unicode search's: the public entries take it there.)
+  assert(f == fold::ascii || f == fold::latin1);
   const loose_table* loose = &internal::loose_of(f);
   plan p = ends_will_do(text, pattern) ? plan{pattern, ends(pattern, *loose), way::PLAIN}
                                        : plan{pattern, choose(pattern, *loose), way::PLAIN};
