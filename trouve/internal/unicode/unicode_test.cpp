@@ -248,6 +248,26 @@ TEST(Unicode, TheAnchorIsWhatEveryMatchSpellsAlike) {
   }
 }
 
+// The anchor's filter, on Cyrillic in capitals, takes no lead byte: D0 and
+// D1 begin every other byte of a Cyrillic text, and a filter on them had a
+// candidate at every letter (filter.hpp's utf8_ranks; ranked as rare as
+// Latin's leads, the filter of both patterns took D0 and D1).
+TEST(Unicode, TheAnchorsFilterTakesNoLeadOfItsScript) {
+  for (const std::string_view pattern :
+       {std::string_view("\xD0\x96\xD0\x86\xD0\x9D\xD0\x9E\xD0\xA2\xD0\x86 "
+                         "\xD0\x9A\xD0\xA3\xD0\x9A\xD0\x90\xD0\x9C\xD0\x98"),  // ЖІНОТІ КУКАМИ
+        std::string_view("\xD0\x9F\xD0\x9E\xD0\x91\xD0\x86\xD0\x9B\xD0\x86 "
+                         "\xD0\x9C\xD0\x90\xD0\x97\xD0\x95\xD0\xA0")}) {  // ПОБІЛІ МАЗЕР
+    const unicode::folded_pattern prepared(pattern);
+    ASSERT_NE(prepared.anchor_search(), nullptr);
+    const trouve::internal::filter& f = prepared.anchor_search()->chosen;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const unsigned char b = f.byte[i];
+      EXPECT_TRUE(b != 0xD0 && b != 0xD1) << testing::PrintToString(pattern) << ", byte " << i;
+    }
+  }
+}
+
 // The anchor's path: prose searched for an absent anchored pattern folds
 // nothing by the stream, and its confirmations are the places of the
 // anchor; a text that holds the anchor at every byte costs its
