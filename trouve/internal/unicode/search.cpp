@@ -409,7 +409,9 @@ span folded_pattern::find(std::string_view text, std::size_t from, utf8_trace* r
     // gives the leftmost match: a match of a later place that began before
     // it would hold it, and the part of the text before its anchor would
     // fold to more code points than the pattern has there.
+    const std::size_t ahead = work;
     const std::size_t end = past_anchor(text, a, work);
+    if (record != nullptr) record->compared += work - ahead;
     if (end != no_offset) {
       const std::size_t start = backwards(text, a, from, before, work);
       if (start != no_offset) return {start, end - start};

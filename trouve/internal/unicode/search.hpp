@@ -52,10 +52,12 @@ struct span {
 inline constexpr std::size_t no_offset = static_cast<std::size_t>(-1);
 
 // What a search did, for the tests that pin its path: the code points that
-// the stream folded, and the places of the anchor confirmed.
+// the stream folded, the places of the anchor confirmed, and the code points
+// that their confirmations compared (forwards: find()).
 struct utf8_trace {
   std::size_t streamed = 0;
   std::size_t confirmed = 0;
+  std::size_t compared = 0;
 };
 
 // A pattern's folding, prepared once.

@@ -268,6 +268,32 @@ TEST(Unicode, TheAnchorsFilterTakesNoLeadOfItsScript) {
   }
 }
 
+// A place of the anchor is confirmed past the code points that the
+// anchor's finder found spelt exactly: 'école', all anchor, compares none
+// of its own at a match; Cyrillic i, whose two bytes differ from its
+// capital's, is compared again, and so is a ka after it, whose lead D0 the
+// group of i's leads (D0 and D1) makes loose too.
+TEST(Unicode, TheConfirmationPassesOverTheAnchorSpeltExactly) {
+  const struct {
+    std::string_view pattern;
+    std::string_view text;
+    std::size_t compared;
+  } cases[] = {
+      // clang-format off
+      {"\xC3\xA9" "cole", "L'\xC3\x89" "COLE", 0},
+      {"\xC3\xA9" "coles", "L'\xC3\x89" "COLES", 1},                  // s: after the anchor
+      {"\xD1\x96\xD0\xBA", "\xD0\x86\xD0\x9A", 2},                   // ік in capitals
+      // clang-format on
+  };
+  for (const auto& c : cases) {
+    const unicode::folded_pattern prepared(c.pattern);
+    unicode::utf8_trace record;
+    EXPECT_NE(prepared.find(c.text, 0, &record).offset, unicode::no_offset);
+    EXPECT_EQ(record.confirmed, 1U) << testing::PrintToString(c.pattern);
+    EXPECT_EQ(record.compared, c.compared) << testing::PrintToString(c.pattern);
+  }
+}
+
 // The anchor's path: prose searched for an absent anchored pattern folds
 // nothing by the stream, and its confirmations are the places of the
 // anchor; a text that holds the anchor at every byte costs its
