@@ -223,10 +223,10 @@ class utf8_block_search {
     if (resume_ < base_) resume_ = base_;
   }
 
+  // (A finder's match and its size from one search, as a set's.)
   [[nodiscard]] pattern_match next_match(std::string_view text, std::size_t from) const {
     if constexpr (std::is_same_v<Searcher, finder>) {
-      const std::size_t at = searcher_.find(text, from);
-      return at == npos ? pattern_match{} : pattern_match{0, at, searcher_.match_size(text, at)};
+      return searcher_.find_match(text, from);
     } else {
       return searcher_.find(text, from);
     }
