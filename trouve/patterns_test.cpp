@@ -792,7 +792,7 @@ TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
 // (And with their e's accented, so that the tables have bytes of 0x80 and
 // more: both lookups of 128 entries and the blend.)
 void each_way_hands_over_what_its_tables_pass(const std::vector<std::string>& words,
-                                              const std::string& prose);
+                                              std::string_view prose, bool whole_tables = true);
 
 TEST(Patterns, EachWayHandsOverWhatItsTablesPass) {
   std::vector<std::string> ascii = crowding_words();
@@ -807,13 +807,44 @@ TEST(Patterns, EachWayHandsOverWhatItsTablesPass) {
   }
 }
 
+// The same from memory, from a place that is not a line's start, and for
+// every width of the steps (the shortest pattern's bytes, up to 4): the
+// offsets' bytes built from the lines give the positions that loads there
+// give. Made to take the loads, or to shift by one byte too few, it fails.
+TEST(Patterns, TheScanFromMemoryHandsOverWhatItsTablesPass) {
+  const std::string prose = trouve::testing::prose(trouve::internal::from_memory + 4000);
+  const std::size_t start =
+      64 - reinterpret_cast<std::uintptr_t>(prose.data()) % 64 + 17;  // 17 into a line
+  const std::string_view text = std::string_view(prose).substr(start);
+  ASSERT_TRUE(trouve::internal::read_from_memory(text.size()));
+  // (Eight words of distinct first bytes take the shortest's bytes, up to
+  // 3; more words take 4, the crowding words' many candidates among them.)
+  const std::vector<std::string> capitals = {"Depuis", "Leur",  "Pour",  "Quand",
+                                             "Jamais", "Kilos", "Wagon", "Xavier"};
+  std::vector<std::string> crowd = crowding_words();
+  crowd.resize(32);
+  for (const std::size_t width : {1U, 2U, 3U, 4U}) {
+    std::vector<std::string> cut = width == 4 ? crowd : capitals;
+    if (width < 4) cut[0].resize(width);
+    SCOPED_TRACE(width);
+    const std::vector<std::string_view> views(cut.begin(), cut.end());
+    ASSERT_EQ(trouve::internal::automaton(views.data(), views.size(), fold::none,
+                                          match_kind::leftmost_first)
+                  .buckets.width,
+              width);
+    each_way_hands_over_what_its_tables_pass(cut, text, false);
+  }
+}
+
 void each_way_hands_over_what_its_tables_pass(const std::vector<std::string>& words,
-                                              const std::string& prose) {
+                                              std::string_view prose, bool whole_tables) {
   const std::vector<std::string_view> views(words.begin(), words.end());
   const trouve::internal::automaton a(views.data(), views.size(), fold::none,
                                       match_kind::leftmost_first);
-  ASSERT_TRUE(a.buckets.whole);
-  EXPECT_EQ(a.buckets.low_bytes, words[0].find('\xE9') == std::string::npos);
+  if (whole_tables) {
+    ASSERT_TRUE(a.buckets.whole);
+    EXPECT_EQ(a.buckets.low_bytes, words[0].find('\xE9') == std::string::npos);
+  }
   const auto* bytes = reinterpret_cast<const unsigned char*>(prose.data());
   std::size_t by_halves = 0;
   std::size_t by_whole = 0;
@@ -821,15 +852,18 @@ void each_way_hands_over_what_its_tables_pass(const std::vector<std::string>& wo
     by_halves += a.buckets.bits(bytes + at) != 0 ? 1U : 0U;
     by_whole += a.buckets.exact_bits(bytes + at) != 0 ? 1U : 0U;
   }
-  EXPECT_LT(by_whole, by_halves);  // the whole tables tell more
+  if (whole_tables) {
+    EXPECT_LT(by_whole, by_halves);  // the whole tables tell more
+  }
   for (const way w : trouve::testing::usable_ways()) {
     const auto scan = trouve::internal::implementation_of(w).bucket_scan;
     if (scan == nullptr) continue;
-    const bool whole = trouve::internal::has_whole_tables(w);
+    const bool whole = trouve::internal::has_whole_tables(w) && a.buckets.whole;
     unsigned char bits[64] = {};
     std::size_t handed = 0;
     std::size_t p = 0;
     for (;;) {
+      const std::size_t from = p;
       const trouve::internal::hit h = scan(bytes, prose.size(), p, a.buckets, bits);
       // The steps passed over, and the step handed over, if any.
       for (; p < h.at; ++p) {
@@ -847,6 +881,14 @@ void each_way_hands_over_what_its_tables_pass(const std::vector<std::string>& wo
           ASSERT_EQ(bits[p - h.at], expected) << trouve::internal::name(w);
         }
         handed += candidate ? 1U : 0U;
+      }
+      // From memory, the steps by the halves after a call's first are the
+      // text's lines, where the way builds the offsets' bytes from them
+      // (steps.hpp's shifts_vectors: x86's ways of 32 and 64 bytes).
+      if (trouve::internal::read_from_memory(prose.size()) && h.at != from && !whole &&
+          (w == way::AVX2 || w == way::AVX512 || w == way::AVX512VBMI)) {
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(bytes + h.at) % 64, 0U)
+            << trouve::internal::name(w) << " at " << h.at;
       }
     }
     EXPECT_GT(p + 128, prose.size()) << trouve::internal::name(w);

@@ -25,6 +25,11 @@
 // SSSE3); optionally
 //   vec shuffle(vec table, vec index)   table[index & 15] a lane, 0 where
 //                                       the index has its top bit (x86)
+// and, where the way builds a step's shifted bytes from aligned loads
+// (shifts_vectors below), for 0 < K < 16:
+//   vec across(vec x, vec y)            bytes 16 to 79 of x followed by y
+//   template <int K> vec shifted(vec x, vec across)
+//                                       bytes K to K + 63 of x followed by y
 // and, where `whole_tables` is true (AVX512VBMI), lookups in 128 entries:
 //   vec lookup_low(const vec* t, vec i)  t[i] a lane, t the 128 bytes of
 //                                        t[0] and t[1]; 0 where i is 128
@@ -464,6 +469,59 @@ inline std::size_t count_equal(const unsigned char* text, std::size_t n, unsigne
   return count;
 }
 
+// Whether the way builds a step's bytes at the offsets 1 to 3 from the
+// aligned loads of two steps (`across`, `shifted`), in place of a load at
+// each offset, for texts read from memory (aligned_bucket_steps). A load
+// of 64 bytes at an offset spans two lines of the cache, and by the
+// halves' lookups the stream of such loads read memory at a third of the
+// speed: eight patterns''
+// three-byte buckets with no candidate, a program of its own over 64 MiB
+// of prose, best of seven, fifth Zen generation: AVX-512 12.7 GB/s by three
+// unaligned loads a step, 36.3 by one aligned load and the two shifts
+// (`valignd` once a step, then `vpalignr` an offset); AVX2 (its halves of
+// 32 bytes shifted by `vperm2i128` and `vpalignr`) 22.8 and 31.2. On the
+// first Zen generation `vperm2i128` is eight micro-operations, where
+// `vextracti128` and `vinserti128` would be three (not measured: no such
+// processor here). SSSE3 has none (four `palignr` an offset cost more than
+// the loads they save: 10 to 17 % slower in the caches) and NEON none: its
+// loads of 16 bytes cross a line one time in four, and on cores of two
+// vector pipes (Neoverse N1) an `ext` an offset would take the pipes that
+// the table lookups bind, where a load takes a load port (not measured
+// either).
+template <class Simd>
+concept shifts_vectors = requires(typename Simd::vec x) {
+  Simd::across(x, x);
+  Simd::template shifted<1>(x, x);
+};
+
+template <int K>
+using offset = std::integral_constant<int, K>;
+
+// A step's bytes at an offset by a load there.
+template <class Simd>
+struct loaded_bytes {
+  const unsigned char* at;
+  template <int K>
+  typename Simd::vec operator()(offset<K>) const {
+    return Simd::load(at + K);
+  }
+};
+
+// A step's bytes at an offset shifted from the aligned vector of the step
+// and its `across` (the step's bytes 16 to 79).
+template <class Simd>
+struct shifted_bytes {
+  typename Simd::vec x, across;
+  template <int K>
+  typename Simd::vec operator()(offset<K>) const {
+    if constexpr (K == 0) {
+      return x;
+    } else {
+      return Simd::template shifted<K>(x, across);
+    }
+  }
+};
+
 // Several patterns' candidates (bucket_tables in scan.hpp): each of the
 // Width bytes from a position looked up in its own tables, one load
 // of the text at each offset, and their bucket bits combined. A template,
@@ -491,21 +549,23 @@ class buckets_step {
 
   // The bucket bits of the 64 positions from `at`, a byte each.
   typename Simd::vec operator()(std::size_t at) const {
-    typename Simd::vec passed = bucket(Simd::load(t_ + at), low0_, high0_);
-    if constexpr (Width > 1) {
-      passed = Simd::band(passed, bucket(Simd::load(t_ + at + 1), low1_, high1_));
-    }
-    if constexpr (Width > 2) {
-      passed = Simd::band(passed, bucket(Simd::load(t_ + at + 2), low2_, high2_));
-    }
-    if constexpr (Width > 3) {
-      passed = Simd::band(passed, bucket(Simd::load(t_ + at + 3), low3_, high3_));
-    }
-    return passed;
+    return passed(loaded_bytes<Simd>{t_ + at});
+  }
+  // The same from the 64 bytes of a position and the 64 after them.
+  typename Simd::vec operator()(typename Simd::vec x, typename Simd::vec y) const {
+    return passed(shifted_bytes<Simd>{x, Simd::across(x, y)});
   }
 
  private:
   using vec = typename Simd::vec;
+  template <class Bytes>
+  vec passed(const Bytes& at) const {
+    vec p = bucket(at(offset<0>{}), low0_, high0_);
+    if constexpr (Width > 1) p = Simd::band(p, bucket(at(offset<1>{}), low1_, high1_));
+    if constexpr (Width > 2) p = Simd::band(p, bucket(at(offset<2>{}), low2_, high2_));
+    if constexpr (Width > 3) p = Simd::band(p, bucket(at(offset<3>{}), low3_, high3_));
+    return p;
+  }
   static vec bucket(vec x, vec low, vec high) {
     if constexpr (LowBytes) {
       return Simd::band(Simd::lookup(low, x), Simd::lookup(high, Simd::high_halves(x)));
@@ -545,18 +605,23 @@ class whole_buckets_step {
 
   // The bucket bits of the 64 positions from `at`, a byte each.
   typename Simd::vec operator()(std::size_t at) const {
-    typename Simd::vec passed = bucket(Simd::load(t_ + at), tables_[0]);
-    if constexpr (Width > 1)
-      passed = Simd::band(passed, bucket(Simd::load(t_ + at + 1), tables_[1]));
-    if constexpr (Width > 2)
-      passed = Simd::band(passed, bucket(Simd::load(t_ + at + 2), tables_[2]));
-    if constexpr (Width > 3)
-      passed = Simd::band(passed, bucket(Simd::load(t_ + at + 3), tables_[3]));
-    return passed;
+    return passed(loaded_bytes<Simd>{t_ + at});
+  }
+  // The same from the 64 bytes of a position and the 64 after them.
+  typename Simd::vec operator()(typename Simd::vec x, typename Simd::vec y) const {
+    return passed(shifted_bytes<Simd>{x, Simd::across(x, y)});
   }
 
  private:
   using vec = typename Simd::vec;
+  template <class Bytes>
+  vec passed(const Bytes& at) const {
+    vec p = bucket(at(offset<0>{}), tables_[0]);
+    if constexpr (Width > 1) p = Simd::band(p, bucket(at(offset<1>{}), tables_[1]));
+    if constexpr (Width > 2) p = Simd::band(p, bucket(at(offset<2>{}), tables_[2]));
+    if constexpr (Width > 3) p = Simd::band(p, bucket(at(offset<3>{}), tables_[3]));
+    return p;
+  }
   static vec bucket(vec x, const vec* t) {
     if constexpr (LowBytes) {
       return Simd::lookup_low(t, x);
@@ -630,11 +695,68 @@ inline std::uint64_t confirmed(const unsigned char* text, std::size_t n, std::si
 template <bool Confirm, class Simd>
 std::uint64_t step_candidates(const typename Simd::vec& passed, const unsigned char* text,
                               std::size_t n, std::size_t at, const bucket_tables& t,
-                              unsigned char* bits) {
+                              unsigned char* bits, std::uint64_t kept = ~std::uint64_t{0}) {
   std::memcpy(bits, &passed, step_width);
-  std::uint64_t mask = Simd::nonzero_bits(passed);
+  std::uint64_t mask = Simd::nonzero_bits(passed) & kept;
   if constexpr (Confirm) mask = confirmed(text, n, at, mask, bits, t);
   return mask;
+}
+
+// The steps of bucket_scan_of_width from `at` on a text read from memory,
+// where the way builds a step's shifted bytes (shifts_vectors) and the
+// buckets are looked up by the halves: from the line that holds `at` (its
+// positions before `at` were the caller's), a load a line, to the last
+// step whose next 64 bytes are in the text; then one step by loads, where
+// it fits. Measured through `patterns::count`, 64 MiB of prose, best of
+// seven, fifth Zen generation: eight words that prose never holds
+// ("zqx", "wvk", ...) or eight tokens of a log ("ERR-4711", "SIGSEGV", ...)
+// 13.3 to 14.2 GB/s by loads, 32.6 to 33.7 so; the bench's eight absent
+// words of prose, whose candidates stand in a fifth of the steps, level
+// (12.6 to 14.3 either way; AVX2 10.0 to 10.6). Not in the caches, where
+// loads cost less: the shifts made rows of prose run 13 % slower to 13 %
+// faster by the set. Not by the whole tables, whose lookups (two
+// `vpermi2b` and a blend an offset) leave no room for the shifts: sixteen
+// tokens of a log 29.3 to 30.0 GB/s by loads, 22.7 so.
+template <int Width, bool Confirm, class Simd, class Step>
+hit aligned_bucket_steps(const Step& step, const unsigned char* text, std::size_t n, std::size_t at,
+                         const bucket_tables& t, unsigned char* bits) {
+  const std::size_t behind = reinterpret_cast<std::uintptr_t>(text + at) & (step_width - 1);
+  std::size_t line = at - behind;
+  typename Simd::vec passed;
+  if (line + 2 * step_width <= n) {
+    typename Simd::vec x = Simd::load(text + line);
+    typename Simd::vec y = Simd::load(text + line + step_width);
+    passed = step(x, y);
+    std::uint64_t kept = ~std::uint64_t{0} << behind;
+    for (;;) {
+      const std::size_t next = line + step_width;
+      const bool more = next + 2 * step_width <= n;
+      typename Simd::vec ahead = passed;
+      if (more) {
+        x = y;
+        y = Simd::load(text + next + step_width);
+        ahead = step(x, y);
+      }
+      if (!Simd::zero(passed)) {
+        const std::uint64_t mask =
+            step_candidates<Confirm, Simd>(passed, text, n, line, t, bits, kept);
+        if (mask != 0) return {line, mask, next};
+      }
+      kept = ~std::uint64_t{0};
+      line = next;
+      if (!more) break;
+      passed = ahead;
+    }
+    at = line;
+  }
+  if (at + step_width + Width - 1 > n) return {at, 0, at};
+  passed = step(at);
+  if (!Simd::zero(passed)) {
+    const std::uint64_t mask = step_candidates<Confirm, Simd>(passed, text, n, at, t, bits);
+    if (mask != 0) return {at, mask, at + step_width};
+  }
+  at += step_width;
+  return {at, 0, at};
 }
 
 // (Flattened: GCC 12 made the step of four bytes a call once the loop
@@ -670,6 +792,11 @@ TROUVE_INTERNAL_FLATTEN hit bucket_scan_of_width(const unsigned char* text, std:
     if (mask != 0) return {at, mask, at + step_width};
   }
   at += step_width;
+  if constexpr (shifts_vectors<Simd> && !Whole) {
+    if (read_from_memory(n)) {
+      return aligned_bucket_steps<Width, Confirm, Simd>(step, text, n, at, t, bits);
+    }
+  }
   if (at + step_width + Width - 1 > n) return {at, 0, at};
   passed = step(at);
   for (;;) {

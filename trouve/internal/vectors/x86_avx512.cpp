@@ -56,6 +56,12 @@ struct simd {
   static bool none(cmp m) { return m == 0; }
   static bool all(cmp m) { return m == ~cmp{0}; }
   static std::uint64_t bits(cmp m) { return m; }
+  // (Masked, as table() is.)
+  static vec across(vec x, vec y) { return _mm512_maskz_alignr_epi32(0xFFFF, y, x, 4); }
+  template <int K>
+  static vec shifted(vec x, vec across) {
+    return _mm512_alignr_epi8(across, x, K);
+  }
   static bool zero(vec x) { return _mm512_test_epi8_mask(x, x) == 0; }
   static std::uint64_t nonzero_bits(vec x) { return _mm512_test_epi8_mask(x, x); }
 };
