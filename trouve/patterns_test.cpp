@@ -817,22 +817,37 @@ TEST(Patterns, TheScanFromMemoryHandsOverWhatItsTablesPass) {
       64 - reinterpret_cast<std::uintptr_t>(prose.data()) % 64 + 17;  // 17 into a line
   const std::string_view text = std::string_view(prose).substr(start);
   ASSERT_TRUE(trouve::internal::read_from_memory(text.size()));
-  // (Eight words of distinct first bytes take the shortest's bytes, up to
-  // 3; more words take 4, the crowding words' many candidates among them.)
+  // (Eight words of distinct first bytes take their longest's bytes, up
+  // to 4, from memory and their shortest's, up to 3, in the caches: the
+  // last set here looks up 4 offsets from memory where it would look up
+  // one in the caches; 32 words, the crowding words' many candidates among
+  // them, take 4 everywhere.)
   const std::vector<std::string> capitals = {"Depuis", "Leur",  "Pour",  "Quand",
                                              "Jamais", "Kilos", "Wagon", "Xavier"};
   std::vector<std::string> crowd = crowding_words();
   crowd.resize(32);
-  for (const std::size_t width : {1U, 2U, 3U, 4U}) {
-    std::vector<std::string> cut = width == 4 ? crowd : capitals;
-    if (width < 4) cut[0].resize(width);
-    SCOPED_TRACE(width);
-    const std::vector<std::string_view> views(cut.begin(), cut.end());
-    ASSERT_EQ(trouve::internal::automaton(views.data(), views.size(), fold::none,
-                                          match_kind::leftmost_first)
-                  .buckets.width,
-              width);
-    each_way_hands_over_what_its_tables_pass(cut, text, false);
+  std::vector<std::string> mixed = capitals;
+  mixed[0].resize(1);
+  struct shape {
+    std::vector<std::string> words;
+    std::size_t width, cached_width;
+  };
+  std::vector<shape> shapes;
+  for (const std::size_t width : {1U, 2U, 3U}) {
+    shape cut{capitals, width, width};
+    for (std::string& word : cut.words) word.resize(width);
+    shapes.push_back(cut);
+  }
+  shapes.push_back({crowd, 4, 4});
+  shapes.push_back({mixed, 4, 1});
+  for (const shape& one : shapes) {
+    SCOPED_TRACE(one.words[0]);
+    const std::vector<std::string_view> views(one.words.begin(), one.words.end());
+    const trouve::internal::automaton a(views.data(), views.size(), fold::none,
+                                        match_kind::leftmost_first);
+    ASSERT_EQ(a.buckets.width, one.width);
+    ASSERT_EQ(a.buckets.cached_width, one.cached_width);
+    each_way_hands_over_what_its_tables_pass(one.words, text, false);
   }
 }
 
@@ -846,11 +861,15 @@ void each_way_hands_over_what_its_tables_pass(const std::vector<std::string>& wo
     EXPECT_EQ(a.buckets.low_bytes, words[0].find('\xE9') == std::string::npos);
   }
   const auto* bytes = reinterpret_cast<const unsigned char*>(prose.data());
+  // (The offsets that the scan looks up: all of them from memory, where a
+  // candidate costs the most, and in the caches the cached ones.)
+  const std::size_t width =
+      trouve::internal::read_from_memory(prose.size()) ? a.buckets.width : a.buckets.cached_width;
   std::size_t by_halves = 0;
   std::size_t by_whole = 0;
-  for (std::size_t at = 0; at + a.buckets.width <= prose.size(); ++at) {
-    by_halves += a.buckets.bits(bytes + at) != 0 ? 1U : 0U;
-    by_whole += a.buckets.exact_bits(bytes + at) != 0 ? 1U : 0U;
+  for (std::size_t at = 0; at + width <= prose.size(); ++at) {
+    by_halves += a.buckets.bits(bytes + at, width) != 0 ? 1U : 0U;
+    by_whole += a.buckets.exact_bits(bytes + at, width) != 0 ? 1U : 0U;
   }
   if (whole_tables) {
     EXPECT_LT(by_whole, by_halves);  // the whole tables tell more
@@ -868,13 +887,13 @@ void each_way_hands_over_what_its_tables_pass(const std::vector<std::string>& wo
       // The steps passed over, and the step handed over, if any.
       for (; p < h.at; ++p) {
         const unsigned expected =
-            whole ? a.buckets.exact_bits(bytes + p) : a.buckets.bits(bytes + p);
+            whole ? a.buckets.exact_bits(bytes + p, width) : a.buckets.bits(bytes + p, width);
         ASSERT_EQ(expected, 0U) << trouve::internal::name(w) << " at " << p;
       }
       if (h.mask == 0) break;
       for (; p < h.at + 64; ++p) {
         const unsigned expected =
-            whole ? a.buckets.exact_bits(bytes + p) : a.buckets.bits(bytes + p);
+            whole ? a.buckets.exact_bits(bytes + p, width) : a.buckets.bits(bytes + p, width);
         const bool candidate = ((h.mask >> (p - h.at)) & 1U) != 0;
         ASSERT_EQ(candidate, expected != 0) << trouve::internal::name(w) << " at " << p;
         if (candidate) {
@@ -1231,9 +1250,11 @@ TEST(Patterns, SetsWhoseTablesPassMuchOfATextAreTheAutomatons) {
                                         match_kind::leftmost_first);
     std::size_t passed = 0;
     std::size_t passed_whole = 0;
-    for (std::size_t at = 0; at + a.buckets.width <= prose.size(); ++at) {
-      passed += a.buckets.bits(bytes + at) != 0 ? 1U : 0U;
-      passed_whole += a.buckets.exact_bits(bytes + at) != 0 ? 1U : 0U;
+    // (The rates are the caches': by the offsets looked up there.)
+    const std::size_t width = a.buckets.cached_width;
+    for (std::size_t at = 0; at + width <= prose.size(); ++at) {
+      passed += a.buckets.bits(bytes + at, width) != 0 ? 1U : 0U;
+      passed_whole += a.buckets.exact_bits(bytes + at, width) != 0 ? 1U : 0U;
     }
     const double measured = static_cast<double>(passed) / static_cast<double>(prose.size());
     const double whole = static_cast<double>(passed_whole) / static_cast<double>(prose.size());
@@ -1292,6 +1313,53 @@ TEST(Patterns, TheWaysOfTheBucketsAndThePairFromMemory) {
     // (The plain way has no steps: its buckets' pass hands the text to the
     // automaton at once.)
     EXPECT_EQ(trace.methods & buckets_bit, buckets_bit);
+  }
+}
+
+// Eight patterns or fewer by their first bytes look up four offsets of a
+// text read from memory where they look up their shortest's bytes in the
+// caches: the matches are the oracle's through the public entries and the
+// buckets of every way, with the matches planted across the lines and at
+// the text's end, patterns of one byte among longer ones, both rules and
+// a folding.
+TEST(Patterns, EightPatternsByFourOffsetsFromMemory) {
+  const std::vector<std::string> list = {"X",
+                                         "Leur",
+                                         "Pour",
+                                         "Quand",
+                                         "Jamais",
+                                         "Kilos",
+                                         "Wagon",
+                                         "Z\xE8"
+                                         "bres"};
+  std::string text = trouve::testing::prose(trouve::internal::from_memory + 3000);
+  std::mt19937 random(5);
+  for (std::size_t i = 0; i < 400; ++i) {
+    const std::string& word = list[random() % list.size()];
+    // (Across a line's end, at a random offset of the line.)
+    const std::size_t at = (random() % (text.size() / 64 - 2)) * 64 + 64 - random() % 8;
+    text.replace(at, word.size(), word);
+  }
+  text.replace(text.size() - 5, 5, "Wagon");
+  text[text.size() - 6] = 'X';
+  ASSERT_TRUE(trouve::internal::read_from_memory(text.size()));
+  for (const fold f : {fold::none, fold::ascii}) {
+    for (const match_kind k : kinds) {
+      const oracle o(list, f, k);
+      const std::vector<pattern_match> expected = o.all(trouve::testing::lowered(text, f));
+      ASSERT_GT(expected.size(), 400U);
+      const trouve::patterns set(list, f, k);
+      const auto got = set.all(text);
+      EXPECT_EQ(std::vector<pattern_match>(got.begin(), got.end()), expected);
+      std::vector<std::string_view> views(list.begin(), list.end());
+      const trouve::internal::automaton a(views.data(), views.size(), f, k);
+      ASSERT_EQ(a.buckets.width, 4U);
+      ASSERT_EQ(a.buckets.cached_width, 1U);
+      for (const way w : trouve::testing::usable_ways()) {
+        EXPECT_EQ(matches_by(a, text, pattern_method::BUCKETS, w, nullptr, true), expected)
+            << trouve::internal::name(w);
+      }
+    }
   }
 }
 

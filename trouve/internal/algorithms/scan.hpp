@@ -190,6 +190,14 @@ struct bucket_tables {
   unsigned char low[4][16] = {};
   unsigned char high[4][16] = {};
   std::size_t width = 1;
+  // The offsets looked up on a text in the caches: `width`, or fewer where
+  // the offsets past them pay only from memory (a set of eight patterns or
+  // fewer, fingerprinted by their first bytes: set_build.cpp). Fewer
+  // offsets pass more positions, never fewer.
+  std::size_t cached_width = 1;
+  [[nodiscard]] std::size_t width_for(std::size_t n) const noexcept {
+    return read_from_memory(n) ? width : cached_width;
+  }
   // What the scan compares a candidate's bucket b with before it hands the
   // candidate over: checks[b] heads (0 to checks_a_bucket), each the bits
   // that some of its patterns share in their first eight bytes: check i
@@ -222,17 +230,18 @@ struct bucket_tables {
   // the whole tables and 25 by the halves (fifth Zen generation).
   bool whole = false;
 
-  // The bucket bits of the position `p`, whose `width` bytes lie inside the
-  // text, by the halves' tables.
-  [[nodiscard]] unsigned bits(const unsigned char* p) const noexcept {
+  // The bucket bits of the position `p`, whose `w` bytes (`width` unless
+  // given) lie inside the text, by the halves' tables.
+  [[nodiscard]] unsigned bits(const unsigned char* p, std::size_t w = 0) const noexcept {
     unsigned passed = 0xFF;
-    for (std::size_t j = 0; j < width; ++j) passed &= low[j][p[j] & 15U] & high[j][p[j] >> 4];
+    for (std::size_t j = 0; j < (w == 0 ? width : w); ++j)
+      passed &= low[j][p[j] & 15U] & high[j][p[j] >> 4];
     return passed;
   }
   // The same, by the whole tables.
-  [[nodiscard]] unsigned exact_bits(const unsigned char* p) const noexcept {
+  [[nodiscard]] unsigned exact_bits(const unsigned char* p, std::size_t w = 0) const noexcept {
     unsigned passed = 0xFF;
-    for (std::size_t j = 0; j < width; ++j) passed &= exact[j][p[j]];
+    for (std::size_t j = 0; j < (w == 0 ? width : w); ++j) passed &= exact[j][p[j]];
     return passed;
   }
 };

@@ -820,13 +820,14 @@ TROUVE_INTERNAL_FLATTEN hit bucket_scan_of_width(const unsigned char* text, std:
 template <bool Confirm, bool LowBytes, bool Whole, class Simd>
 hit bucket_scan_by_width(const unsigned char* text, std::size_t n, std::size_t at,
                          const bucket_tables& t, unsigned char* bits) {
-  if (t.width == 1) {
+  const std::size_t width = t.width_for(n);
+  if (width == 1) {
     return bucket_scan_of_width<1, Confirm, LowBytes, Whole, Simd>(text, n, at, t, bits);
   }
-  if (t.width == 2) {
+  if (width == 2) {
     return bucket_scan_of_width<2, Confirm, LowBytes, Whole, Simd>(text, n, at, t, bits);
   }
-  if (t.width == 3) {
+  if (width == 3) {
     return bucket_scan_of_width<3, Confirm, LowBytes, Whole, Simd>(text, n, at, t, bits);
   }
   return bucket_scan_of_width<4, Confirm, LowBytes, Whole, Simd>(text, n, at, t, bits);

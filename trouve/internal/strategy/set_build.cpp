@@ -52,15 +52,16 @@ std::array<double, 256> byte_shares() noexcept {
 }
 
 // The share of the positions of ordinary text that the buckets' tables
-// pass (a candidate of some bucket), by byte_shares(), each offset of the
-// fingerprint taken as independent of the others.
+// pass (a candidate of some bucket) in the caches (cached_width), by
+// byte_shares(), each offset of the fingerprint taken as independent of
+// the others.
 // `exact`: by the whole tables, else by the halves.
 double expected_candidates(const bucket_tables& t, bool exact) noexcept {
   static const std::array<double, 256> share = byte_shares();
   double none_passes = 1;
   for (unsigned b = 0; b < 8; ++b) {
     double passes = 1;
-    for (std::size_t j = 0; j < t.width; ++j) {
+    for (std::size_t j = 0; j < t.cached_width; ++j) {
       double here = 0;
       for (unsigned x = 0; x < 256; ++x) {
         const unsigned bits = exact ? t.exact[j][x] : t.low[j][x & 15U] & t.high[j][x >> 4];
@@ -305,8 +306,18 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
     std::sort(firsts.begin(), firsts.end());
     first_bytes = std::adjacent_find(firsts.begin(), firsts.end()) == firsts.end();
   }
-  buckets.width = first_bytes ? std::clamp<std::size_t>(shortest_size, 1, 3)
-                              : std::clamp<std::size_t>(longest_size, 1, 4);
+  // (Eight patterns or fewer by their first bytes: up to four of them from
+  // memory, where a candidate costs the most, up to three in the caches,
+  // where an offset more costs more than the candidates it saves: the
+  // bench's eight absent patterns of prose, the shortest of three bytes,
+  // 13.8 to 18.0 GB/s over 64 MiB by four, 29 to 24.5 over 128 KiB;
+  // fifth Zen generation.)
+  buckets.cached_width = first_bytes ? std::clamp<std::size_t>(shortest_size, 1, 3)
+                                     : std::clamp<std::size_t>(longest_size, 1, 4);
+  // (A pair's steps read no further than its shorter pattern: its width
+  // stays the cached one.)
+  buckets.width =
+      first_bytes && n <= 2 ? buckets.cached_width : std::clamp<std::size_t>(longest_size, 1, 4);
   std::vector<std::uint32_t> offset_of(n);
   for (std::size_t i = 0; i < n && !first_bytes; ++i) {
     const std::size_t w = std::min(sizes[i], buckets.width);
