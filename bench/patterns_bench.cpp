@@ -451,6 +451,12 @@ std::vector<p_row>& p_rows() {
         all.push_back({where, std::to_string(k) + " present words", std::move(in),
                        columns(size < 64 * mib, false)});
       }
+      // Tokens that prose never holds, as a log holds its error codes: the
+      // buckets' candidates rare, their scan alone.
+      p_input tokens = text;
+      tokens.list = {"ERR-4711",  "WARN-0815", "E_NOMEM",  "0xDEADBEEF",
+                     "Traceback", "SIGSEGV",   "panicked", "FATAL:"};
+      all.push_back({where, "8 absent tokens", std::move(tokens), columns(size < 64 * mib, true)});
     }
     // The shapes of the sets that users bring, over distinct texts in turn
     // (one text searched again is learnt by the branch predictors): words

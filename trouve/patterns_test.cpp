@@ -817,11 +817,12 @@ TEST(Patterns, TheScanFromMemoryHandsOverWhatItsTablesPass) {
       64 - reinterpret_cast<std::uintptr_t>(prose.data()) % 64 + 17;  // 17 into a line
   const std::string_view text = std::string_view(prose).substr(start);
   ASSERT_TRUE(trouve::internal::read_from_memory(text.size()));
-  // (Eight words of distinct first bytes take their longest's bytes, up
-  // to 4, from memory and their shortest's, up to 3, in the caches: the
-  // last set here looks up 4 offsets from memory where it would look up
-  // one in the caches; 32 words, the crowding words' many candidates among
-  // them, take 4 everywhere.)
+  // (Eight words of distinct first bytes take their shortest's bytes, up
+  // to 3, in the caches, and from memory their longest's, up to 4, where
+  // the first bytes pass much of prose: the capitals with a word of one
+  // byte look up 4 offsets from memory where they look up one in the
+  // caches; 32 words, the crowding words' many candidates among them, take
+  // 4 everywhere.)
   const std::vector<std::string> capitals = {"Depuis", "Leur",  "Pour",  "Quand",
                                              "Jamais", "Kilos", "Wagon", "Xavier"};
   std::vector<std::string> crowd = crowding_words();
@@ -840,6 +841,12 @@ TEST(Patterns, TheScanFromMemoryHandsOverWhatItsTablesPass) {
   }
   shapes.push_back({crowd, 4, 4});
   shapes.push_back({mixed, 4, 1});
+  // (A log's tokens, whose first three bytes prose holds too seldom for a
+  // fourth to pay: three from memory too.)
+  shapes.push_back({{"ERR-4711", "WARN-0815", "E_NOMEM", "0xDEADBEEF", "Traceback", "SIGSEGV",
+                     "panicked", "FATAL:"},
+                    3,
+                    3});
   for (const shape& one : shapes) {
     SCOPED_TRACE(one.words[0]);
     const std::vector<std::string_view> views(one.words.begin(), one.words.end());
@@ -903,9 +910,9 @@ void each_way_hands_over_what_its_tables_pass(const std::vector<std::string>& wo
       }
       // From memory, the steps by the halves after a call's first are the
       // text's lines, where the way builds the offsets' bytes from them
-      // (steps.hpp's shifts_vectors: x86's ways of 32 and 64 bytes).
+      // (steps.hpp's shifts_vectors: AVX-512's ways).
       if (trouve::internal::read_from_memory(prose.size()) && h.at != from && !whole &&
-          (w == way::AVX2 || w == way::AVX512 || w == way::AVX512VBMI)) {
+          (w == way::AVX512 || w == way::AVX512VBMI)) {
         ASSERT_EQ(reinterpret_cast<std::uintptr_t>(bytes + h.at) % 64, 0U)
             << trouve::internal::name(w) << " at " << h.at;
       }

@@ -474,20 +474,21 @@ inline std::size_t count_equal(const unsigned char* text, std::size_t n, unsigne
 // each offset, for texts read from memory (aligned_bucket_steps). A load
 // of 64 bytes at an offset spans two lines of the cache, and by the
 // halves' lookups the stream of such loads read memory at a third of the
-// speed: eight patterns''
-// three-byte buckets with no candidate, a program of its own over 64 MiB
-// of prose, best of seven, fifth Zen generation: AVX-512 12.7 GB/s by three
-// unaligned loads a step, 36.3 by one aligned load and the two shifts
-// (`valignd` once a step, then `vpalignr` an offset); AVX2 (its halves of
-// 32 bytes shifted by `vperm2i128` and `vpalignr`) 22.8 and 31.2. On the
-// first Zen generation `vperm2i128` is eight micro-operations, where
-// `vextracti128` and `vinserti128` would be three (not measured: no such
-// processor here). SSSE3 has none (four `palignr` an offset cost more than
-// the loads they save: 10 to 17 % slower in the caches) and NEON none: its
-// loads of 16 bytes cross a line one time in four, and on cores of two
-// vector pipes (Neoverse N1) an `ext` an offset would take the pipes that
-// the table lookups bind, where a load takes a load port (not measured
-// either).
+// speed: eight patterns' three-byte buckets with no candidate, a program
+// of its own over 64 MiB of prose, best of seven, fifth Zen generation:
+// AVX-512 12.7 GB/s by three unaligned loads a step, 36.3 by one aligned
+// load and the two shifts (`valignd` once a step, then `vpalignr` an
+// offset). AVX-512 alone has them. AVX2's scan is bound by its arithmetic
+// (20.4 GB/s from memory and 21 in the caches, by loads and by shifts
+// alike, the halves of 32 bytes shifted by `vperm2i128` and `vpalignr`):
+// nothing to gain on this processor, and on others a cost, `vperm2i128`
+// being eight micro-operations on the first Zen generation and the shifts
+// taking the one port of Intel's that the lookups bind. SSSE3's, four
+// `palignr` an offset, cost more than the loads they save (10 to 17 %
+// slower in the caches). NEON's loads of 16 bytes cross a line one time in
+// four, and on cores of two vector pipes (Neoverse N1) an `ext` an offset
+// would take the pipes that the table lookups bind, where a load takes a
+// load port (not measured: no such processor here).
 template <class Simd>
 concept shifts_vectors = requires(typename Simd::vec x) {
   Simd::across(x, x);
@@ -712,7 +713,7 @@ std::uint64_t step_candidates(const typename Simd::vec& passed, const unsigned c
 // ("zqx", "wvk", ...) or eight tokens of a log ("ERR-4711", "SIGSEGV", ...)
 // 13.3 to 14.2 GB/s by loads, 32.6 to 33.7 so; the bench's eight absent
 // words of prose, whose candidates stand in a fifth of the steps, level
-// (12.6 to 14.3 either way; AVX2 10.0 to 10.6). Not in the caches, where
+// (12.6 to 14.3 either way). Not in the caches, where
 // loads cost less: the shifts made rows of prose run 13 % slower to 13 %
 // faster by the set. Not by the whole tables, whose lookups (two
 // `vpermi2b` and a blend an offset) leave no room for the shifts: sixteen

@@ -306,16 +306,12 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
     std::sort(firsts.begin(), firsts.end());
     first_bytes = std::adjacent_find(firsts.begin(), firsts.end()) == firsts.end();
   }
-  // (Eight patterns or fewer by their first bytes: up to four of them from
-  // memory, where a candidate costs the most, up to three in the caches,
-  // where an offset more costs more than the candidates it saves: the
-  // bench's eight absent patterns of prose, the shortest of three bytes,
-  // 13.8 to 18.0 GB/s over 64 MiB by four, 29 to 24.5 over 128 KiB;
-  // fifth Zen generation.)
+  // (Eight patterns or fewer by their first bytes: up to three of them in
+  // the caches, and up to four from memory where the three pass enough of
+  // ordinary text (below). A pair's steps read no further than its shorter
+  // pattern: its width stays the cached one.)
   buckets.cached_width = first_bytes ? std::clamp<std::size_t>(shortest_size, 1, 3)
                                      : std::clamp<std::size_t>(longest_size, 1, 4);
-  // (A pair's steps read no further than its shorter pattern: its width
-  // stays the cached one.)
   buckets.width =
       first_bytes && n <= 2 ? buckets.cached_width : std::clamp<std::size_t>(longest_size, 1, 4);
   std::vector<std::uint32_t> offset_of(n);
@@ -386,6 +382,20 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
     }
   }
   first_member[8] = static_cast<std::uint32_t>(members.size());
+  // The offset past the cached ones, from memory, only where their
+  // candidates would stand in one step of 64 positions in fifty or more: a
+  // candidate costs the most there (a mispredicted branch on a line still
+  // arriving), and an offset more costs AVX2 its time, whose scan is bound
+  // by its arithmetic. Over 64 MiB of prose, fifth Zen generation: the
+  // bench's eight absent patterns (the shortest of three bytes, 9.3e-4 of
+  // the positions expected by three, 0.31 % measured) 13.9-14.6 GB/s by
+  // three, 17.2-17.4 by four; eight tokens of a log (1.1e-4 expected) 30
+  // by three, 27 by four, and by AVX2 19 and 14.5. In the caches four cost
+  // more than they save (the eight absent patterns 29 to 24.5 over 128 KiB).
+  if (buckets.width > buckets.cached_width &&
+      expected_candidates(buckets, false) * step_width < 0.02) {
+    buckets.width = buckets.cached_width;
+  }
   buckets.low_bytes = true;
   for (std::size_t j = 0; j < buckets.width; ++j) {
     for (std::size_t v = 8; v < 16; ++v)

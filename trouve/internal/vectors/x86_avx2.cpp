@@ -71,14 +71,6 @@ struct simd {
     return std::uint64_t{static_cast<unsigned>(_mm256_movemask_epi8(m.lo))} |
            std::uint64_t{static_cast<unsigned>(_mm256_movemask_epi8(m.hi))} << 32;
   }
-  static vec across(vec x, vec y) {
-    return {_mm256_permute2x128_si256(x.lo, x.hi, 0x21),
-            _mm256_permute2x128_si256(x.hi, y.lo, 0x21)};
-  }
-  template <int K>
-  static vec shifted(vec x, vec across) {
-    return {_mm256_alignr_epi8(across.lo, x.lo, K), _mm256_alignr_epi8(across.hi, x.hi, K)};
-  }
   static bool zero(vec x) { return none(x); }
   static std::uint64_t nonzero_bits(vec x) {
     const __m256i z = _mm256_setzero_si256();
