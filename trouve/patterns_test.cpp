@@ -868,22 +868,23 @@ void each_way_hands_over_what_its_tables_pass(const std::vector<std::string>& wo
     EXPECT_EQ(a.buckets.low_bytes, words[0].find('\xE9') == std::string::npos);
   }
   const auto* bytes = reinterpret_cast<const unsigned char*>(prose.data());
-  // (The offsets that the scan looks up: all of them from memory, where a
-  // candidate costs the most, and in the caches the cached ones.)
-  const std::size_t width =
-      trouve::internal::read_from_memory(prose.size()) ? a.buckets.width : a.buckets.cached_width;
-  std::size_t by_halves = 0;
-  std::size_t by_whole = 0;
-  for (std::size_t at = 0; at + width <= prose.size(); ++at) {
-    by_halves += a.buckets.bits(bytes + at, width) != 0 ? 1U : 0U;
-    by_whole += a.buckets.exact_bits(bytes + at, width) != 0 ? 1U : 0U;
-  }
-  if (whole_tables) {
-    EXPECT_LT(by_whole, by_halves);  // the whole tables tell more
-  }
+  const bool from_memory = trouve::internal::read_from_memory(prose.size());
   for (const way w : trouve::testing::usable_ways()) {
     const auto scan = trouve::internal::implementation_of(w).bucket_scan;
     if (scan == nullptr) continue;
+    // (The offsets that the scan looks up: all of them from memory by
+    // AVX-512, where a candidate costs the most, else the cached ones.)
+    const bool avx512 = w == way::AVX512 || w == way::AVX512VBMI;
+    const std::size_t width = from_memory && avx512 ? a.buckets.width : a.buckets.cached_width;
+    std::size_t by_halves = 0;
+    std::size_t by_whole = 0;
+    for (std::size_t at = 0; at + width <= prose.size(); ++at) {
+      by_halves += a.buckets.bits(bytes + at, width) != 0 ? 1U : 0U;
+      by_whole += a.buckets.exact_bits(bytes + at, width) != 0 ? 1U : 0U;
+    }
+    if (whole_tables) {
+      EXPECT_LT(by_whole, by_halves);  // the whole tables tell more
+    }
     const bool whole = trouve::internal::has_whole_tables(w) && a.buckets.whole;
     unsigned char bits[64] = {};
     std::size_t handed = 0;
@@ -911,8 +912,7 @@ void each_way_hands_over_what_its_tables_pass(const std::vector<std::string>& wo
       // From memory, the steps by the halves after a call's first are the
       // text's lines, where the way builds the offsets' bytes from them
       // (steps.hpp's shifts_vectors: AVX-512's ways).
-      if (trouve::internal::read_from_memory(prose.size()) && h.at != from && !whole &&
-          (w == way::AVX512 || w == way::AVX512VBMI)) {
+      if (from_memory && h.at != from && !whole && avx512) {
         ASSERT_EQ(reinterpret_cast<std::uintptr_t>(bytes + h.at) % 64, 0U)
             << trouve::internal::name(w) << " at " << h.at;
       }

@@ -190,7 +190,8 @@ struct bucket_tables {
   unsigned char low[4][16] = {};
   unsigned char high[4][16] = {};
   std::size_t width = 1;
-  // The offsets looked up on a text in the caches: `width`, or fewer where
+  // The offsets looked up on a text in the caches, and by the ways whose
+  // scan is bound by its arithmetic (steps.hpp): `width`, or fewer where
   // the offsets past them pay only from memory (a set of eight patterns or
   // fewer, fingerprinted by their first bytes: set_build.cpp). Fewer
   // offsets pass more positions, never fewer.

@@ -821,7 +821,13 @@ TROUVE_INTERNAL_FLATTEN hit bucket_scan_of_width(const unsigned char* text, std:
 template <bool Confirm, bool LowBytes, bool Whole, class Simd>
 hit bucket_scan_by_width(const unsigned char* text, std::size_t n, std::size_t at,
                          const bucket_tables& t, unsigned char* bits) {
-  const std::size_t width = t.width_for(n);
+  // (The offsets past the cached ones from memory where the way's steps
+  // wait on memory rather than on their arithmetic: AVX-512's, whose steps
+  // shift the lines they load. AVX2's scan is bound by its arithmetic, and
+  // an offset more cost it there: the bench's eight absent patterns over 64
+  // MiB 10.6-10.9 GB/s by three, 9.6-9.8 by four, four present words 3.9-4.2
+  // and 3.3-3.4; fifth Zen generation.)
+  const std::size_t width = shifts_vectors<Simd> ? t.width_for(n) : t.cached_width;
   if (width == 1) {
     return bucket_scan_of_width<1, Confirm, LowBytes, Whole, Simd>(text, n, at, t, bits);
   }
