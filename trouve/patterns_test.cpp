@@ -1330,15 +1330,8 @@ TEST(Patterns, TheWaysOfTheBucketsAndThePairFromMemory) {
 // the text's end, patterns of one byte among longer ones, both rules and
 // a folding.
 TEST(Patterns, EightPatternsByFourOffsetsFromMemory) {
-  const std::vector<std::string> list = {"X",
-                                         "Leur",
-                                         "Pour",
-                                         "Quand",
-                                         "Jamais",
-                                         "Kilos",
-                                         "Wagon",
-                                         "Z\xE8"
-                                         "bres"};
+  const std::vector<std::string> list = {"X",      "Leur",  "Pour",  "Quand",
+                                         "Jamais", "Kilos", "Wagon", std::string("Z\xE8") + "bres"};
   std::string text = trouve::testing::prose(trouve::internal::from_memory + 3000);
   std::mt19937 random(5);
   for (std::size_t i = 0; i < 400; ++i) {
