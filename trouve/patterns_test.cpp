@@ -1332,32 +1332,38 @@ TEST(Patterns, TheWaysOfTheBucketsAndThePairFromMemory) {
 TEST(Patterns, EightPatternsByFourOffsetsFromMemory) {
   const std::vector<std::string> list = {"X",      "Leur",  "Pour",  "Quand",
                                          "Jamais", "Kilos", "Wagon", std::string("Z\xE8") + "bres"};
-  std::string text = trouve::testing::prose(trouve::internal::from_memory + 3000);
+  std::string whole = trouve::testing::prose(trouve::internal::from_memory + 3000);
+  const std::size_t skew = reinterpret_cast<std::uintptr_t>(whole.data()) % 64;
   std::mt19937 random(5);
   for (std::size_t i = 0; i < 400; ++i) {
     const std::string& word = list[random() % list.size()];
-    // (Across a line's end, at a random offset of the line.)
-    const std::size_t at = (random() % (text.size() / 64 - 2)) * 64 + 64 - random() % 8;
-    text.replace(at, word.size(), word);
+    // (Across the end of one of the text's lines, by up to 7 bytes.)
+    const std::size_t at = (random() % (whole.size() / 64 - 2)) * 64 + 128 - skew - random() % 8;
+    whole.replace(at, word.size(), word);
   }
-  text.replace(text.size() - 5, 5, "Wagon");
-  text[text.size() - 6] = 'X';
-  ASSERT_TRUE(trouve::internal::read_from_memory(text.size()));
-  for (const fold f : {fold::none, fold::ascii}) {
-    for (const match_kind k : kinds) {
-      const oracle o(list, f, k);
-      const std::vector<pattern_match> expected = o.all(trouve::testing::lowered(text, f));
-      ASSERT_GT(expected.size(), 400U);
-      const trouve::patterns set(list, f, k);
-      const auto got = set.all(text);
-      EXPECT_EQ(std::vector<pattern_match>(got.begin(), got.end()), expected);
-      std::vector<std::string_view> views(list.begin(), list.end());
-      const trouve::internal::automaton a(views.data(), views.size(), f, k);
-      ASSERT_EQ(a.buckets.width, 4U);
-      ASSERT_EQ(a.buckets.cached_width, 1U);
-      for (const way w : trouve::testing::usable_ways()) {
-        EXPECT_EQ(matches_by(a, text, pattern_method::BUCKETS, w, nullptr, true), expected)
-            << trouve::internal::name(w);
+  // (Two ends, each a match of four bytes or more after one of a byte: the
+  // last step's bytes by loads, and their lines.)
+  constexpr std::array cuts = {std::size_t{0}, std::size_t{29}};
+  for (const std::size_t cut : cuts) whole.replace(whole.size() - cut - 6, 6, "XWagon");
+  for (const std::size_t cut : cuts) {
+    const std::string_view text = std::string_view(whole).substr(0, whole.size() - cut);
+    ASSERT_TRUE(trouve::internal::read_from_memory(text.size()));
+    for (const fold f : {fold::none, fold::ascii}) {
+      for (const match_kind k : kinds) {
+        const oracle o(list, f, k);
+        const std::vector<pattern_match> expected = o.all(trouve::testing::lowered(text, f));
+        ASSERT_GT(expected.size(), 400U);
+        const trouve::patterns set(list, f, k);
+        const auto got = set.all(text);
+        EXPECT_EQ(std::vector<pattern_match>(got.begin(), got.end()), expected);
+        std::vector<std::string_view> views(list.begin(), list.end());
+        const trouve::internal::automaton a(views.data(), views.size(), f, k);
+        ASSERT_EQ(a.buckets.width, 4U);
+        ASSERT_EQ(a.buckets.cached_width, 1U);
+        for (const way w : trouve::testing::usable_ways()) {
+          EXPECT_EQ(matches_by(a, text, pattern_method::BUCKETS, w, nullptr, true), expected)
+              << trouve::internal::name(w);
+        }
       }
     }
   }
