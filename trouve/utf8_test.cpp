@@ -184,6 +184,12 @@ TEST(Utf8, TheMeaningAndItsEdges) {
       {"\xE1\xBA\x9E", "ss", 0, 3},    // capital sharp s
       {"\xCF\x82", "\xCE\xA3", 0, 2},  // final sigma and capital sigma
       {"\xD0\x9A\xD0\x98\xD0\x87\xD0\x92", "\xD0\xBA\xD0\xB8\xD1\x97\xD0\xB2", 0, 8},  // Kyiv
+      // A Cyrillic ka's bytes, each up to a bit that other letters give it
+      // (the i's and u's D0 and D1), spell nje: the lead's bit is not ka's.
+      {"\xD0\x86 \xD0\x9A\xD0\xA3\xD0\x9A\xD0\x90\xD0\x9C\xD0\x98",
+       "\xD1\x96 \xD0\xBA\xD1\x83\xD0\xBA\xD0\xB0\xD0\xBC\xD0\xB8", 0, 15},
+      {"\xD1\x96 \xD1\x9A\xD1\x83\xD0\xBA\xD0\xB0\xD0\xBC\xD0\xB8",
+       "\xD1\x96 \xD0\xBA\xD1\x83\xD0\xBA\xD0\xB0\xD0\xBC\xD0\xB8", npos, 0},
       {"\xC3\x9F", "s", npos, 0},  // never inside a character
       {"\xC3\xA9", "e", npos, 0},
       {"\xE2\x82"

@@ -87,10 +87,25 @@ inline folded_unit folded_before(const unsigned char* p, std::size_t n, std::siz
 // folds to it alone: the bytes of one spelling and, for each, the bit in
 // which the others differ (0 where they all agree). False where the
 // spellings differ in length, or in more than one bit of a byte.
+// The `size` bytes (1 to 4) from `p` as a word, the first the lowest.
+// (By shifts: a copy into a word and a load of it waits on the copy's
+// store, which a load wider than the store cannot take its bytes from;
+// 'ЖІНОТІ КУКАМИ' at the end of texts of 1 KiB ran 13.5 GB/s so, and 10.1
+// by copies, in fewer instructions: fifth Zen generation.)
+inline std::uint32_t packed(const unsigned char* p, std::size_t size) noexcept {
+  std::uint32_t word = p[0];
+  for (std::size_t k = 1; k < size; ++k) word |= std::uint32_t{p[k]} << (8 * k);
+  return word;
+}
+
 struct spelling {
   unsigned char bytes[4];
   unsigned char bit[4];
   std::size_t size;
+  // Every spelling's bytes packed(), the code point's own first (`count`
+  // 0 where there are more than four).
+  std::uint32_t words[4];
+  std::size_t count;
 };
 
 bool spelt_alike(char32_t c, spelling& out) {
@@ -98,11 +113,19 @@ bool spelt_alike(char32_t c, spelling& out) {
   if (fold(c).size != 1 || fold(c).code[0] != c) return false;
   out.size = encode(c, out.bytes);
   std::fill(std::begin(out.bit), std::end(out.bit), static_cast<unsigned char>(0));
+  std::fill(std::begin(out.words), std::end(out.words), std::uint32_t{0});
+  out.words[0] = packed(out.bytes, out.size);
+  out.count = 1;
   for (std::size_t e = 0; e < fold_entry_count; ++e) {
     const fold_entry& entry = fold_entries[e];
     if (entry.to[0] != c || entry.to[1] != 0) continue;
     unsigned char other[4];
     if (encode(entry.from, other) != out.size) return false;
+    if (out.count != 0 && out.count < std::size(out.words)) {
+      out.words[out.count++] = packed(other, out.size);
+    } else {
+      out.count = 0;
+    }
     for (std::size_t k = 0; k < out.size; ++k) {
       const auto d = static_cast<unsigned char>(other[k] ^ out.bytes[k]);
       if (d == 0) continue;
@@ -267,7 +290,10 @@ folded_pattern::folded_pattern(std::string_view pattern) {
       if (d != 0) ++loose_bytes;
       if ((*loose)[spelt[i].bytes[k]] != d) exact = false;
     }
-    if (!exact || loose_bytes > 1) anchor_loose_.push_back({i, offset});
+    if (exact && loose_bytes <= 1) continue;
+    loose_point x{i, offset, {}, spelt[i].count, spelt[i].size};
+    std::copy(std::begin(spelt[i].words), std::end(spelt[i].words), std::begin(x.words));
+    anchor_loose_.push_back(x);
   }
   anchor_first_ = best_first;
   anchor_size_ = best_count;
@@ -373,8 +399,21 @@ std::size_t folded_pattern::past_anchor(std::string_view text, std::size_t a,
   const unsigned char* p = bytes_of(text);
   for (const loose_point& x : anchor_loose_) {
     // (Within the text: the finder found the anchor's bytes there.)
-    const folded_unit u = folded_at(p, text.size(), a + x.offset);
     ++work;
+    if (x.count != 0) {
+      // One of its spellings, or another code point's that the finder's
+      // bits pass too (a lead byte's bit that a group of other letters gave
+      // it, as Cyrillic's D0 and D1): told by a comparison of words, without
+      // the unit decoded and folded. 'ЖІНОТІ КУКАМИ' at the end of a text
+      // of 1 KiB of Ukrainian, seven code points of its anchor compared:
+      // 1,420 instructions a text to 1,320 (callgrind), 13.0-13.1 GB/s to 13.5.
+      const std::uint32_t word = packed(p + a + x.offset, x.size);
+      bool spelt = false;
+      for (std::size_t k = 0; k < x.count; ++k) spelt = spelt || word == x.words[k];
+      if (!spelt) return no_offset;
+      continue;
+    }
+    const folded_unit u = folded_at(p, text.size(), a + x.offset);
     if (u.f.size != 1 || u.f.code[0] != folded_[x.index]) return no_offset;
   }
   return forwards(text, a + anchor_->pattern.size(), anchor_first_ + anchor_size_, work);

@@ -34,6 +34,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -131,10 +132,16 @@ class folded_pattern {
   std::size_t anchor_first_ = 0;
   std::size_t anchor_size_ = 0;
   // The anchor's code points that a place its finder finds may spell
-  // otherwise (search.cpp): each one's index and byte offset in the anchor.
+  // otherwise (search.cpp): each one's index and byte offset in the anchor,
+  // and its spellings' bytes as words, the first byte the lowest (`count`
+  // 0 where it has more than four: its unit decoded and folded), each
+  // `size` bytes.
   struct loose_point {
     std::size_t index;
     std::size_t offset;
+    std::uint32_t words[4];
+    std::size_t count;
+    std::size_t size;
   };
   std::vector<loose_point> anchor_loose_;
   std::unique_ptr<loose_table> loose_;
