@@ -223,6 +223,14 @@ folded_pattern::folded_pattern(std::string_view pattern) {
   std::vector<spelling> spelt(m);
   std::vector<bool> alike(m, false);
   for (std::size_t i = 0; i < m; ++i) alike[i] = !produced[i] && spelt_alike(folded_[i], spelt[i]);
+  spellings_.assign(m, spellings{});
+  for (std::size_t i = 0; i < m; ++i) {
+    if (!alike[i] || spelt[i].count == 0) continue;
+    spellings& s = spellings_[i];
+    std::copy(std::begin(spelt[i].words), std::end(spelt[i].words), std::begin(s.words));
+    s.count = spelt[i].count;
+    s.size = spelt[i].size;
+  }
   // The longest run of them in bytes, whose bits agree byte by byte.
   std::size_t best_first = 0;
   std::size_t best_count = 0;
@@ -291,9 +299,7 @@ folded_pattern::folded_pattern(std::string_view pattern) {
       if ((*loose)[spelt[i].bytes[k]] != d) exact = false;
     }
     if (exact && loose_bytes <= 1) continue;
-    loose_point x{i, offset, {}, spelt[i].count, spelt[i].size};
-    std::copy(std::begin(spelt[i].words), std::end(spelt[i].words), std::begin(x.words));
-    anchor_loose_.push_back(x);
+    anchor_loose_.push_back({i, offset});
   }
   anchor_first_ = best_first;
   anchor_size_ = best_count;
@@ -332,6 +338,14 @@ std::size_t folded_pattern::forwards(std::string_view text, std::size_t at, std:
       ++at;
       continue;
     }
+    // One of the position's spellings, as backwards() compares them.
+    if (const spellings& s = spellings_[k]; s.count != 0) {
+      ++compared;
+      if (n - at < s.size || !spells(s, packed(p + at, s.size))) break;
+      ++k;
+      at += s.size;
+      continue;
+    }
     // A unit whose folding the pattern holds whole, or none: a lead of
     // two bytes and a continuation at once.
     folded_unit u{};
@@ -352,6 +366,12 @@ std::size_t folded_pattern::forwards(std::string_view text, std::size_t at, std:
   return end;
 }
 
+bool folded_pattern::spells(const spellings& s, std::uint32_t word) noexcept {
+  bool spelt = false;
+  for (std::size_t k = 0; k < s.count; ++k) spelt = spelt || word == s.words[k];
+  return spelt;
+}
+
 std::size_t folded_pattern::backwards(std::string_view text, std::size_t at, std::size_t from,
                                       std::size_t last, std::size_t& work) const {
   const unsigned char* p = bytes_of(text);
@@ -364,8 +384,9 @@ std::size_t folded_pattern::backwards(std::string_view text, std::size_t at, std
       break;
     }
     if (at <= from) break;
-    // The unit that ends at `at`: an ASCII byte, a lead of two bytes and a
-    // continuation (always one unit), or as folded_before() finds it.
+    // The unit that ends at `at`: an ASCII byte, one of the position's
+    // spellings, a lead of two bytes and a continuation (always one unit),
+    // or as folded_before() finds it.
     const unsigned char b = p[at - 1];
     folded_unit u{};
     if (b < 0x80) {
@@ -374,6 +395,17 @@ std::size_t folded_pattern::backwards(std::string_view text, std::size_t at, std
       if (lower != want[k - 1]) break;
       --k;
       --at;
+      continue;
+    }
+    // Where the position has spellings, the unit folds to its code point if
+    // and only if it is one of them: a comparison of a word, not a unit
+    // decoded and folded ('ЖІНОТІ КУКАМИ' at the end of texts of 1 KiB,
+    // 'ЖІН' of the part before its anchor so: 13.1 GB/s to 16.9).
+    if (const spellings& s = spellings_[k - 1]; s.count != 0) {
+      ++compared;
+      if (at < s.size || !spells(s, packed(p + at - s.size, s.size))) break;
+      --k;
+      at -= s.size;
       continue;
     }
     if ((b & 0xC0U) == 0x80 && at >= 2 && p[at - 2] >= 0xC2 && p[at - 2] <= 0xDF) {
@@ -400,17 +432,14 @@ std::size_t folded_pattern::past_anchor(std::string_view text, std::size_t a,
   for (const loose_point& x : anchor_loose_) {
     // (Within the text: the finder found the anchor's bytes there.)
     ++work;
-    if (x.count != 0) {
+    if (const spellings& s = spellings_[x.index]; s.count != 0) {
       // One of its spellings, or another code point's that the finder's
       // bits pass too (a lead byte's bit that a group of other letters gave
       // it, as Cyrillic's D0 and D1): told by a comparison of words, without
       // the unit decoded and folded. 'ЖІНОТІ КУКАМИ' at the end of a text
       // of 1 KiB of Ukrainian, seven code points of its anchor compared:
       // 1,420 instructions a text to 1,320 (callgrind), 13.0-13.1 GB/s to 13.5.
-      const std::uint32_t word = packed(p + a + x.offset, x.size);
-      bool spelt = false;
-      for (std::size_t k = 0; k < x.count; ++k) spelt = spelt || word == x.words[k];
-      if (!spelt) return no_offset;
+      if (!spells(s, packed(p + a + x.offset, s.size))) return no_offset;
       continue;
     }
     const folded_unit u = folded_at(p, text.size(), a + x.offset);

@@ -131,17 +131,24 @@ class folded_pattern {
   // loose bits and its finder; null where the pattern has none.
   std::size_t anchor_first_ = 0;
   std::size_t anchor_size_ = 0;
-  // The anchor's code points that a place its finder finds may spell
-  // otherwise (search.cpp): each one's index and byte offset in the anchor,
-  // and its spellings' bytes as words, the first byte the lowest (`count`
-  // 0 where it has more than four: its unit decoded and folded), each
-  // `size` bytes.
-  struct loose_point {
-    std::size_t index;
-    std::size_t offset;
+  // Each position's spellings, where every unit that folds to its code
+  // point alone is one of four or fewer of one length and no folding of
+  // several code points can produce it there: their bytes as words, the
+  // first byte the lowest, each `size` bytes (`count` 0 elsewhere).
+  struct spellings {
     std::uint32_t words[4];
     std::size_t count;
     std::size_t size;
+  };
+  std::vector<spellings> spellings_;
+  // Whether `word` (the bytes of a unit, packed as search.cpp packs them)
+  // is one of `s`.
+  static bool spells(const spellings& s, std::uint32_t word) noexcept;
+  // The anchor's code points that a place its finder finds may spell
+  // otherwise (search.cpp): each one's index and byte offset in the anchor.
+  struct loose_point {
+    std::size_t index;
+    std::size_t offset;
   };
   std::vector<loose_point> anchor_loose_;
   std::unique_ptr<loose_table> loose_;
