@@ -314,7 +314,7 @@ std::string_view folded_pattern::anchor() const noexcept {
 }
 
 std::size_t folded_pattern::forwards(std::string_view text, std::size_t at, std::size_t first,
-                                     std::size_t& work) const {
+                                     std::size_t& work, std::size_t* decoded) const {
   const unsigned char* p = bytes_of(text);
   const std::size_t n = text.size();
   const std::size_t m = folded_.size();
@@ -348,6 +348,7 @@ std::size_t folded_pattern::forwards(std::string_view text, std::size_t at, std:
     }
     // A unit whose folding the pattern holds whole, or none: a lead of
     // two bytes and a continuation at once.
+    if (decoded != nullptr) ++*decoded;
     folded_unit u{};
     if (b >= 0xC2 && b <= 0xDF && n - at >= 2 && (p[at + 1] & 0xC0U) == 0x80) {
       u = {2, fold(((b & 0x1FU) << 6) | (p[at + 1] & 0x3FU))};
@@ -373,7 +374,8 @@ bool folded_pattern::spells(const spellings& s, std::uint32_t word) noexcept {
 }
 
 std::size_t folded_pattern::backwards(std::string_view text, std::size_t at, std::size_t from,
-                                      std::size_t last, std::size_t& work) const {
+                                      std::size_t last, std::size_t& work,
+                                      std::size_t* decoded) const {
   const unsigned char* p = bytes_of(text);
   const char32_t* want = folded_.data();
   std::size_t compared = 0;  // (as in forwards())
@@ -408,6 +410,7 @@ std::size_t folded_pattern::backwards(std::string_view text, std::size_t at, std
       at -= s.size;
       continue;
     }
+    if (decoded != nullptr) ++*decoded;
     if ((b & 0xC0U) == 0x80 && at >= 2 && p[at - 2] >= 0xC2 && p[at - 2] <= 0xDF) {
       u = {2, fold(((p[at - 2] & 0x1FU) << 6) | (b & 0x3FU))};
     } else {
@@ -426,8 +429,8 @@ std::size_t folded_pattern::backwards(std::string_view text, std::size_t at, std
   return start;
 }
 
-std::size_t folded_pattern::past_anchor(std::string_view text, std::size_t a,
-                                        std::size_t& work) const {
+std::size_t folded_pattern::past_anchor(std::string_view text, std::size_t a, std::size_t& work,
+                                        std::size_t* decoded) const {
   const unsigned char* p = bytes_of(text);
   for (const loose_point& x : anchor_loose_) {
     // (Within the text: the finder found the anchor's bytes there.)
@@ -442,10 +445,11 @@ std::size_t folded_pattern::past_anchor(std::string_view text, std::size_t a,
       if (!spells(s, packed(p + a + x.offset, s.size))) return no_offset;
       continue;
     }
+    if (decoded != nullptr) ++*decoded;
     const folded_unit u = folded_at(p, text.size(), a + x.offset);
     if (u.f.size != 1 || u.f.code[0] != folded_[x.index]) return no_offset;
   }
-  return forwards(text, a + anchor_->pattern.size(), anchor_first_ + anchor_size_, work);
+  return forwards(text, a + anchor_->pattern.size(), anchor_first_ + anchor_size_, work, decoded);
 }
 
 std::size_t folded_pattern::size_at(std::string_view text, std::size_t at) const noexcept {
@@ -478,10 +482,11 @@ span folded_pattern::find(std::string_view text, std::size_t from, utf8_trace* r
     // it would hold it, and the part of the text before its anchor would
     // fold to more code points than the pattern has there.
     const std::size_t ahead = work;
-    const std::size_t end = past_anchor(text, a, work);
+    std::size_t* const decoded = record != nullptr ? &record->decoded : nullptr;
+    const std::size_t end = past_anchor(text, a, work, decoded);
     if (record != nullptr) record->compared += work - ahead;
     if (end != no_offset) {
-      const std::size_t start = backwards(text, a, from, before, work);
+      const std::size_t start = backwards(text, a, from, before, work, decoded);
       if (start != no_offset) return {start, end - start};
     }
     // Confirmations that cost more than the bytes they passed: the stream

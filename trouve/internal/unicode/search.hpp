@@ -53,12 +53,15 @@ struct span {
 inline constexpr std::size_t no_offset = static_cast<std::size_t>(-1);
 
 // What a search did, for the tests that pin its path: the code points that
-// the stream folded, the places of the anchor confirmed, and the code points
-// that their confirmations compared (forwards: find()).
+// the stream folded, the places of the anchor confirmed, the code points
+// that their confirmations compared (forwards: find()), and the units they
+// decoded and folded (forwards and backwards: find()), where a position's
+// spellings did not tell.
 struct utf8_trace {
   std::size_t streamed = 0;
   std::size_t confirmed = 0;
   std::size_t compared = 0;
+  std::size_t decoded = 0;
 };
 
 // A pattern's folding, prepared once.
@@ -111,18 +114,20 @@ class folded_pattern {
 
  private:
   // Whether the text's units from `at` fold to folded_[first, m) and end on
-  // a boundary: the end, or no_offset; `work` counts the code points.
+  // a boundary: the end, or no_offset; `work` counts the code points, and
+  // `decoded` (where given) the units decoded and folded.
   [[nodiscard]] std::size_t forwards(std::string_view text, std::size_t at, std::size_t first,
-                                     std::size_t& work) const;
+                                     std::size_t& work, std::size_t* decoded = nullptr) const;
   // Whether the anchor's place `a` (found by its finder) spells its code
   // points and the text's units after it fold to the rest of the pattern,
   // ending on a boundary: the end, or no_offset.
-  [[nodiscard]] std::size_t past_anchor(std::string_view text, std::size_t a,
-                                        std::size_t& work) const;
+  [[nodiscard]] std::size_t past_anchor(std::string_view text, std::size_t a, std::size_t& work,
+                                        std::size_t* decoded = nullptr) const;
   // Whether the text's units that end at `at` fold to folded_[0, last) and
   // begin on a boundary at `from` or later: the start, or no_offset.
   [[nodiscard]] std::size_t backwards(std::string_view text, std::size_t at, std::size_t from,
-                                      std::size_t last, std::size_t& work) const;
+                                      std::size_t last, std::size_t& work,
+                                      std::size_t* decoded = nullptr) const;
 
   std::vector<char32_t> folded_;
   std::vector<std::size_t> border_;       // border_[i]: the longest proper border of folded_[0, i]

@@ -356,6 +356,31 @@ TEST(Unicode, TheAnchorsPathAndItsHandingOver) {
   EXPECT_EQ(quiet_back.streamed, 0U);
 }
 
+// A confirmation tells a code point by its spellings' bytes where it has
+// few of one length and no folding of several code points makes it there,
+// and decodes and folds the others' units: 'ЖІНОТІ КУКАМИ' in capitals,
+// found in lower case, decodes the units of о and т alone, which have a
+// spelling of three bytes each too (U+1C82, U+1C84). (With every unit
+// decoded, the same text ran 12.3 GB/s where it runs 15.5: bench/README.md.)
+TEST(Unicode, TheConfirmationComparesSpellingsWhereTheyTell) {
+  const unicode::folded_pattern capitals(
+      "\xD0\x96\xD0\x86\xD0\x9D\xD0\x9E\xD0\xA2\xD0\x86 "
+      "\xD0\x9A\xD0\xA3\xD0\x9A\xD0\x90\xD0\x9C\xD0\x98");
+  const std::string lower =
+      "\xD0\xB6\xD1\x96\xD0\xBD\xD0\xBE\xD1\x82\xD1\x96 "
+      "\xD0\xBA\xD1\x83\xD0\xBA\xD0\xB0\xD0\xBC\xD0\xB8";
+  const std::string text = std::string(200, '.') + lower;
+  unicode::utf8_trace record;
+  EXPECT_EQ(capitals.find(text, 0, &record), (span{200, lower.size()}));
+  EXPECT_EQ(record.confirmed, 1U);
+  EXPECT_EQ(record.decoded, 2U);
+  // And the wide o, three bytes, still an o.
+  const std::string wide =
+      "\xD0\xB6\xD1\x96\xD0\xBD\xE1\xB2\x82\xD1\x82\xD1\x96 "
+      "\xD0\xBA\xD1\x83\xD0\xBA\xD0\xB0\xD0\xBC\xD0\xB8";
+  EXPECT_EQ(capitals.find(wide, 0), (span{0, wide.size()}));
+}
+
 // Linear: a text of sharp s searched for "s" then sharp s n times, which
 // folds to 2n + 1 s's and never begins on a boundary where it ends on one,
 // is read once (each unit folded once; the count is of the stream's code
