@@ -385,13 +385,14 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
   // The offset past the cached ones, from memory, only where their
   // candidates would stand in one step of 64 positions in fifty or more: a
   // candidate costs the most there (a mispredicted branch on a line still
-  // arriving), and an offset more costs AVX2 its time, whose scan is bound
-  // by its arithmetic. Over 64 MiB of prose, fifth Zen generation: the
-  // bench's eight absent patterns (the shortest of three bytes, 9.3e-4 of
-  // the positions expected by three, 0.31 % measured) 13.9-14.6 GB/s by
-  // three, 17.2-17.4 by four; eight tokens of a log (1.1e-4 expected) 30
-  // by three, 27 by four, and by AVX2 19 and 14.5. In the caches four cost
-  // more than they save (the eight absent patterns 29 to 24.5 over 128 KiB).
+  // arriving), and elsewhere the offset costs more than it saves. Over 64
+  // MiB of prose by AVX-512, fifth Zen generation: the bench's eight absent
+  // patterns (the shortest of three bytes, 9.3e-4 of the positions
+  // expected by three, 0.31 % measured) 13.9-14.6 GB/s by three, 17.2-17.4
+  // by four; eight tokens of a log (1.1e-4 expected) 30 by three, 27 by
+  // four. In the caches four cost more than they save (the eight absent
+  // patterns 29 to 24.5 over 128 KiB), and AVX2 keeps the cached ones from
+  // memory too (steps.hpp).
   if (buckets.width > buckets.cached_width &&
       expected_candidates(buckets, false) * step_width < 0.02) {
     buckets.width = buckets.cached_width;
