@@ -1422,3 +1422,82 @@ TEST(Patterns, TheAutomatonReadsALongTextInStreams) {
     }
   }
 }
+
+// Where matches crowd, a pass of every match tells them from the states
+// with an output that the automaton's plain reading meets, a window of
+// streams at a time: on texts of a few letters, patterns that are prefixes
+// and suffixes of one another, a long one whose end the search must wait
+// for, both rules, folded, in batches that stop inside a window; and a
+// text whose crowded parts stand between runs of no match, which the pass
+// leaves for the search of each match in turn and comes back from.
+TEST(Patterns, CrowdedMatchesAreToldFromTheAutomatonsOutputs) {
+  namespace several = trouve::internal::several;
+  std::mt19937 random(20270102);
+  const std::string letters = "abcAB";
+  const auto word = [&](std::size_t least, std::size_t most) {
+    std::string w(std::uniform_int_distribution<std::size_t>(least, most)(random), 'a');
+    for (char& c : w) c = letters[random() % (least > 20 ? 3 : letters.size())];
+    return w;
+  };
+  for (int round = 0; round < 12; ++round) {
+    std::vector<std::string> list(std::uniform_int_distribution<std::size_t>(2, 40)(random));
+    for (std::string& p : list) p = word(1, 6);
+    if (round % 3 == 0) list.push_back(word(60, several::dense_span / 4));
+    std::string text;
+    while (text.size() < 3 * several::dense_streams * several::dense_span) {
+      text += round % 2 == 0 ? word(200, 2000) : list[random() % list.size()];
+      if (round % 4 == 1 && random() % 300 == 0) text.append(3000, 'x');
+    }
+    for (const match_kind k : kinds) {
+      for (const fold f : {fold::none, fold::ascii}) agrees(list, text, f, k, 211);
+    }
+    // (The windows were taken.)
+    std::vector<std::string_view> views(list.begin(), list.end());
+    const trouve::internal::automaton a(views.data(), views.size(), fold::ascii,
+                                        match_kind::leftmost_first);
+    trouve::internal::pattern_trace trace;
+    EXPECT_FALSE(matches_in_batches(a, text, pattern_method::AUTOMATON, trouve::internal::fastest(),
+                                    npos, &trace)
+                     .empty());
+    EXPECT_GE(trace.dense, round % 4 == 1 ? 1 : text.size() / 2)
+        << describe(list, text, fold::ascii, match_kind::leftmost_first);
+  }
+}
+
+// Through the public entries: a hundred words of prose that occur every
+// dozen bytes are counted by the windows of outputs, and absent ones are
+// not (their search for each match in turn reads in streams that keep no
+// outputs). (all() takes eight matches a pass: its search for each in turn
+// is not given up for so few.)
+TEST(Patterns, PresentWordsOfProseAreToldFromTheOutputs) {
+  const std::string text = trouve::testing::prose(std::size_t{64} << 10);
+  std::vector<std::string> words;
+  for (std::size_t at = 0; words.size() < 100;) {
+    const std::size_t end = text.find_first_of(" \n,.;:'", at);
+    const std::string word = text.substr(at, end - at);
+    if (word.size() >= 3 &&
+        std::ranges::all_of(word, [](char c) { return c >= 'a' && c <= 'z'; }) &&
+        std::ranges::find(words, word) == words.end()) {
+      words.push_back(word);
+    }
+    at = end + 1;
+  }
+  const trouve::patterns present(words);
+  const trouve::patterns absent(hundred("ea"));
+  trouve::internal::pattern_trace counted;
+  trouve::internal::pattern_trace none;
+  std::size_t found = 0;
+  {
+    const trouve::internal::watching watch(counted);
+    found = present.count(text);
+  }
+  {
+    const trouve::internal::watching watch(none);
+    EXPECT_EQ(absent.count(text), 0U);
+  }
+  EXPECT_EQ(static_cast<std::size_t>(std::ranges::distance(present.all(text))), found);
+  EXPECT_GT(found, text.size() / 32);
+  EXPECT_GT(counted.dense, text.size() * 3 / 4);
+  EXPECT_EQ(none.dense, 0U);
+  EXPECT_EQ(counted.methods, 1U << static_cast<unsigned>(pattern_method::AUTOMATON));
+}

@@ -81,6 +81,142 @@ pattern_match search(const automaton& a, std::string_view text, std::size_t from
                      std::size_t& end, std::size_t& skipped, std::size_t& reread,
                      detail::pattern_resume* next, std::size_t alone = stream_after) noexcept;
 
+// Where the matches come every few dozen bytes, the search for each in
+// turn is one chain of loads a byte with a match's settling in it (100
+// words of prose, a match every 11 bytes: 0.43 GB/s), and the streams do
+// not shorten it: each search stops at its first match, the other streams'
+// work lost. A pass of every match reads such a text as the automaton's
+// plain reading instead, from the root, in windows of dense_streams spans
+// side by side, each stream keeping the states with an output where it
+// meets them (window_outputs); the matches are then told from those
+// states alone, by the rule (dense_each). The same words ran 1.05 GB/s so
+// with 4 streams of 512 bytes, 0.81 to 1.07 with 6 or 8 (the telling of
+// the matches, not the reading, is most of the cost), 1.11 with spans of
+// 1,024: the outputs of a window are on the stack, 16 KiB (a program of
+// its own, best of three, fifth Zen generation). Where matches are rarer
+// than one in dense_gap bytes, the search for each in turn is faster: its
+// streams keep no outputs (a match every 67 bytes: 1.72 GB/s that way and
+// 1.64 so).
+//
+// A pass that takes a few dozen matches (replace_all's batches) would read
+// a whole window for them: the first window of a pass has spans of
+// dense_first_span bytes (or twice the longest pattern), and each whole
+// window doubles them, up to dense_span.
+inline constexpr std::size_t dense_streams = 4;
+inline constexpr std::size_t dense_span = 512;
+inline constexpr std::size_t dense_first_span = 64;
+inline constexpr std::size_t dense_gap = 48;
+
+// The automaton's reading of the dense_streams * span bytes from `t`, from
+// the root, in dense_streams streams of `span` bytes: each state with an
+// output and the position after its byte (from t) as (position << 32 |
+// state), in the text's order, their number returned; `last` the state at
+// the window's end. For spans of a.longest to dense_span bytes.
+std::size_t window_outputs(const automaton& a, const unsigned char* t, std::size_t span,
+                           std::uint64_t* outputs, std::uint32_t& last) noexcept;
+
+// Every match from `from`, the automaton at the root there, handed to
+// `found` while it returns true, a window at a time while one is left and
+// the last held a match in 2 * dense_gap bytes or more (twice the gap it
+// is entered at, so that it does not leave and come back at every window).
+// True, with `from` where the search goes on at the root; false where
+// found() stopped it, with `from` after that match.
+//
+// The matches told from the outputs: the search from f finds the leftmost
+// start at or after f where a pattern occurs, and there the winner by the
+// rule among the patterns that occur: the winner of the deepest node that
+// occurs there (winner_at). Each output's state is the longest suffix of
+// the text read that is a node of the trie; its output chain (output_at,
+// then each one's failure's) holds every pattern that ends there, the
+// longest first, so the first of them that begins at f or later is its
+// earliest start. The earliest start seen, `best`, is settled at the first
+// output whose state's text begins after it (nothing read later can begin
+// at best or before: its text so far would be a longer suffix), or at its
+// own output where that is a pattern that nothing goes on from
+// (settled_at), or at the window's end where the last state's text begins
+// after it. Else the next window begins where the last state's text
+// begins (at best or before it): no pattern begins between f and there.
+template <class Found>
+bool dense_each(const automaton& a, std::string_view text, std::size_t& from, Found& found,
+                pattern_trace* record) noexcept {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const std::uint32_t* rows = a.rows.data();
+  const std::size_t k = a.classes;
+  std::uint64_t outputs[dense_streams * dense_span];
+  const auto depth = [&](std::uint32_t state) -> std::size_t {
+    return rows[state + k + automaton::depth_at];
+  };
+  std::size_t span = std::max(dense_first_span, std::bit_ceil(2 * a.longest));
+  std::size_t window = from;
+  while (n - window >= dense_streams * span) {
+    const std::size_t size = dense_streams * span;
+    const std::size_t read = size + (dense_streams - 1) * a.longest;
+    std::uint32_t last = 0;
+    const std::size_t m = window_outputs(a, bytes + window, span, outputs, last);
+    std::size_t f = 0;      // where the search goes on, from the window's start
+    std::size_t first = 0;  // the first output after f
+    std::size_t matches = 0;
+    std::size_t next = 0;
+    for (;;) {
+      while (first < m && outputs[first] >> 32U <= f) ++first;
+      std::size_t best = npos;
+      std::uint32_t node = 0;
+      bool settled = false;
+      for (std::size_t q = first; q < m; ++q) {
+        const std::size_t p = outputs[q] >> 32U;
+        const auto state = static_cast<std::uint32_t>(outputs[q]);
+        const std::size_t begins = p - depth(state);
+        if (best != npos && begins > best) {
+          settled = true;
+          break;
+        }
+        for (std::uint32_t o = rows[state + k + automaton::output_at]; o != none;
+             o = rows[rows[o + k + automaton::fail_at] + k + automaton::output_at]) {
+          if (const std::size_t start = p - depth(o); start >= f) {
+            if (start <= best) {
+              best = start;
+              node = o;
+            }
+            break;
+          }
+        }
+        if (best == begins && rows[state + k + automaton::settled_at] != none) {
+          settled = true;
+          break;
+        }
+      }
+      const std::size_t unread = size - depth(last);  // where the last state's text begins
+      if (!settled && (best == npos || best >= unread)) {
+        next = std::max(f, unread);
+        break;
+      }
+      const std::uint32_t winner = rows[node + k + automaton::winner_at];
+      const std::size_t length = a.sizes[winner];
+      ++matches;
+      if (!found(pattern_match{winner, window + best, length})) {
+        if (record != nullptr) {
+          record->read += read;
+          record->dense += size;
+        }
+        from = window + best + length;
+        return false;
+      }
+      f = best + length;
+    }
+    if (record != nullptr) {
+      record->read += read;
+      record->reread += read - next;
+      record->dense += size;
+    }
+    window += next;
+    if (matches * 2 * dense_gap < size) break;
+    span = std::min(2 * span, dense_span);
+  }
+  from = window;
+  return true;
+}
+
 // The best match the buckets' candidates have shown so far: the leftmost,
 // and at one start the winner by the rule.
 struct leftmost {
@@ -153,9 +289,12 @@ inline void see(const automaton& a, const unsigned char* text, std::size_t n, st
 // count() makes no call a match: with both, the 100 words ran 0.32 GB/s
 // where they had run 0.24 to 0.28 (five runs each, one after the other).
 // One chain of loads a byte (0.48 GB/s alone)
-// is what is left: a second chain that starts half a window on, its
+// was what was left: a second chain that starts half a window on, its
 // matches kept until the first meets its state, gained nothing, its work
 // lost at each match that only search() settles (one every 80 bytes).
+// Where eight matches or more have come every dense_gap bytes or closer,
+// the windows of outputs take over (dense_each): the same words 0.93 to
+// 1.05 GB/s, where this loop ran 0.37 to 0.56.
 template <class Found>
 void automaton_each(const automaton& a, std::string_view text, std::size_t from,
                     pattern_method method, way w, detail::pattern_resume& next, Found& found,
@@ -167,6 +306,16 @@ void automaton_each(const automaton& a, std::string_view text, std::size_t from,
   const std::size_t k = a.classes;
   const std::uint32_t first_output = a.first_output;
   if (record != nullptr) record->methods |= 1U << static_cast<unsigned>(method);
+  // The matches handed since `run_from`: where eight or more have come
+  // every dense_gap bytes or closer, the windows of every match take over
+  // from the root at the end of the last (dense_each).
+  const bool windows = a.empty == none && 4 * a.longest <= dense_span;
+  std::size_t run_from = from;
+  std::size_t run = 0;
+  const auto crowded = [&](std::size_t p) {
+    return windows && run >= 8 && p - run_from <= run * dense_gap &&
+           n - p >= dense_streams * dense_first_span;
+  };
   for (;;) {
     std::size_t at = from;
     std::uint32_t state = 0;
@@ -175,6 +324,17 @@ void automaton_each(const automaton& a, std::string_view text, std::size_t from,
       state = next.state;
     }
     const bool skipping = method == pattern_method::SKIP && next.credit >= -give_up_after;
+    if (!skipping && crowded(from)) {
+      // (A resumption's state is given up: the windows read its bytes again.)
+      std::size_t p = from;
+      const bool on = dense_each(a, text, p, found, record);
+      next = {p, 0, next.credit};
+      if (!on) return;
+      from = p;
+      run_from = p;
+      run = 0;
+      continue;
+    }
     std::size_t alone = stream_after;
     if (!skipping && a.empty == none && rows[state + k + automaton::pending_at] == none) {
       std::size_t p = at;
@@ -207,6 +367,18 @@ void automaton_each(const automaton& a, std::string_view text, std::size_t from,
           return;
         }
         state = 0;
+        ++run;
+        if (crowded(p)) {
+          if (record != nullptr) record->read += p - at;
+          const bool on = dense_each(a, text, p, found, record);
+          at = p;
+          if (!on) {
+            next = {p, 0, next.credit};
+            return;
+          }
+          run_from = p;
+          run = 0;
+        }
       }
       if (record != nullptr) record->read += p - at;
       if (state < first_output && p == n) {
@@ -229,6 +401,7 @@ void automaton_each(const automaton& a, std::string_view text, std::size_t from,
       record->skipped += skipped;
     }
     if (!m || !found(m)) return;
+    ++run;
     from = m.offset + (m.size == 0 ? 1 : m.size);
     if (from > n) return;
   }
