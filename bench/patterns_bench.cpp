@@ -434,8 +434,12 @@ std::vector<p_row>& p_rows() {
       const std::string where = size == 64 * mib ? "64 MiB" : "128 KiB";
       p_input text;
       if (size < 64 * mib) {
-        text.owned = std::make_shared<const std::string>(natural_text().substr(0, size));
+        // Four distinct texts in turn: one searched again is learnt by the
+        // branch predictors, and a row of matches gains the most from it
+        // (bench/README.md).
+        text.owned = std::make_shared<const std::string>(natural_text().substr(0, 4 * size));
         text.whole = *text.owned;
+        text.slice = size;
       } else {
         text.whole = natural_text();
       }

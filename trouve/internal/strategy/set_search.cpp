@@ -157,34 +157,34 @@ bool in_streams(const automaton& a, const unsigned char* bytes, std::size_t& p,
 
 std::size_t window_outputs(const automaton& a, const unsigned char* t, std::size_t span,
                            std::uint64_t* outputs, std::uint32_t& last) noexcept {
-  constexpr std::size_t K = dense_streams;
+  constexpr std::size_t streams = dense_streams;
   const std::uint32_t* rows = a.rows.data();
   const std::uint32_t* class_of = a.class_of;
   const std::uint32_t first_output = a.first_output;
   assert(a.longest <= span && span <= dense_span);
-  std::uint32_t s[K] = {};
+  std::uint32_t s[streams] = {};
   for (std::size_t j = a.longest; j > 0; --j) {
 #pragma GCC unroll 8
-    for (std::size_t i = 1; i < K; ++i) s[i] = rows[s[i] + class_of[t[i * span - j]]];
+    for (std::size_t i = 1; i < streams; ++i) s[i] = rows[s[i] + class_of[t[i * span - j]]];
   }
   // Each stream writes its state at every byte where the next is written
   // and moves on past it only where the state has an output: a store a
   // byte in place of a branch that matches every dozen bytes would
   // mispredict.
-  std::size_t kept[K];
+  std::size_t kept[streams];
 #pragma GCC unroll 8
-  for (std::size_t i = 0; i < K; ++i) kept[i] = i * span;
+  for (std::size_t i = 0; i < streams; ++i) kept[i] = i * span;
   for (std::size_t j = 0; j < span; ++j) {
 #pragma GCC unroll 8
-    for (std::size_t i = 0; i < K; ++i) {
+    for (std::size_t i = 0; i < streams; ++i) {
       s[i] = rows[s[i] + class_of[t[i * span + j]]];
       outputs[kept[i]] = static_cast<std::uint64_t>(i * span + j + 1) << 32U | s[i];
       kept[i] += s[i] >= first_output ? 1 : 0;
     }
   }
-  last = s[K - 1];
+  last = s[streams - 1];
   std::size_t m = kept[0];
-  for (std::size_t i = 1; i < K; ++i) {
+  for (std::size_t i = 1; i < streams; ++i) {
     std::memmove(outputs + m, outputs + i * span, (kept[i] - i * span) * sizeof *outputs);
     m += kept[i] - i * span;
   }
