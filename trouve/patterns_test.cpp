@@ -432,6 +432,36 @@ TEST(Patterns, APairsFindersReadTheTextTwice) {
   EXPECT_GE(trace.searched, text.size());
 }
 
+// A pair's finders hand their starts a few at a time, not overlapping one
+// another: where a match of the other pattern overlaps one of them, the
+// pattern's next start may lie inside that one, and the search goes on
+// from the match's end ("aa" at 4 of "aabcaaa" dropped, "aa" at 5 found).
+// Texts of such pieces, long enough for the finders; and the pair of
+// words of prose that match every few hundred bytes, found by a search
+// for several starts at a time.
+TEST(Patterns, APairsFindersHandTheirStartsAFewAtATime) {
+  std::mt19937 random(2027);
+  const std::array<std::string, 6> pieces = {"aa", "a", "bca", "ab", "x", "xxxxxxxx"};
+  for (const std::vector<std::string>& list :
+       {std::vector<std::string>{"aa", "bca"}, std::vector<std::string>{"aba", "ca"},
+        std::vector<std::string>{"bca", "aaa"}}) {
+    std::string text;
+    while (text.size() < 3 * several::finders_from) text += pieces[random() % pieces.size()];
+    for (const match_kind k : kinds) agrees(list, text, fold::none, k, 509);
+  }
+  const std::string text = trouve::testing::prose(std::size_t{128} << 10);
+  const std::vector<std::string_view> list = {"elle", "les"};
+  const trouve::internal::automaton a(list.data(), list.size(), fold::none,
+                                      match_kind::leftmost_first);
+  ASSERT_EQ(a.method, pattern_method::PAIR);
+  trouve::internal::pattern_trace trace;
+  const std::size_t found =
+      matches_in_batches(a, text, pattern_method::PAIR, trouve::internal::fastest(), npos, &trace)
+          .size();
+  EXPECT_GT(found, text.size() / 1024);
+  EXPECT_LT(trace.searches, found / 4);
+}
+
 TEST(Patterns, RandomSetsOnSmallAlphabets) {
   std::mt19937 random(20261217);
   const std::string alphabet = "abAB\xE9\xC9";

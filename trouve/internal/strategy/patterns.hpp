@@ -229,6 +229,7 @@ struct pattern_trace {
   std::size_t reread = 0;    // of `read`, the bytes the streams' starts read again
                              // (none but where a long text was read in streams)
   std::size_t searched = 0;  // the bytes the pair's finders were given, a window each
+  std::size_t searches = 0;  // the pair's finders' searches
   std::size_t dense = 0;     // of `read`, the bytes that the windows of every match
                              // by its outputs read (set_passes.hpp's dense_each)
   // The methods that the passes ran (bit 1 << method, the buckets' and the

@@ -577,7 +577,9 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
 // has none (its frontier); the one whose frontier is behind searches its
 // next window, so each byte is given to each finder once, but for the
 // m - 1 bytes after a window and, after each match, the bytes of an
-// occurrence it overlapped: O(n + k * l) for k matches. The windows fit in
+// occurrence it overlapped, and those after it that a search for several
+// starts read (one window at most, and the search after it looks for one):
+// O(n + k * l) for k matches. The windows fit in
 // the second-level cache, where the second finder reads what the first
 // read from the third level.
 //
@@ -600,6 +602,7 @@ inline constexpr std::size_t finders_from = 4096;
 // text: a finder's call a match costs more than the pass's settling.
 inline constexpr std::size_t finders_sparsest = 64;
 inline constexpr std::size_t finders_first_matches = 16;
+inline constexpr std::size_t finders_queue = 15;
 
 template <class Found>
 void finders_each(const automaton& a, std::string_view text, std::size_t from, way w, Found& found,
@@ -612,17 +615,46 @@ void finders_each(const automaton& a, std::string_view text, std::size_t from, w
   if (record != nullptr) record->methods |= 1U << static_cast<unsigned>(pattern_method::PAIR);
   const bool first_rule = a.kind == match_kind::leftmost_first;
   constexpr std::size_t past = npos;  // a frontier past the pattern's last start
+  // A finder's search hands its starts a few at a time (up to 1 +
+  // finders_queue): a call a match was most of a match's cost where
+  // matches come every few hundred bytes. It reads up to the last start it
+  // hands, or to its window's end, and a start that a match of the other
+  // pattern overlaps drops those after it: one start a search after such a
+  // drop, twice as many after each search whose starts were all used.
   struct side {
     std::size_t next;      // the first start found at the match's end or later, or npos
     std::size_t frontier;  // where next is npos: no start from the match's end to here
+    // The starts found after next, not overlapping (each at or past the
+    // end of the one before), from queue[head] to queue[count - 1]; and
+    // where the search goes on once they are used: past the last of them,
+    // or where a search that found fewer ended (past: the text's).
+    std::size_t queue[finders_queue];
+    std::size_t head;
+    std::size_t count;
+    std::size_t after;
+    std::size_t wanted;  // how many starts the next search hands at most
   };
-  side s[2] = {{npos, from}, {npos, from}};
+  side s[2] = {{npos, from, {}, 0, 0, from, 1}, {npos, from, {}, 0, 0, from, 1}};
   std::size_t at = from;  // where the next match may begin
   std::size_t matches = 0;
   for (;;) {
-    // A start that the last match overlapped is no start any more.
-    for (side& x : s) {
-      if (x.next != npos && x.next < at) x = {npos, at};
+    // A start that the last match overlapped is no start any more: the
+    // next in the queue is the first at or after `at` where the start
+    // before it ends at `at` or earlier (none begins between); else the
+    // search goes on from `at`.
+    for (std::size_t i = 0; i < 2; ++i) {
+      side& x = s[i];
+      while (x.next != npos && x.next < at) {
+        const bool overlapped = x.next + a.sizes[i] > at;
+        if (overlapped || x.head == x.count) {
+          x.frontier = overlapped ? at : x.after;
+          x.wanted = overlapped ? 1 : std::min(2 * x.wanted, 1 + finders_queue);
+          x.next = npos;
+          x.head = x.count = 0;
+          break;
+        }
+        x.next = x.queue[x.head++];
+      }
       if (x.next == npos && x.frontier < at) x.frontier = at;
     }
     constexpr std::size_t neither = 2;
@@ -661,14 +693,37 @@ void finders_each(const automaton& a, std::string_view text, std::size_t from, w
     }
     const std::size_t starts = n - m + 1 - x.frontier;
     const std::size_t window = std::min(starts, finders_window);
-    const std::size_t seen =
-        internal::find(*a.each[behind], text.substr(x.frontier, window + m - 1));
-    // (A finder reads up to the first occurrence it finds.)
-    if (record != nullptr) record->searched += seen != npos ? seen + m : window + m - 1;
-    if (seen != npos) {
-      x.next = x.frontier + seen;
+    std::size_t seen[1 + finders_queue];
+    std::size_t k = 0;
+    auto kept = [&](std::size_t start) {
+      seen[k++] = start;
+      return k < x.wanted;
+    };
+    const std::string_view part = text.substr(x.frontier, window + m - 1);
+    if (x.wanted == 1) {
+      // (One start: the finder's own search, which an absent pattern's
+      // window runs through some 4 % faster than the search of each.)
+      if (const std::size_t first = internal::find(*a.each[behind], part); first != npos) {
+        kept(first);
+      }
     } else {
-      x.frontier = window == starts ? past : x.frontier + window;
+      internal::find_each(plan_for(direction::FORWARD, *a.each[behind], part), part, kept);
+    }
+    // (A finder reads up to the last occurrence it hands.)
+    const bool full = k == x.wanted;
+    if (record != nullptr) {
+      record->searched += full ? seen[k - 1] + m : window + m - 1;
+      ++record->searches;
+    }
+    const std::size_t end = window == starts ? past : x.frontier + window;
+    if (k != 0) {
+      x.next = x.frontier + seen[0];
+      for (std::size_t j = 1; j < k; ++j) x.queue[j - 1] = x.frontier + seen[j];
+      x.head = 0;
+      x.count = k - 1;
+      x.after = full ? x.frontier + seen[k - 1] + m : end;
+    } else {
+      x.frontier = end;
     }
   }
 }
