@@ -83,13 +83,31 @@ struct p_row {
   std::string label;
   p_input in;
   std::vector<p_column> columns;
+  // The set's folding and rule (fold::ascii: Hyperscan's caseless
+  // literals and RE2's (?i) fold the same letters, the patterns being
+  // ASCII); the peers under leftmost_longest: RE2's longest match,
+  // Hyperscan every match as on every row.
+  trouve::fold folding = trouve::fold::none;
+  trouve::match_kind kind = trouve::match_kind::leftmost_first;
 };
 
+// `text` with A to Z in lower case (fold::ascii), or as it is.
+std::string folded(std::string_view text, trouve::fold f) {
+  std::string out(text);
+  if (f != trouve::fold::none) {
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return out;
+}
+
 // The non-overlapping leftmost-first matches of `list` in `text` by a loop
-// of std::string_view::find, each pattern's next occurrence kept; or with
-// `overlapping`, every occurrence of every pattern.
-std::size_t std_count(std::string_view text, const std::vector<std::string>& list,
-                      bool overlapping) {
+// of std::string_view::find, each pattern's next occurrence kept (with
+// `longest`, leftmost-longest: of those at the leftmost start, the
+// longest); or with `overlapping`, every occurrence of every pattern.
+std::size_t std_count(std::string_view text, const std::vector<std::string>& list, bool overlapping,
+                      bool longest = false) {
   constexpr std::size_t npos = std::string_view::npos;
   std::size_t count = 0;
   if (overlapping) {
@@ -105,7 +123,10 @@ std::size_t std_count(std::string_view text, const std::vector<std::string>& lis
     std::size_t winner = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (next[i] != npos && next[i] < from) next[i] = text.find(list[i], from);
-      if (next[i] < best) best = next[i], winner = i;
+      if (next[i] < best ||
+          (longest && next[i] == best && best != npos && list[i].size() > list[winner].size())) {
+        best = next[i], winner = i;
+      }
     }
     if (best == npos) return count;
     ++count;
@@ -117,10 +138,10 @@ std::size_t std_count(std::string_view text, const std::vector<std::string>& lis
 // The literals compiled once; scan() counts every match.
 class hyperscan_set {
  public:
-  explicit hyperscan_set(const std::vector<std::string>& list) {
+  explicit hyperscan_set(const std::vector<std::string>& list, bool caseless) {
     std::vector<const char*> expressions;
     std::vector<std::size_t> lengths;
-    std::vector<unsigned> flags(list.size(), 0);
+    std::vector<unsigned> flags(list.size(), caseless ? HS_FLAG_CASELESS : 0U);
     std::vector<unsigned> ids;
     for (std::size_t i = 0; i < list.size(); ++i) {
       expressions.push_back(list[i].data());
@@ -166,14 +187,16 @@ class hyperscan_set {
 class p_contender {
  public:
   p_contender(const p_row& r, p_column c)
-      : r_(r), set_(r.in.list), views_(r.in.list.begin(), r.in.list.end()) {
+      : r_(r), set_(r.in.list, r.folding, r.kind), views_(r.in.list.begin(), r.in.list.end()) {
     if (c == P_AUTOMATON || c == P_AVX2 || c == P_SSE2) {
-      automaton_ = std::make_unique<trouve::internal::automaton>(
-          views_.data(), views_.size(), trouve::fold::none, trouve::match_kind::leftmost_first);
+      automaton_ = std::make_unique<trouve::internal::automaton>(views_.data(), views_.size(),
+                                                                 r.folding, r.kind);
     }
     for (const std::string& p : r.in.list) finders_.emplace_back(p);
 #if DEMO_HAVE_HYPERSCAN
-    if (c == P_HYPERSCAN) hs_ = std::make_unique<hyperscan_set>(r.in.list);
+    if (c == P_HYPERSCAN) {
+      hs_ = std::make_unique<hyperscan_set>(r.in.list, r.folding != trouve::fold::none);
+    }
 #endif
 #if DEMO_HAVE_RE2
     if (c == P_RE2 || c == P_RE2_SET) {
@@ -181,6 +204,8 @@ class p_contender {
       options.set_log_errors(false);
       options.set_max_mem(std::int64_t{1} << 30);
       options.set_encoding(RE2::Options::EncodingLatin1);
+      options.set_case_sensitive(r.folding == trouve::fold::none);
+      options.set_longest_match(r.kind == trouve::match_kind::leftmost_longest);
       std::string alternation;
       for (const std::string& p : r.in.list) {
         if (!alternation.empty()) alternation.push_back('|');
@@ -214,12 +239,16 @@ class p_contender {
 
   [[nodiscard]] std::size_t expected(p_column c) const {
     std::size_t sum = 0;
+    std::vector<std::string> list;
+    for (const std::string& p : r_.in.list) list.push_back(folded(p, r_.folding));
+    const bool longest = r_.kind == trouve::match_kind::leftmost_longest;
     for (std::size_t k = 0; k < r_.in.texts(); ++k) {
       if (c == P_MEMCHR) continue;  // the byte is absent
+      const std::string text = folded(r_.in.text(k), r_.folding);
       if (c == P_RE2_SET) {
-        sum += std_count(r_.in.text(k), r_.in.list, false) != 0 ? 1U : 0U;
+        sum += std_count(text, list, false) != 0 ? 1U : 0U;
       } else {
-        sum += std_count(r_.in.text(k), r_.in.list, c == P_HYPERSCAN);
+        sum += std_count(text, list, c == P_HYPERSCAN, longest);
       }
     }
     return sum;
@@ -454,6 +483,34 @@ std::vector<p_row>& p_rows() {
         in.list = present_words(k);
         all.push_back({where, std::to_string(k) + " present words", std::move(in),
                        columns(size < 64 * mib, false)});
+      }
+      // Folded (its capitals: the words that begin sentences) and under
+      // leftmost_longest; the peers' every answer checked as on every row.
+      for (const std::size_t k : {8U, 100U}) {
+        for (const bool longest : {false, true}) {
+          p_input in = text;
+          in.list = present_words(k);
+          p_row r{where,
+                  std::to_string(k) + " present words, " + (longest ? "longest" : "folded"),
+                  std::move(in),
+                  {P_PATTERNS, P_AUTOMATON, P_AVX2, P_HYPERSCAN, P_RE2, P_MEMCHR}};
+          if (longest) {
+            r.kind = trouve::match_kind::leftmost_longest;
+          } else {
+            r.folding = trouve::fold::ascii;
+          }
+          all.push_back(std::move(r));
+        }
+      }
+      {
+        p_input in = text;
+        in.list = absent_patterns(8, in.whole);
+        p_row r{where,
+                "8 absent, folded",
+                std::move(in),
+                {P_PATTERNS, P_AUTOMATON, P_AVX2, P_HYPERSCAN, P_RE2, P_MEMCHR}};
+        r.folding = trouve::fold::ascii;
+        all.push_back(std::move(r));
       }
       // Tokens that prose never holds, as a log holds its error codes: the
       // buckets' candidates rare, their scan alone.
