@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <string>
 
 #include "trouve/internal/unicode/folding.hpp"
@@ -184,6 +185,33 @@ std::size_t boundary_before(std::string_view text, std::size_t at) noexcept {
   return lead - 1;
 }
 
+// The spellings of `c`'s own length among the units that fold to it alone,
+// packed() (its own first), into `out`: none (count 0) where there are
+// more than four, or where `c` folds to another; `others` where a unit of
+// another length folds to it too (the wide o, U+1C82, three bytes, to the
+// Cyrillic o of two), whose confirmation decodes a unit that none of them
+// spells.
+void folded_pattern::spelt_in_words(char32_t c, spellings& out) {
+  out = {};
+  if (c >= 0x110000 || fold(c).size != 1 || fold(c).code[0] != c) return;
+  unsigned char own[4];
+  out.size = encode(c, own);
+  std::size_t count = 1;
+  out.words[0] = packed(own, out.size);
+  for (std::size_t e = 0; e < fold_entry_count; ++e) {
+    const fold_entry& entry = fold_entries[e];
+    if (entry.to[0] != c || entry.to[1] != 0) continue;
+    unsigned char other[4];
+    if (encode(entry.from, other) != out.size) {
+      out.others = true;
+      continue;
+    }
+    if (count == std::size(out.words)) return;  // more than four: none kept
+    out.words[count++] = packed(other, out.size);
+  }
+  out.count = count;
+}
+
 folded_pattern::folded_pattern(std::string_view pattern) {
   const unsigned char* p = bytes_of(pattern);
   for (std::size_t at = 0; at < pattern.size();) {
@@ -225,11 +253,7 @@ folded_pattern::folded_pattern(std::string_view pattern) {
   for (std::size_t i = 0; i < m; ++i) alike[i] = !produced[i] && spelt_alike(folded_[i], spelt[i]);
   spellings_.assign(m, spellings{});
   for (std::size_t i = 0; i < m; ++i) {
-    if (!alike[i] || spelt[i].count == 0) continue;
-    spellings& s = spellings_[i];
-    std::copy(std::begin(spelt[i].words), std::end(spelt[i].words), std::begin(s.words));
-    s.count = spelt[i].count;
-    s.size = spelt[i].size;
+    if (!produced[i]) spelt_in_words(folded_[i], spellings_[i]);
   }
   // The longest run of them in bytes, whose bits agree byte by byte.
   std::size_t best_first = 0;
@@ -341,10 +365,12 @@ std::size_t folded_pattern::forwards(std::string_view text, std::size_t at, std:
     // One of the position's spellings, as backwards() compares them.
     if (const spellings& s = spellings_[k]; s.count != 0) {
       ++compared;
-      if (n - at < s.size || !spells(s, packed(p + at, s.size))) break;
-      ++k;
-      at += s.size;
-      continue;
+      if (n - at >= s.size && spells(s, packed(p + at, s.size))) {
+        ++k;
+        at += s.size;
+        continue;
+      }
+      if (!s.others) break;
     }
     // A unit whose folding the pattern holds whole, or none: a lead of
     // two bytes and a continuation at once.
@@ -405,10 +431,12 @@ std::size_t folded_pattern::backwards(std::string_view text, std::size_t at, std
     // 'ЖІН' of the part before its anchor so: 13.1 GB/s to 16.9).
     if (const spellings& s = spellings_[k - 1]; s.count != 0) {
       ++compared;
-      if (at < s.size || !spells(s, packed(p + at - s.size, s.size))) break;
-      --k;
-      at -= s.size;
-      continue;
+      if (at >= s.size && spells(s, packed(p + at - s.size, s.size))) {
+        --k;
+        at -= s.size;
+        continue;
+      }
+      if (!s.others) break;
     }
     if (decoded != nullptr) ++*decoded;
     if ((b & 0xC0U) == 0x80 && at >= 2 && p[at - 2] >= 0xC2 && p[at - 2] <= 0xDF) {
@@ -442,6 +470,8 @@ std::size_t folded_pattern::past_anchor(std::string_view text, std::size_t a, st
       // the unit decoded and folded. 'ЖІНОТІ КУКАМИ' at the end of a text
       // of 1 KiB of Ukrainian, seven code points of its anchor compared:
       // 1,420 instructions a text to 1,320 (callgrind), 13.0-13.1 GB/s to 13.5.
+      // (The anchor's code points have no spelling of another length.)
+      assert(!s.others);
       if (!spells(s, packed(p + a + x.offset, s.size))) return no_offset;
       continue;
     }

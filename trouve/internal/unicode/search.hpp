@@ -144,8 +144,11 @@ class folded_pattern {
     std::uint32_t words[4];
     std::size_t count;
     std::size_t size;
+    bool others;  // whether a unit of another length folds to it too
   };
   std::vector<spellings> spellings_;
+  // Those of code point c, as search.cpp says.
+  static void spelt_in_words(char32_t c, spellings& out);
   // Whether `word` (the bytes of a unit, packed as search.cpp packs them)
   // is one of `s`.
   static bool spells(const spellings& s, std::uint32_t word) noexcept;

@@ -357,10 +357,11 @@ TEST(Unicode, TheAnchorsPathAndItsHandingOver) {
 }
 
 // A confirmation tells a code point by its spellings' bytes where it has
-// few of one length and no folding of several code points makes it there,
-// and decodes and folds the others' units: 'ЖІНОТІ КУКАМИ' in capitals,
-// found in lower case, decodes the units of о and т alone, which have a
-// spelling of three bytes each too (U+1C82, U+1C84). (With every unit
+// few of its own length and no folding of several code points makes it
+// there, and decodes and folds the units that none of them spells where
+// a unit of another length folds to it too: 'ЖІНОТІ КУКАМИ' in capitals,
+// found in lower case, decodes no unit; with the wide o (U+1C82, three
+// bytes, which folds to о) in place of its о, that one. (With every unit
 // decoded, the same text ran 12.3 GB/s where it runs 15.5: bench/README.md.)
 TEST(Unicode, TheConfirmationComparesSpellingsWhereTheyTell) {
   const unicode::folded_pattern capitals(
@@ -373,12 +374,14 @@ TEST(Unicode, TheConfirmationComparesSpellingsWhereTheyTell) {
   unicode::utf8_trace record;
   EXPECT_EQ(capitals.find(text, 0, &record), (span{200, lower.size()}));
   EXPECT_EQ(record.confirmed, 1U);
-  EXPECT_EQ(record.decoded, 2U);
+  EXPECT_EQ(record.decoded, 0U);
   // And the wide o, three bytes, still an o.
   const std::string wide =
       "\xD0\xB6\xD1\x96\xD0\xBD\xE1\xB2\x82\xD1\x82\xD1\x96 "
       "\xD0\xBA\xD1\x83\xD0\xBA\xD0\xB0\xD0\xBC\xD0\xB8";
-  EXPECT_EQ(capitals.find(wide, 0), (span{0, wide.size()}));
+  unicode::utf8_trace wide_record;
+  EXPECT_EQ(capitals.find(wide, 0, &wide_record), (span{0, wide.size()}));
+  EXPECT_EQ(wide_record.decoded, 1U);
 }
 
 // Linear: a text of sharp s searched for "s" then sharp s n times, which
