@@ -94,6 +94,8 @@ inline folded_unit folded_before(const unsigned char* p, std::size_t n, std::siz
 // 'ЖІНОТІ КУКАМИ' at the end of texts of 1 KiB ran 13.5 GB/s so, and 10.1
 // by copies, in fewer instructions: fifth Zen generation.)
 inline std::uint32_t packed(const unsigned char* p, std::size_t size) noexcept {
+  // (Two bytes, the spelling of most letters past ASCII, without the loop.)
+  if (size == 2) return p[0] | std::uint32_t{p[1]} << 8U;
   std::uint32_t word = p[0];
   for (std::size_t k = 1; k < size; ++k) word |= std::uint32_t{p[k]} << (8 * k);
   return word;
@@ -210,6 +212,9 @@ void folded_pattern::spelt_in_words(char32_t c, spellings& out) {
     out.words[count++] = packed(other, out.size);
   }
   out.count = count;
+  // (The words left repeat the first, so that spells() compares all four
+  // without a loop.)
+  for (std::size_t k = count; k < std::size(out.words); ++k) out.words[k] = out.words[0];
 }
 
 folded_pattern::folded_pattern(std::string_view pattern) {
@@ -394,9 +399,11 @@ std::size_t folded_pattern::forwards(std::string_view text, std::size_t at, std:
 }
 
 bool folded_pattern::spells(const spellings& s, std::uint32_t word) noexcept {
-  bool spelt = false;
-  for (std::size_t k = 0; k < s.count; ++k) spelt = spelt || word == s.words[k];
-  return spelt;
+  // (Four comparisons and no branch: the words past `count` repeat the
+  // first.)
+  return (static_cast<unsigned>(word == s.words[0]) | static_cast<unsigned>(word == s.words[1]) |
+          static_cast<unsigned>(word == s.words[2]) | static_cast<unsigned>(word == s.words[3])) !=
+         0;
 }
 
 std::size_t folded_pattern::backwards(std::string_view text, std::size_t at, std::size_t from,
