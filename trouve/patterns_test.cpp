@@ -1531,3 +1531,30 @@ TEST(Patterns, PresentWordsOfProseAreToldFromTheOutputs) {
   EXPECT_EQ(none.dense, 0U);
   EXPECT_EQ(counted.methods, 1U << static_cast<unsigned>(pattern_method::AUTOMATON));
 }
+
+// Through the public entries, a text read from memory is searched with the
+// fourth offset where the way's steps take it (AVX-512's): a text full of
+// the eight patterns' first three bytes, never their fourth, has a few
+// candidates that way. (Given the size of a window of it in place of the
+// text's, the entries would look up the cached offsets: a candidate at
+// every capital.) Elsewhere the text's candidates are its capitals.
+TEST(Patterns, ThePublicEntriesTakeTheFourthOffsetFromMemory) {
+  const std::vector<std::string> list = {"X",      "Leur",  "Pour",  "Quand",
+                                         "Jamais", "Kilos", "Wagon", "Zebres"};
+  std::string text;
+  while (text.size() < trouve::internal::from_memory + 4096) text += "Lea Pox Quo Jam Kil Wag Zeb ";
+  const trouve::patterns set(list);
+  trouve::internal::pattern_trace trace;
+  {
+    const trouve::internal::watching watch(trace);
+    EXPECT_EQ(set.count(text), 0U);
+  }
+  const way fastest = trouve::internal::fastest();
+  EXPECT_NE(trace.methods & (1U << static_cast<unsigned>(pattern_method::BUCKETS)), 0U);
+  if (fastest == way::AVX512 || fastest == way::AVX512VBMI) {
+    EXPECT_LT(trace.checked, 1024U);
+    EXPECT_LT(trace.read, 1024U);
+  } else {
+    EXPECT_GT(trace.checked + trace.read, text.size() / 64) << trouve::internal::name(fastest);
+  }
+}
