@@ -1491,6 +1491,20 @@ TEST(Patterns, CrowdedMatchesAreToldFromTheAutomatonsOutputs) {
                      .empty());
     EXPECT_GE(trace.dense, round % 4 == 1 ? 1 : text.size() / 2)
         << describe(list, text, fold::ascii, match_kind::leftmost_first);
+    // And the block states, whose searches of what they hold take them.
+    const trouve::patterns set(list, fold::ascii);
+    const auto all = set.all(text);
+    const std::vector<pattern_match> expected(all.begin(), all.end());
+    for (const std::size_t block : {std::size_t{700}, std::size_t{5000}}) {
+      std::vector<pattern_match> found;
+      trouve::block_pattern_finder blocks(set);
+      const auto on_match = [&](pattern_match m) { found.push_back(m); };
+      for (std::size_t at = 0; at < text.size(); at += block) {
+        blocks.feed(std::string_view(text).substr(at, block), on_match);
+      }
+      blocks.finish(on_match);
+      EXPECT_EQ(found, expected) << "blocks of " << block;
+    }
   }
 }
 
