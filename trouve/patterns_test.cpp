@@ -848,11 +848,11 @@ TEST(Patterns, TheScanFromMemoryHandsOverWhatItsTablesPass) {
   const std::string_view text = std::string_view(prose).substr(start);
   ASSERT_TRUE(trouve::internal::read_from_memory(text.size()));
   // (Eight words of distinct first bytes take their shortest's bytes, up
-  // to 3, in the caches, and from memory their longest's, up to 4, where
+  // to 3, in the caches, and from memory their longest's, up to 5, where
   // the first bytes pass much of prose: the capitals with a word of one
-  // byte look up 4 offsets from memory where they look up one in the
-  // caches; 32 words, the crowding words' many candidates among them, take
-  // 4 everywhere.)
+  // byte look up 5 offsets from memory where they look up one in the
+  // caches, and 4 where the longest has four bytes; 32 words, the crowding
+  // words' many candidates among them, take 4 everywhere.)
   const std::vector<std::string> capitals = {"Depuis", "Leur",  "Pour",  "Quand",
                                              "Jamais", "Kilos", "Wagon", "Xavier"};
   std::vector<std::string> crowd = crowding_words();
@@ -870,7 +870,10 @@ TEST(Patterns, TheScanFromMemoryHandsOverWhatItsTablesPass) {
     shapes.push_back(cut);
   }
   shapes.push_back({crowd, 4, 4});
-  shapes.push_back({mixed, 4, 1});
+  shapes.push_back({mixed, 5, 1});
+  std::vector<std::string> four = mixed;
+  for (std::string& word : four) word.resize(std::min<std::size_t>(word.size(), 4));
+  shapes.push_back({four, 4, 1});
   // (A log's tokens, whose first three bytes prose holds too seldom for a
   // fourth to pay: three from memory too.)
   shapes.push_back({{"ERR-4711", "WARN-0815", "E_NOMEM", "0xDEADBEEF", "Traceback", "SIGSEGV",
@@ -1353,13 +1356,13 @@ TEST(Patterns, TheWaysOfTheBucketsAndThePairFromMemory) {
   }
 }
 
-// Eight patterns or fewer by their first bytes look up four offsets of a
-// text read from memory where they look up their shortest's bytes in the
+// Eight patterns or fewer by their first bytes look up up to five offsets of
+// a text read from memory where they look up their shortest's bytes in the
 // caches: the matches are the oracle's through the public entries and the
 // buckets of every way, with the matches planted across the lines and at
 // the text's end, patterns of one byte among longer ones, both rules and
 // a folding.
-TEST(Patterns, EightPatternsByFourOffsetsFromMemory) {
+TEST(Patterns, EightPatternsByFiveOffsetsFromMemory) {
   const std::vector<std::string> list = {"X",      "Leur",  "Pour",  "Quand",
                                          "Jamais", "Kilos", "Wagon", std::string("Z\xE8") + "bres"};
   std::string whole = trouve::testing::prose(trouve::internal::from_memory + 3000);
@@ -1388,7 +1391,7 @@ TEST(Patterns, EightPatternsByFourOffsetsFromMemory) {
         EXPECT_EQ(std::vector<pattern_match>(got.begin(), got.end()), expected);
         std::vector<std::string_view> views(list.begin(), list.end());
         const trouve::internal::automaton a(views.data(), views.size(), f, k);
-        ASSERT_EQ(a.buckets.width, 4U);
+        ASSERT_EQ(a.buckets.width, 5U);
         ASSERT_EQ(a.buckets.cached_width, 1U);
         for (const way w : trouve::testing::usable_ways()) {
           EXPECT_EQ(matches_by(a, text, pattern_method::BUCKETS, w, nullptr, true), expected)
@@ -1547,16 +1550,18 @@ TEST(Patterns, PresentWordsOfProseAreToldFromTheOutputs) {
 }
 
 // Through the public entries, a text read from memory is searched with the
-// fourth offset where the way's steps take it (AVX-512's): a text full of
-// the eight patterns' first three bytes, never their fourth, has a few
-// candidates that way. (Given the size of a window of it in place of the
+// offsets past the cached ones where the way's steps take them (AVX-512's):
+// a text full of the eight patterns' first four bytes, never their
+// fifth, has a few candidates that way. (Given the size of a window of it in place of the
 // text's, the entries would look up the cached offsets: a candidate at
 // every capital.) Elsewhere the text's candidates are its capitals.
-TEST(Patterns, ThePublicEntriesTakeTheFourthOffsetFromMemory) {
-  const std::vector<std::string> list = {"X",      "Leur",  "Pour",  "Quand",
-                                         "Jamais", "Kilos", "Wagon", "Zebres"};
+TEST(Patterns, ThePublicEntriesTakeTheOffsetsPastTheCachedOnesFromMemory) {
+  const std::vector<std::string> list = {"X",      "Leurs", "Pourvu", "Quand",
+                                         "Jamais", "Kilos", "Wagon",  "Zebres"};
   std::string text;
-  while (text.size() < trouve::internal::from_memory + 4096) text += "Lea Pox Quo Jam Kil Wag Zeb ";
+  while (text.size() < trouve::internal::from_memory + 4096) {
+    text += "Leur Pour Quan Jama Kilo Wago Zebr ";
+  }
   const trouve::patterns set(list);
   trouve::internal::pattern_trace trace;
   {

@@ -180,15 +180,17 @@ using count_function = std::size_t (*)(const unsigned char* text, std::size_t n,
                                        unsigned char bit);
 
 // The tables of several patterns' fingerprints (strategy/patterns.hpp):
-// for each of the `width` bytes of a fingerprint (1 to 4), two tables of 16
+// for each of the `width` bytes of a fingerprint (1 to 5: past 4 from
+// memory alone, set_build.cpp), two tables of 16
 // bucket bits by the byte's low and its high half. A position is a candidate
 // where, for each of the `width` bytes from it, the entries of its halves
 // share a bit, and the bits of all of them share one: the fingerprint of a
 // pattern of that bucket may stand there. (A pattern shorter than the
 // width has every entry of the bytes past its end: any byte passes there.)
 struct bucket_tables {
-  unsigned char low[4][16] = {};
-  unsigned char high[4][16] = {};
+  static constexpr std::size_t most_width = 5;
+  unsigned char low[most_width][16] = {};
+  unsigned char high[most_width][16] = {};
   std::size_t width = 1;
   // The offsets looked up on a text in the caches, and by the ways whose
   // scan is bound by its arithmetic (steps.hpp): `width`, or fewer where
@@ -222,7 +224,7 @@ struct bucket_tables {
   // v at offset j of their fingerprint. The halves pass the cross products
   // of their patterns' halves too (a bucket of "lynx" and "ours" passes
   // "lurs", "oynx"…), which the whole tables do not.
-  unsigned char exact[4][256] = {};
+  unsigned char exact[most_width][256] = {};
   // Whether those ways look the set's bytes up in the whole tables: where
   // they pass at most half the positions of ordinary text that the halves
   // pass (set_build.cpp). Their lookup costs more than the halves' (two

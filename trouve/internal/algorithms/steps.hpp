@@ -546,7 +546,9 @@ class buckets_step {
         high2_(Simd::table(t.high[2])),
         low3_(Simd::table(t.low[3])),
         high3_(Simd::table(t.high[3])),
-        t_(text) {}
+        t_(text) {
+    if constexpr (Width > 4) fifth_ = {Simd::table(t.low[4]), Simd::table(t.high[4])};
+  }
 
   // The bucket bits of the 64 positions from `at`, a byte each.
   typename Simd::vec operator()(std::size_t at) const {
@@ -565,6 +567,9 @@ class buckets_step {
     if constexpr (Width > 1) p = Simd::band(p, bucket(at(offset<1>{}), low1_, high1_));
     if constexpr (Width > 2) p = Simd::band(p, bucket(at(offset<2>{}), low2_, high2_));
     if constexpr (Width > 3) p = Simd::band(p, bucket(at(offset<3>{}), low3_, high3_));
+    if constexpr (Width > 4) {
+      p = Simd::band(p, bucket(at(offset<4>{}), fifth_.low, fifth_.high));
+    }
     return p;
   }
   static vec bucket(vec x, vec low, vec high) {
@@ -577,6 +582,12 @@ class buckets_step {
   }
 
   vec low0_, high0_, low1_, high1_, low2_, high2_, low3_, high3_;
+  // (The fifth offset's tables where there is one: from memory by AVX-512.)
+  struct no_fifth {};
+  struct fifth {
+    vec low, high;
+  };
+  [[no_unique_address]] std::conditional_t<(Width > 4), fifth, no_fifth> fifth_{};
   const unsigned char* t_;
 };
 
@@ -621,6 +632,7 @@ class whole_buckets_step {
     if constexpr (Width > 1) p = Simd::band(p, bucket(at(offset<1>{}), tables_[1]));
     if constexpr (Width > 2) p = Simd::band(p, bucket(at(offset<2>{}), tables_[2]));
     if constexpr (Width > 3) p = Simd::band(p, bucket(at(offset<3>{}), tables_[3]));
+    if constexpr (Width > 4) p = Simd::band(p, bucket(at(offset<4>{}), tables_[4]));
     return p;
   }
   static vec bucket(vec x, const vec* t) {
@@ -836,6 +848,13 @@ hit bucket_scan_by_width(const unsigned char* text, std::size_t n, std::size_t a
   }
   if (width == 3) {
     return bucket_scan_of_width<3, Confirm, LowBytes, Whole, Simd>(text, n, at, t, bits);
+  }
+  // (Five from memory by the halves alone: set_build.cpp keeps the whole
+  // tables to four, and the scan of five is not made for them.)
+  if constexpr (shifts_vectors<Simd> && !Whole) {
+    if (width == 5) {
+      return bucket_scan_of_width<5, Confirm, LowBytes, Whole, Simd>(text, n, at, t, bits);
+    }
   }
   return bucket_scan_of_width<4, Confirm, LowBytes, Whole, Simd>(text, n, at, t, bits);
 }

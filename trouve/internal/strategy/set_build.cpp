@@ -312,8 +312,10 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
   // pattern: its width stays the cached one.)
   buckets.cached_width = first_bytes ? std::clamp<std::size_t>(shortest_size, 1, 3)
                                      : std::clamp<std::size_t>(longest_size, 1, 4);
-  buckets.width =
-      first_bytes && n <= 2 ? buckets.cached_width : std::clamp<std::size_t>(longest_size, 1, 4);
+  buckets.width = first_bytes && n <= 2 ? buckets.cached_width
+                  : first_bytes
+                      ? std::clamp<std::size_t>(longest_size, 1, bucket_tables::most_width)
+                      : std::clamp<std::size_t>(longest_size, 1, 4);
   std::vector<std::uint32_t> offset_of(n);
   for (std::size_t i = 0; i < n && !first_bytes; ++i) {
     const std::size_t w = std::min(sizes[i], buckets.width);
@@ -393,6 +395,15 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
   // four. In the caches four cost more than they save (the eight absent
   // patterns 29 to 24.5 over 128 KiB), and AVX2 keeps the cached ones from
   // memory too (steps.hpp).
+  //
+  // Up to five: each offset costs the scan its lookups, which bound it from
+  // memory once there are four or more. The bench's eight absent patterns
+  // by their first three to six offsets, the scan alone over 64 MiB of
+  // prose: 12.1, 15.0, 21.3 and 18.2 GB/s, a step in five with candidates
+  // by three, one in eleven by four ("rtie" and "mbre" stand in 0.07 % of
+  // the positions each) and none by five. (The shares that the tables
+  // expect, each offset apart from the others, said four would do: the
+  // bytes of words follow one another far more often than that.)
   if (buckets.width > buckets.cached_width &&
       expected_candidates(buckets, false) * step_width < 0.02) {
     buckets.width = buckets.cached_width;
@@ -442,6 +453,8 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
   candidate_rate = expected_candidates(buckets, false);
   exact_candidate_rate = expected_candidates(buckets, true);
   buckets.whole = exact_candidate_rate <= candidate_rate / 2;
+  // (The whole tables' scan looks up four offsets at most: steps.hpp.)
+  if (buckets.whole) buckets.width = std::min<std::size_t>(buckets.width, 4);
 
   // The bytes that leave the root, for the skips.
   std::uint64_t leaving[4] = {};
