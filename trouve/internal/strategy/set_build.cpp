@@ -307,7 +307,7 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
     first_bytes = std::adjacent_find(firsts.begin(), firsts.end()) == firsts.end();
   }
   // (Eight patterns or fewer by their first bytes: up to three of them in
-  // the caches, and up to four from memory where the three pass enough of
+  // the caches, and up to five from memory where the three pass enough of
   // ordinary text (below). A pair's steps read no further than its shorter
   // pattern: its width stays the cached one.)
   buckets.cached_width = first_bytes ? std::clamp<std::size_t>(shortest_size, 1, 3)
@@ -384,7 +384,7 @@ automaton::automaton(const std::string_view* list, std::size_t n, fold f, match_
     }
   }
   first_member[8] = static_cast<std::uint32_t>(members.size());
-  // The offset past the cached ones, from memory, only where their
+  // The offsets past the cached ones, from memory, only where their
   // candidates would stand in one step of 64 positions in fifty or more: a
   // candidate costs the most there (a mispredicted branch on a line still
   // arriving), and elsewhere the offset costs more than it saves. Over 64
