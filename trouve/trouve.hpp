@@ -840,6 +840,9 @@ class pattern_matches;
 // the next, at most l - 1 a match, so a whole iteration of all() is
 // O(n + k * l) for k matches. No read outside the text; no allocation but
 // the constructor; the const members on any number of threads at once.
+// Where matches crowd (a match every few dozen bytes), count(), replace_all
+// and the block states read a text in windows of 2 KiB at most, whose
+// states they keep on the stack (16 KiB).
 // The automaton takes at most one state a byte of the patterns, plus one,
 // each of 4 * (c + 7) bytes, c the distinct bytes of the patterns plus one,
 // and at most as much again (the states with an output begin at a power of
