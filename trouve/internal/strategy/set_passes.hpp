@@ -157,7 +157,8 @@ bool dense_each(const automaton& a, std::string_view text, std::size_t& from, Fo
     std::size_t f = 0;      // where the search goes on, from the window's start
     std::size_t first = 0;  // the first output after f
     std::size_t matches = 0;
-    std::size_t next = 0;
+    std::size_t next = 0;  // where the next window begins, or after the match found() stopped at
+    bool stopped = false;
     for (;;) {
       while (first < m && outputs[first] >> 32U <= f) ++first;
       std::size_t best = npos;
@@ -195,12 +196,9 @@ bool dense_each(const automaton& a, std::string_view text, std::size_t& from, Fo
       const std::size_t length = a.sizes[winner];
       ++matches;
       if (!found(pattern_match{winner, window + best, length})) {
-        if (record != nullptr) {
-          record->read += read;
-          record->dense += size;
-        }
-        from = window + best + length;
-        return false;
+        next = best + length;
+        stopped = true;
+        break;
       }
       f = best + length;
     }
@@ -210,6 +208,10 @@ bool dense_each(const automaton& a, std::string_view text, std::size_t& from, Fo
       record->dense += size;
     }
     window += next;
+    if (stopped) {
+      from = window;
+      return false;
+    }
     if (matches * 2 * dense_gap < size) break;
     span = std::min(2 * span, dense_span);
   }
@@ -309,11 +311,11 @@ void automaton_each(const automaton& a, std::string_view text, std::size_t from,
   // The matches handed since `run_from`: where eight or more have come
   // every dense_gap bytes or closer, the windows of every match take over
   // from the root at the end of the last (dense_each).
-  const bool windows = a.empty == none && 4 * a.longest <= dense_span;
+  const bool by_outputs = a.empty == none && 4 * a.longest <= dense_span;
   std::size_t run_from = from;
   std::size_t run = 0;
   const auto crowded = [&](std::size_t p) {
-    return windows && run >= 8 && p - run_from <= run * dense_gap &&
+    return by_outputs && run >= 8 && p - run_from <= run * dense_gap &&
            n - p >= dense_streams * dense_first_span;
   };
   for (;;) {

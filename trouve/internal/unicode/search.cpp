@@ -84,10 +84,6 @@ inline folded_unit folded_before(const unsigned char* p, std::size_t n, std::siz
   return {u.size, fold(u.code)};
 }
 
-// How a code point of the pattern's folding is spelt in any text that
-// folds to it alone: the bytes of one spelling and, for each, the bit in
-// which the others differ (0 where they all agree). False where the
-// spellings differ in length, or in more than one bit of a byte.
 // The `size` bytes (1 to 4) from `p` as a word, the first the lowest.
 // (By shifts: a copy into a word and a load of it waits on the copy's
 // store, which a load wider than the store cannot take its bytes from;
@@ -101,14 +97,14 @@ inline std::uint32_t packed(const unsigned char* p, std::size_t size) noexcept {
   return word;
 }
 
+// How a code point of the pattern's folding is spelt in any text that
+// folds to it alone: the bytes of one spelling and, for each, the bit in
+// which the others differ (0 where they all agree). False where the
+// spellings differ in length, or in more than one bit of a byte.
 struct spelling {
   unsigned char bytes[4];
   unsigned char bit[4];
   std::size_t size;
-  // Every spelling's bytes packed(), the code point's own first (`count`
-  // 0 where there are more than four).
-  std::uint32_t words[4];
-  std::size_t count;
 };
 
 bool spelt_alike(char32_t c, spelling& out) {
@@ -116,19 +112,11 @@ bool spelt_alike(char32_t c, spelling& out) {
   if (fold(c).size != 1 || fold(c).code[0] != c) return false;
   out.size = encode(c, out.bytes);
   std::fill(std::begin(out.bit), std::end(out.bit), static_cast<unsigned char>(0));
-  std::fill(std::begin(out.words), std::end(out.words), std::uint32_t{0});
-  out.words[0] = packed(out.bytes, out.size);
-  out.count = 1;
   for (std::size_t e = 0; e < fold_entry_count; ++e) {
     const fold_entry& entry = fold_entries[e];
     if (entry.to[0] != c || entry.to[1] != 0) continue;
     unsigned char other[4];
     if (encode(entry.from, other) != out.size) return false;
-    if (out.count != 0 && out.count < std::size(out.words)) {
-      out.words[out.count++] = packed(other, out.size);
-    } else {
-      out.count = 0;
-    }
     for (std::size_t k = 0; k < out.size; ++k) {
       const auto d = static_cast<unsigned char>(other[k] ^ out.bytes[k]);
       if (d == 0) continue;
