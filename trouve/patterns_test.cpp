@@ -1542,11 +1542,34 @@ TEST(Patterns, PresentWordsOfProseAreToldFromTheOutputs) {
     const trouve::internal::watching watch(none);
     EXPECT_EQ(absent.count(text), 0U);
   }
-  EXPECT_EQ(static_cast<std::size_t>(std::ranges::distance(present.all(text))), found);
   EXPECT_GT(found, text.size() / 32);
   EXPECT_GT(counted.dense, text.size() * 3 / 4);
   EXPECT_EQ(none.dense, 0U);
   EXPECT_EQ(counted.methods, 1U << static_cast<unsigned>(pattern_method::AUTOMATON));
+  // all()'s iterator takes them in batches by the same windows, each batch
+  // after a crowded one by the windows from its start, and its windows
+  // after the first sized to what the batch still takes: little of the
+  // text read twice.
+  trouve::internal::pattern_trace iterated;
+  std::vector<pattern_match> matches;
+  {
+    const trouve::internal::watching watch(iterated);
+    for (const pattern_match m : present.all(text)) matches.push_back(m);
+  }
+  std::vector<pattern_match> expected;
+  for (std::size_t from = 0;;) {
+    const pattern_match m = present.find(text, from);
+    if (!m) break;
+    expected.push_back(m);
+    from = m.offset + m.size;
+  }
+  EXPECT_EQ(matches, expected);
+  // (The windows overlap by the longest pattern: more than the text in
+  // all. Without the crowded batches' windows at once, 1.06 times the
+  // text; with windows of twice the size each, the bytes read 1.47 times
+  // it, against 1.26.)
+  EXPECT_GT(iterated.dense, text.size() * 11 / 10);
+  EXPECT_LT(iterated.read, text.size() * 4 / 3);
 }
 
 // Through the public entries, a text read from memory is searched with the

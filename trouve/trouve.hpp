@@ -971,7 +971,7 @@ class TROUVE_API pattern_matches {
     [[nodiscard]] pattern_match operator*() const noexcept { return match_; }
     iterator& operator++() noexcept {
       if (next_ != last_) {  // found by the search that found the one before
-        match_ = ahead_[next_++];
+        std::memcpy(&match_, ahead_ + sizeof(pattern_match) * next_++, sizeof(pattern_match));
       } else {
         pattern_matches::next(*this);
       }
@@ -993,8 +993,11 @@ class TROUVE_API pattern_matches {
         : state_(std::move(state)), text_(text), match_(at), resume_(resume) {}
 
     // How many matches after the one it looks for a search finds for the
-    // iterator (pattern_matches::next).
-    static constexpr std::size_t ahead_most = 7;
+    // iterator (pattern_matches::next): where they crowd, enough for the
+    // automaton's windows to pay (100 present words of prose, a match
+    // every 11 bytes: 0.30 GB/s by batches of 8, 0.65 by these, where
+    // count() runs 0.96; 128 KiB, fifth Zen generation).
+    static constexpr std::size_t ahead_most = 63;
 
     detail::shared<internal::automaton> state_;  // null at the end
     std::string_view text_;
@@ -1004,11 +1007,16 @@ class TROUVE_API pattern_matches {
     // one's end (no match begins in between: the window searched ended
     // there); resume_ then goes on from nowhere.
     std::size_t base_ = 0;
-    // The matches after match_ found with it, from ahead_[next_] to
-    // ahead_[last_ - 1].
-    pattern_match ahead_[ahead_most] = {};
+    // The matches after match_ found with it, from the next_-th to the
+    // (last_ - 1)-th, as bytes, which a range's begin() and end() leave
+    // unset: 1.5 KiB set to zero twice a call of all() had cost a text
+    // of 16 bytes 40 % more time.
+    alignas(pattern_match) unsigned char ahead_[ahead_most * sizeof(pattern_match)];
     unsigned char next_ = 0;
     unsigned char last_ = 0;
+    // Whether the last search's matches came close together: the next
+    // one then reads them by the automaton's windows at once.
+    bool crowded_ = false;
   };
 
   pattern_matches() noexcept = default;

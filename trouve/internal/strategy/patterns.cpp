@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +64,8 @@ namespace {
 
 template <class Found>
 void each_match(const automaton& a, std::string_view text, std::size_t from, pattern_method method,
-                way w, detail::pattern_resume& next, Found& found, pattern_trace* record) noexcept {
+                way w, detail::pattern_resume& next, Found& found, pattern_trace* record,
+                several::batch taken = {}) noexcept {
   if (method == pattern_method::PAIR && a.each[0] == nullptr) method = pattern_method::BUCKETS;
   if (method == pattern_method::BUCKETS && a.empty != none) method = pattern_method::AUTOMATON;
   if (method == pattern_method::SUBSTRING && a.single == nullptr)
@@ -96,7 +98,7 @@ void each_match(const automaton& a, std::string_view text, std::size_t from, pat
     finders_each(a, text, from, w, found, record);
     return;
   }
-  automaton_each(a, text, from, method, w, next, found, record);
+  automaton_each(a, text, from, method, w, next, found, record, taken);
 }
 
 }  // namespace
@@ -270,7 +272,11 @@ void pattern_matches::next(iterator& it) noexcept {
   for (internal::look_ahead window(l);; window.grow()) {
     const std::size_t limit = window.end(from, text.size());
     const std::string_view cut = text.substr(0, limit);
-    pattern_match found[1 + iterator::ahead_most];
+    // The first match found, and the others straight into the iterator's
+    // bytes (an array of matches here would be set to npos, 64 of them, at
+    // every call).
+    pattern_match first;
+    std::size_t last_at = 0;
     std::size_t k = 0;
     bool near_the_cut = false;  // a match found that the cut may have changed
     auto kept = [&](pattern_match m) {
@@ -278,22 +284,28 @@ void pattern_matches::next(iterator& it) noexcept {
         near_the_cut = true;
         return false;
       }
-      found[k++] = m;
-      return k < 1 + iterator::ahead_most;
+      if (k == 0) {
+        first = m;
+      } else {
+        std::memcpy(it.ahead_ + (k - 1) * sizeof(pattern_match), &m, sizeof(pattern_match));
+      }
+      last_at = m.offset;
+      return ++k < 1 + iterator::ahead_most;
     };
     detail::pattern_resume resume = it.resume_;
-    internal::find_each(*a, cut, from, a->method, way_of(*a, cut, from), resume, kept,
-                        internal::watched());
+    internal::each_match(*a, cut, from, a->method, way_of(*a, cut, from), resume, kept,
+                         internal::watched(), {1 + iterator::ahead_most, it.crowded_});
     // Where the window ended the search, the search after goes on from
     // where no match can have been cut, with none of its states.
     const bool cut_off = limit != text.size() && (near_the_cut || k < 1 + iterator::ahead_most);
     if (k != 0) {
-      it.match_ = found[0];
-      std::copy(found + 1, found + k, it.ahead_);
+      it.match_ = first;
       it.next_ = 0;
       it.last_ = static_cast<unsigned char>(k - 1);
       it.base_ = cut_off ? limit - l + 1 : 0;
       it.resume_ = cut_off ? detail::pattern_resume{npos, 0, resume.credit} : resume;
+      it.crowded_ = k == 1 + iterator::ahead_most &&
+                    last_at - first.offset <= k * internal::several::dense_gap;
       return;
     }
     if (limit == text.size()) {

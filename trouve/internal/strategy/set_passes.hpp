@@ -107,6 +107,19 @@ inline constexpr std::size_t dense_span = 512;
 inline constexpr std::size_t dense_first_span = 64;
 inline constexpr std::size_t dense_gap = 48;
 
+// What the caller of a pass knows of the matches it takes: at most `most`
+// of them (all()'s iterator takes a batch at a time), and whether those
+// before `from` came every dense_gap bytes or closer, so that the windows
+// take over at once. A window that would hold many more matches than are
+// still wanted is read for nothing past them: the windows after the first
+// are sized to what is left (100 present words through all(), batches of
+// 64 matches: a window of 1,024 bytes read for 2 to 10 of them in one
+// batch in three, where 256 would do).
+struct batch {
+  std::size_t most = npos;
+  bool crowded = false;
+};
+
 // The automaton's reading of the dense_streams * span bytes from `t`, from
 // the root, in dense_streams streams of `span` bytes: each state with an
 // output and the position after its byte (from t) as (position << 32 |
@@ -138,7 +151,7 @@ std::size_t window_outputs(const automaton& a, const unsigned char* t, std::size
 // begins (at best or before it): no pattern begins between f and there.
 template <class Found>
 bool dense_each(const automaton& a, std::string_view text, std::size_t& from, Found& found,
-                pattern_trace* record) noexcept {
+                pattern_trace* record, std::size_t wanted = npos) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   const std::uint32_t* rows = a.rows.data();
@@ -147,7 +160,8 @@ bool dense_each(const automaton& a, std::string_view text, std::size_t& from, Fo
   const auto depth = [&](std::uint32_t state) -> std::size_t {
     return rows[state + k + automaton::depth_at];
   };
-  std::size_t span = std::max(dense_first_span, std::bit_ceil(2 * a.longest));
+  const std::size_t first_span = std::max(dense_first_span, std::bit_ceil(2 * a.longest));
+  std::size_t span = first_span;
   std::size_t window = from;
   while (n - window >= dense_streams * span) {
     const std::size_t size = dense_streams * span;
@@ -214,6 +228,12 @@ bool dense_each(const automaton& a, std::string_view text, std::size_t& from, Fo
     }
     if (matches * 2 * dense_gap < size) break;
     span = std::min(2 * span, dense_span);
+    if (wanted != npos) {
+      // The bytes the matches still wanted would take, at this window's rate.
+      wanted -= matches;
+      const std::size_t needed = wanted * size / matches;
+      span = std::clamp(std::bit_ceil(needed / dense_streams + 1), first_span, span);
+    }
   }
   from = window;
   return true;
@@ -296,11 +316,12 @@ inline void see(const automaton& a, const unsigned char* text, std::size_t n, st
 // lost at each match that only search() settles (one every 80 bytes).
 // Where eight matches or more have come every dense_gap bytes or closer,
 // the windows of outputs take over (dense_each): the same words 0.93 to
-// 1.05 GB/s, where this loop ran 0.37 to 0.56.
+// 1.05 GB/s, where this loop ran 0.37 to 0.56. `taken`: what the caller
+// knows of the matches it takes (all()'s batches).
 template <class Found>
 void automaton_each(const automaton& a, std::string_view text, std::size_t from,
                     pattern_method method, way w, detail::pattern_resume& next, Found& found,
-                    pattern_trace* record) noexcept {
+                    pattern_trace* record, batch taken = {}) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   const std::uint32_t* rows = a.rows.data();
@@ -313,7 +334,15 @@ void automaton_each(const automaton& a, std::string_view text, std::size_t from,
   // from the root at the end of the last (dense_each).
   const bool by_outputs = a.empty == none && 4 * a.longest <= dense_span;
   std::size_t run_from = from;
-  std::size_t run = 0;
+  std::size_t run = taken.crowded ? 8 : 0;
+  std::size_t handed = 0;  // every match handed, for taken.most
+  auto counted = [&](pattern_match m) {
+    ++handed;
+    return found(m);
+  };
+  const auto dense = [&](std::size_t& p) {
+    return dense_each(a, text, p, counted, record, taken.most == npos ? npos : taken.most - handed);
+  };
   const auto crowded = [&](std::size_t p) {
     return by_outputs && run >= 8 && p - run_from <= run * dense_gap &&
            n - p >= dense_streams * dense_first_span;
@@ -329,7 +358,7 @@ void automaton_each(const automaton& a, std::string_view text, std::size_t from,
     if (!skipping && crowded(from)) {
       // (A resumption's state is given up: the windows read its bytes again.)
       std::size_t p = from;
-      const bool on = dense_each(a, text, p, found, record);
+      const bool on = dense(p);
       next = {p, 0, next.credit};
       if (!on) return;
       from = p;
@@ -370,9 +399,10 @@ void automaton_each(const automaton& a, std::string_view text, std::size_t from,
         }
         state = 0;
         ++run;
+        ++handed;
         if (crowded(p)) {
           if (record != nullptr) record->read += p - at;
-          const bool on = dense_each(a, text, p, found, record);
+          const bool on = dense(p);
           at = p;
           if (!on) {
             next = {p, 0, next.credit};
@@ -404,6 +434,7 @@ void automaton_each(const automaton& a, std::string_view text, std::size_t from,
     }
     if (!m || !found(m)) return;
     ++run;
+    ++handed;
     from = m.offset + (m.size == 0 ? 1 : m.size);
     if (from > n) return;
   }
