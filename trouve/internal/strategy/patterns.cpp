@@ -230,8 +230,10 @@ std::size_t patterns::find_many(std::string_view text, std::size_t from,
     out[found++] = m;
     return found < most;
   };
-  internal::find_each(*a, text, from, a->method, way_of(*a, text, from), resume, kept,
-                      internal::watched());
+  // (The passes called with the batch's bound, as all()'s iterator calls
+  // them: replace_all's batches of 32.)
+  internal::each_match(*a, text, from, a->method, way_of(*a, text, from), resume, kept,
+                       internal::watched(), {most, false});
   return found;
 }
 
