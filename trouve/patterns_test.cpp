@@ -31,6 +31,8 @@ using trouve::npos;
 using trouve::pattern_match;
 using trouve::internal::pattern_method;
 using trouve::internal::way;
+using trouve::internal::several::candidate_cost;
+using trouve::internal::several::first_allowance;
 namespace several = trouve::internal::several;
 
 struct oracle {
@@ -592,7 +594,8 @@ TEST(Patterns, TheWorkOfAnIterationIsBounded) {
       const std::size_t bound = in.text.size() + (in.once ? 0 : found * (a.longest - 1)) +
                                 windows * (a.streams - 1) * a.longest;
       EXPECT_LE(record.read + record.skipped, bound) << in.list[0] << ", " << found << " found";
-      EXPECT_LE(record.checked, in.text.size() + 1024 + 32 + 8 + a.longest) << in.list[0];
+      EXPECT_LE(record.checked, in.text.size() + first_allowance + candidate_cost + 8 + a.longest)
+          << in.list[0];
     }
   }
 }
@@ -775,9 +778,9 @@ TEST(Patterns, SkipsAreTakenWherePayAndGivenUpWhereNot) {
 }
 
 // Candidates that the buckets pass and that fail their comparisons: the
-// checks stay within their allowance (32 a candidate and one a comparison
-// for each byte passed, and 1,024), then the automaton reads on; and where candidates are few,
-// nothing but the steps' reading.
+// checks stay within their allowance (candidate_cost a candidate and one a
+// comparison for each byte passed, and first_allowance), then the automaton reads on; and where
+// candidates are few, nothing but the steps' reading.
 TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
   const std::vector<std::string_view> list = {"aaaab", "aaaac", "aaaad", "aaaae", "aaaaf",
                                               "aaaag", "aaaah", "aaaai", "aaaaj"};
@@ -788,7 +791,8 @@ TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
   for (const way w : trouve::testing::usable_ways()) {
     trouve::internal::pattern_trace record;
     EXPECT_FALSE(trouve::internal::find(a, crowded, 0, pattern_method::BUCKETS, w, &record));
-    EXPECT_LE(record.checked, record.skipped + 1024 + 32 + 9) << trouve::internal::name(w);
+    EXPECT_LE(record.checked, record.skipped + first_allowance + candidate_cost + 9)
+        << trouve::internal::name(w);
     // (Each byte once, but the starts of the automaton's streams: 3 times the
     // longest pattern a window of 16 KiB.)
     constexpr std::size_t starts = std::size_t{7} * 3 * 5;  // 7 windows, 3 streams, 5 bytes
@@ -809,7 +813,48 @@ TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
     // A candidate for each place the fingerprints take in the patterns (two
     // here: "aaaa" and "aaaj"), their nine patterns compared byte by byte
     // (the text ends).
-    EXPECT_LE(sparse.checked, 2 * 32 + 9U * 5) << trouve::internal::name(w);
+    EXPECT_LE(sparse.checked, 2 * candidate_cost + 9U * 5) << trouve::internal::name(w);
+  }
+}
+
+// Where the buckets' candidates cost more than the automaton's reading of
+// the bytes they pass, the automaton reads the text: 28 absent patterns
+// cut from prose (letters changed until none occurs), whose
+// candidates stand at some 2.6 % of its positions, are read by it after
+// the first few KiB. Present words are not: a candidate that gives a
+// match is not charged, the automaton paying for a match too. (Charged
+// 32 a candidate, the first kept the buckets over the whole text; the
+// words, charged for their matches, gave it to the automaton.)
+TEST(Patterns, BucketsWhoseCandidatesCostMoreThanTheAutomatonGiveWayToIt) {
+  const std::string prose = trouve::testing::prose(std::size_t{128} << 10);
+  std::vector<std::string> absent;
+  for (std::size_t i = 0; i < 28; ++i) {
+    const std::size_t length = 3 + (i * 7) % 10;
+    std::string p = prose.substr((i * 7919 * 1000 + 17) % (prose.size() - length), length);
+    std::replace(p.begin(), p.end(), '\n', ' ');
+    for (std::size_t round = 0; prose.find(p) != std::string::npos; ++round)
+      p[(p.size() / 3 + round) % p.size()] = static_cast<char>('a' + (round * 7 + i) % 26);
+    absent.push_back(p);
+  }
+  const std::vector<std::string> present = {"les",  "une",  "dans", "pour",
+                                            "avec", "elle", "tout", "plus"};
+  for (const auto& [list, to_automaton] : {std::pair{absent, true}, std::pair{present, false}}) {
+    const std::vector<std::string_view> views(list.begin(), list.end());
+    const trouve::internal::automaton a(views.data(), views.size(), fold::none,
+                                        match_kind::leftmost_first);
+    ASSERT_EQ(a.method, pattern_method::BUCKETS) << list[0];
+    for (const way w : trouve::testing::usable_ways()) {
+      if (trouve::internal::implementation_of(w).bucket_scan == nullptr) continue;
+      trouve::internal::pattern_trace record;
+      const std::size_t found =
+          matches_in_batches(a, prose, pattern_method::BUCKETS, w, npos, &record).size();
+      EXPECT_EQ(found == 0, to_automaton) << list[0];
+      if (to_automaton) {
+        EXPECT_GT(record.read, prose.size() * 3 / 4) << trouve::internal::name(w);
+      } else {
+        EXPECT_LT(record.read, prose.size() / 8) << trouve::internal::name(w);
+      }
+    }
   }
 }
 
@@ -975,14 +1020,14 @@ TEST(Patterns, TheScanTurnsDownCandidatesThatDifferFromTheirPatterns) {
     EXPECT_FALSE(trouve::internal::find(a, prose, 0, pattern_method::BUCKETS, w, &none));
     // (Some of the last step's candidates, whose eight bytes the text has
     // not, each its cost and its bytes.)
-    EXPECT_LE(none.checked, 4 * (32 + 8U)) << trouve::internal::name(w);
+    EXPECT_LE(none.checked, 4 * (candidate_cost + 8U)) << trouve::internal::name(w);
     EXPECT_LE(none.read, 64U + 2) << trouve::internal::name(w) << ": the buckets searched on";
     trouve::internal::pattern_trace one;
     EXPECT_EQ(matches_in_batches(a, matched, pattern_method::BUCKETS, w, matched.size(), &one),
               (std::vector<pattern_match>{{0, 0, 7}}));  // one pass
     // (The candidates of the 256 bytes after the match, and of the steps
     // that hold their ends, a few bytes each.)
-    EXPECT_LE(one.checked, (256 + 2 * 64) / 4 * (32 + 8U)) << trouve::internal::name(w);
+    EXPECT_LE(one.checked, (256 + 2 * 64) / 4 * (candidate_cost + 8U)) << trouve::internal::name(w);
     EXPECT_LE(one.read, 64U + 2) << trouve::internal::name(w) << ": the buckets searched on";
   }
 }

@@ -224,8 +224,9 @@ inline constexpr unsigned commonest = 100;
 struct pattern_trace {
   std::size_t read = 0;
   std::size_t skipped = 0;
-  std::size_t checked = 0;   // the candidates' cost: 32 each, and their comparisons
-                             // (a word each, a byte of a pattern past its first eight)
+  std::size_t checked = 0;   // the candidates' cost: set_passes.hpp's candidate_cost each, and
+                             // their comparisons (a word each, a byte of a pattern past
+                             // its first eight)
   std::size_t reread = 0;    // of `read`, the bytes the streams' starts read again
                              // (none but where a long text was read in streams)
   std::size_t searched = 0;  // the bytes the pair's finders were given, a window each

@@ -65,14 +65,23 @@ constexpr std::size_t short_copied = 8;
 
 // What the candidates of the buckets may cost, for a search that has passed
 // `passed` bytes: as much as the automaton's reading of those bytes, and
-// 1,024 bytes' worth to begin with; past that the automaton searches on. A
+// 32 candidates' worth to begin with; past that the automaton searches on. A
 // comparison (a word, or a byte of a pattern past its first eight) costs
 // about a byte's reading, and a candidate itself (its buckets read, its
-// branches mispredicted, the scan entered again) some thirty-two: 5,619
-// candidates of 128 KiB of prose took 40 ns each (32 absent patterns, AVX2,
-// third Zen generation), where the automaton read a byte in 1.1.
-constexpr std::size_t candidate_cost = 32;
-constexpr std::size_t check_allowance(std::size_t passed) { return passed + 1024; }
+// branches mispredicted, the scan entered again) some sixty-four: 24 and
+// 28 absent patterns cut from prose, whose candidates stand at 2.6 % of its
+// positions, took 18 to 23 ns each in 128 KiB, where the automaton, in its
+// streams, read a byte in 0.25 (fifth Zen generation; on the third, 40 ns
+// a candidate and 0.5 a byte), 70 to 90 bytes' reading; the low end, so
+// that the buckets keep the texts where they run level with it. Charged
+// 32, as the automaton's reading had cost before its streams, they kept
+// the buckets at 1.3 to 2.0 GB/s, where the automaton runs 3.9. A
+// candidate that gives a match is not charged: the automaton pays for a
+// match too (8 present words of prose, a match every 66 bytes, run 3.5
+// GB/s by the buckets and 0.6 by the automaton).
+constexpr std::size_t candidate_cost = 64;
+constexpr std::size_t first_allowance = 32 * candidate_cost;
+constexpr std::size_t check_allowance(std::size_t passed) { return passed + first_allowance; }
 
 // The automaton's search for the leftmost match from `from` (set_search.cpp
 // says how it reads and how it resumes).
@@ -477,6 +486,7 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
   // `best` handed over, the next search from its end; whether to go on.
   const auto hand = [&] {
     const pattern_match m{best.pattern, best.at, best.size};
+    checked -= std::min(checked, candidate_cost);  // its candidate's charge
     skipped += best.at - from;
     from = best.at + best.size;  // (no empty pattern here)
     best = {};
