@@ -158,9 +158,12 @@ std::size_t window_outputs(const automaton& a, const unsigned char* t, std::size
 // (settled_at), or at the window's end where the last state's text begins
 // after it. Else the next window begins where the last state's text
 // begins (at best or before it): no pattern begins between f and there.
+//
+// `wanted`: the most matches found() takes (batch), and `told` counts
+// those handed.
 template <class Found>
 bool dense_each(const automaton& a, std::string_view text, std::size_t& from, Found& found,
-                pattern_trace* record, std::size_t wanted = npos) noexcept {
+                pattern_trace* record, std::size_t wanted, std::size_t& told) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   const std::uint32_t* rows = a.rows.data();
@@ -231,6 +234,7 @@ bool dense_each(const automaton& a, std::string_view text, std::size_t& from, Fo
       record->dense += size;
     }
     window += next;
+    told += matches;
     if (stopped) {
       from = window;
       return false;
@@ -345,12 +349,9 @@ void automaton_each(const automaton& a, std::string_view text, std::size_t from,
   std::size_t run_from = from;
   std::size_t run = taken.crowded ? 8 : 0;
   std::size_t handed = 0;  // every match handed, for taken.most
-  auto counted = [&](pattern_match m) {
-    ++handed;
-    return found(m);
-  };
   const auto dense = [&](std::size_t& p) {
-    return dense_each(a, text, p, counted, record, taken.most == npos ? npos : taken.most - handed);
+    return dense_each(a, text, p, found, record, taken.most == npos ? npos : taken.most - handed,
+                      handed);
   };
   const auto crowded = [&](std::size_t p) {
     return by_outputs && run >= 8 && p - run_from <= run * dense_gap &&
