@@ -50,6 +50,7 @@ namespace {
 
 enum p_column : int {
   P_PATTERNS,   // trouve::patterns::count, as the library chooses
+  P_ALL,        // the same matches by trouve::patterns::all's iterator
   P_AUTOMATON,  // its automaton alone, no skips
   P_AVX2,       // its method as chosen, the AVX2 way forced for its scans
   P_SSE2,       // the SSE2 way
@@ -61,9 +62,9 @@ enum p_column : int {
   P_MEMCHR,     // memchr of a byte the text lacks
   P_COLUMNS
 };
-constexpr const char* p_column_names[P_COLUMNS] = {"patterns",  "automaton", "avx2",    "sse2",
-                                                   "hyperscan", "re2",       "re2 set", "find loop",
-                                                   "naive",     "memchr"};
+constexpr const char* p_column_names[P_COLUMNS] = {"patterns",  "all",       "automaton", "avx2",
+                                                   "sse2",      "hyperscan", "re2",       "re2 set",
+                                                   "find loop", "naive",     "memchr"};
 
 struct p_input {
   std::shared_ptr<const std::string> owned;  // the texts, when not the prose itself
@@ -260,6 +261,10 @@ class p_contender {
     using trouve::internal::pattern_method;
     if constexpr (C == P_PATTERNS) {
       return set_.count(text);
+    } else if constexpr (C == P_ALL) {
+      std::size_t count = 0;
+      for ([[maybe_unused]] const trouve::pattern_match m : set_.all(text)) ++count;
+      return count;
     } else if constexpr (C == P_AUTOMATON || C == P_AVX2 || C == P_SSE2) {
       const pattern_method method =
           C == P_AUTOMATON ? pattern_method::AUTOMATON : automaton_->method;
@@ -448,7 +453,7 @@ std::string key(const p_row& r, p_column c) {
 std::vector<p_row>& p_rows() {
   static std::vector<p_row> rows = [] {
     std::vector<p_row> all;
-    const std::vector<p_column> ours = {P_PATTERNS, P_AUTOMATON, P_AVX2, P_SSE2};
+    const std::vector<p_column> ours = {P_PATTERNS, P_ALL, P_AUTOMATON, P_AVX2, P_SSE2};
     const auto columns = [&](bool in_cache, bool absent, std::size_t k = 8) {
       std::vector<p_column> c = ours;
       c.insert(c.end(), {P_HYPERSCAN, P_RE2, P_MEMCHR});

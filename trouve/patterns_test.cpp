@@ -464,6 +464,34 @@ TEST(Patterns, APairsFindersHandTheirStartsAFewAtATime) {
   EXPECT_LT(trace.searches, found / 4);
 }
 
+// all()'s iterator takes its batches of a pair's matches by the finders
+// too, each batch's finders handing several starts a search from the
+// first (where the batch before ended theirs), and each window of the
+// text twice as large where the last held fewer than a batch: about as
+// many searches as count() makes. (Each batch's finders from one start
+// made 2.6 times count()'s searches; windows of 4 KiB throughout, twice
+// them.)
+TEST(Patterns, AllTakesAPairsMatchesInBatchesOfFewSearches) {
+  const std::string prose = trouve::testing::prose(std::size_t{128} << 10);
+  const trouve::patterns set(std::vector<std::string>{"elle", "les"});
+  trouve::internal::pattern_trace counted;
+  trouve::internal::pattern_trace iterated;
+  std::size_t found = 0;
+  {
+    const trouve::internal::watching watch(counted);
+    found = set.count(prose);
+  }
+  std::size_t taken = 0;
+  {
+    const trouve::internal::watching watch(iterated);
+    for ([[maybe_unused]] const pattern_match m : set.all(prose)) ++taken;
+  }
+  EXPECT_EQ(taken, found);
+  EXPECT_GT(found, prose.size() / 512);
+  EXPECT_NE(iterated.methods & (1U << static_cast<unsigned>(pattern_method::PAIR)), 0U);
+  EXPECT_LE(iterated.searches, counted.searches * 3 / 2);
+}
+
 TEST(Patterns, RandomSetsOnSmallAlphabets) {
   std::mt19937 random(20261217);
   const std::string alphabet = "abAB\xE9\xC9";
@@ -813,7 +841,7 @@ TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
     // A candidate for each place the fingerprints take in the patterns (two
     // here: "aaaa" and "aaaj"), their nine patterns compared byte by byte
     // (the text ends).
-    EXPECT_LE(sparse.checked, 2 * candidate_cost + 9U * 5) << trouve::internal::name(w);
+    EXPECT_LE(sparse.checked, 2 * candidate_cost + std::size_t{9} * 5) << trouve::internal::name(w);
   }
 }
 

@@ -1017,6 +1017,9 @@ class TROUVE_API pattern_matches {
     // Whether the last search's matches came close together: the next
     // one then reads them by the automaton's windows at once.
     bool crowded_ = false;
+    // The size of the next search's window (pattern_matches::next), or 0
+    // for the first size.
+    std::size_t window_ = 0;
   };
 
   pattern_matches() noexcept = default;

@@ -95,7 +95,7 @@ void each_match(const automaton& a, std::string_view text, std::size_t from, pat
   }
   if (method == pattern_method::PAIR) {
     next = {npos, 0};
-    finders_each(a, text, from, w, found, record);
+    finders_each(a, text, from, w, found, record, taken.most);
     return;
   }
   automaton_each(a, text, from, method, w, next, found, record, taken);
@@ -249,6 +249,18 @@ pattern_matches::pattern_matches(detail::shared<internal::automaton> state,
   }
 }
 
+namespace {
+
+// The largest window of the iterator's searches: where a window ended a
+// search before it held a batch, the next is twice as large, up to this
+// (two present words of prose, a match every 175 bytes: batches of 23 by
+// windows of 4 KiB, each search's finders set up again, ran 5.9 GB/s where
+// count() runs 9.2). A loop that stops early has read for nothing at most
+// one window, and at most about as much as it had read before.
+constexpr std::size_t max_window = std::size_t{256} << 10;
+
+}  // namespace
+
 // The iterator of all() takes the matches after the one it is asked for
 // from one pass over an internal::look_ahead window, its reach the longest
 // pattern l. A match that begins within l bytes of the window's end might
@@ -271,7 +283,9 @@ void pattern_matches::next(iterator& it) noexcept {
   // (Under fold::utf8, the bytes that a match spans and the 4 after it
   // whose units the window's cut may change.)
   const std::size_t l = a->method == internal::pattern_method::UTF8 ? a->utf8_reach : a->longest;
-  for (internal::look_ahead window(l);; window.grow()) {
+  internal::look_ahead window(l);
+  window.size = std::max(window.size, it.window_);
+  for (;; window.grow()) {
     const std::size_t limit = window.end(from, text.size());
     const std::string_view cut = text.substr(0, limit);
     // The first match found, and the others straight into the iterator's
@@ -308,6 +322,11 @@ void pattern_matches::next(iterator& it) noexcept {
       it.resume_ = cut_off ? detail::pattern_resume{npos, 0, resume.credit} : resume;
       it.crowded_ = k == 1 + iterator::ahead_most &&
                     last_at - first.offset <= k * internal::several::dense_gap;
+      // A window that ended the search before a batch was taken: the next
+      // one twice as large, the matches being used as they come.
+      it.window_ = limit != text.size() && !near_the_cut && k < 1 + iterator::ahead_most
+                       ? std::min(2 * window.size, max_window)
+                       : window.size;
       return;
     }
     if (limit == text.size()) {

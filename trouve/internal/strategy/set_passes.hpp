@@ -648,9 +648,14 @@ inline constexpr std::size_t finders_sparsest = 64;
 inline constexpr std::size_t finders_first_matches = 16;
 inline constexpr std::size_t finders_queue = 15;
 
+//
+// `most`: the most matches found() takes (batch): a search hands no more
+// starts than are still wanted, so that a batch that ends reads little
+// past its last match (two present words through all(), batches of 64:
+// a fifth more of the text searched so, and 2.6 times the searches).
 template <class Found>
 void finders_each(const automaton& a, std::string_view text, std::size_t from, way w, Found& found,
-                  pattern_trace* record) noexcept {
+                  pattern_trace* record, std::size_t most = npos) noexcept {
   const std::size_t n = text.size();
   if (n - from < finders_from || read_from_memory(n - from)) {
     bucket_each(a, text, from, w, found, record);
@@ -678,7 +683,11 @@ void finders_each(const automaton& a, std::string_view text, std::size_t from, w
     std::size_t after;
     std::size_t wanted;  // how many starts the next search hands at most
   };
-  side s[2] = {{npos, from, {}, 0, 0, from, 1}, {npos, from, {}, 0, 0, from, 1}};
+  // (A batch's search begins where the one before left its starts: at
+  // half the queue, not one.)
+  const std::size_t first_wanted = most == npos ? 1 : 1 + finders_queue / 2;
+  side s[2] = {{npos, from, {}, 0, 0, from, first_wanted},
+               {npos, from, {}, 0, 0, from, first_wanted}};
   std::size_t at = from;  // where the next match may begin
   std::size_t matches = 0;
   for (;;) {
@@ -739,12 +748,14 @@ void finders_each(const automaton& a, std::string_view text, std::size_t from, w
     const std::size_t window = std::min(starts, finders_window);
     std::size_t seen[1 + finders_queue];
     std::size_t k = 0;
+    const std::size_t wanted =
+        most == npos ? x.wanted : std::min(x.wanted, std::max<std::size_t>(most - matches, 1));
     auto kept = [&](std::size_t start) {
       seen[k++] = start;
-      return k < x.wanted;
+      return k < wanted;
     };
     const std::string_view part = text.substr(x.frontier, window + m - 1);
-    if (x.wanted == 1) {
+    if (wanted == 1) {
       // (One start: the finder's own search, which an absent pattern's
       // window runs through some 4 % faster than the search of each.)
       if (const std::size_t first = internal::find(*a.each[behind], part); first != npos) {
@@ -754,7 +765,7 @@ void finders_each(const automaton& a, std::string_view text, std::size_t from, w
       internal::find_each(plan_for(direction::FORWARD, *a.each[behind], part), part, kept);
     }
     // (A finder reads up to the last occurrence it hands.)
-    const bool full = k == x.wanted;
+    const bool full = k == wanted;
     if (record != nullptr) {
       record->searched += full ? seen[k - 1] + m : window + m - 1;
       ++record->searches;
