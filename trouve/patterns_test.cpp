@@ -490,6 +490,22 @@ TEST(Patterns, AllTakesAPairsMatchesInBatchesOfFewSearches) {
   EXPECT_GT(found, prose.size() / 512);
   EXPECT_NE(iterated.methods & (1U << static_cast<unsigned>(pattern_method::PAIR)), 0U);
   EXPECT_LE(iterated.searches, counted.searches * 3 / 2);
+  // A text read from memory is the pair's steps' through the iterator too,
+  // as through count(), while what is left of it is (its windows come from
+  // where the text does); the finders take the rest. (Taken by the
+  // windows' own size, its matches were the finders' throughout, 2.9 GB/s
+  // against 4.1 to 4.4 so in 64 MiB.)
+  const std::string long_text = trouve::testing::prose(std::size_t{16} << 20);
+  trouve::internal::pattern_trace from_memory;
+  std::size_t far = 0;
+  {
+    const trouve::internal::watching watch(from_memory);
+    for ([[maybe_unused]] const pattern_match m : set.all(long_text)) ++far;
+  }
+  EXPECT_GT(far, long_text.size() / 512);
+  EXPECT_NE(from_memory.methods & (1U << static_cast<unsigned>(pattern_method::BUCKETS)), 0U);
+  // (Each finder given the last 8 MiB or so.)
+  EXPECT_LT(from_memory.searched, long_text.size() * 5 / 4);
 }
 
 TEST(Patterns, RandomSetsOnSmallAlphabets) {

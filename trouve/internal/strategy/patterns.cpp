@@ -95,7 +95,7 @@ void each_match(const automaton& a, std::string_view text, std::size_t from, pat
   }
   if (method == pattern_method::PAIR) {
     next = {npos, 0};
-    finders_each(a, text, from, w, found, record, taken.most);
+    finders_each(a, text, from, w, found, record, taken);
     return;
   }
   automaton_each(a, text, from, method, w, next, found, record, taken);
@@ -309,8 +309,10 @@ void pattern_matches::next(iterator& it) noexcept {
       return ++k < 1 + iterator::ahead_most;
     };
     detail::pattern_resume resume = it.resume_;
-    internal::each_match(*a, cut, from, a->method, way_of(*a, cut, from), resume, kept,
-                         internal::watched(), {1 + iterator::ahead_most, it.crowded_});
+    // (The way, and whether a pair's matches are its steps', by the whole
+    // text: a window of it comes from where the text does.)
+    internal::each_match(*a, cut, from, a->method, way_of(*a, text, from), resume, kept,
+                         internal::watched(), {1 + iterator::ahead_most, it.crowded_, text.size()});
     // Where the window ended the search, the search after goes on from
     // where no match can have been cut, with none of its states.
     const bool cut_off = limit != text.size() && (near_the_cut || k < 1 + iterator::ahead_most);

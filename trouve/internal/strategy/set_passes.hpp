@@ -124,9 +124,13 @@ inline constexpr std::size_t dense_gap = 48;
 // are sized to what is left (100 present words through all(), batches of
 // 64 matches: a window of 1,024 bytes read for 2 to 10 of them in one
 // batch in three, where 256 would do).
+// `whole`: the size of the text that the one given is the start of (the
+// iterator's windows), where it is read from memory or not (0: the text
+// given).
 struct batch {
   std::size_t most = npos;
   bool crowded = false;
+  std::size_t whole = 0;
 };
 
 // The automaton's reading of the dense_streams * span bytes from `t`, from
@@ -649,15 +653,16 @@ inline constexpr std::size_t finders_first_matches = 16;
 inline constexpr std::size_t finders_queue = 15;
 
 //
-// `most`: the most matches found() takes (batch): a search hands no more
+// `taken.most`: the most matches found() takes (batch): a search hands no more
 // starts than are still wanted, so that a batch that ends reads little
 // past its last match (two present words through all(), batches of 64:
 // a fifth more of the text searched so, and 2.6 times the searches).
 template <class Found>
 void finders_each(const automaton& a, std::string_view text, std::size_t from, way w, Found& found,
-                  pattern_trace* record, std::size_t most = npos) noexcept {
+                  pattern_trace* record, batch taken = {}) noexcept {
   const std::size_t n = text.size();
-  if (n - from < finders_from || read_from_memory(n - from)) {
+  const std::size_t most = taken.most;
+  if (n - from < finders_from || read_from_memory(std::max(n, taken.whole) - from)) {
     bucket_each(a, text, from, w, found, record);
     return;
   }
