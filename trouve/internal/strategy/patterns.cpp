@@ -326,9 +326,10 @@ void pattern_matches::next(iterator& it) noexcept {
                     last_at - first.offset <= k * internal::several::dense_gap;
       // A window that ended the search before a batch was taken: the next
       // one twice as large, the matches being used as they come.
-      it.window_ = limit != text.size() && !near_the_cut && k < 1 + iterator::ahead_most
-                       ? std::min(2 * window.size, max_window)
-                       : window.size;
+      it.window_ = std::min(limit != text.size() && !near_the_cut && k < 1 + iterator::ahead_most
+                                ? 2 * window.size
+                                : window.size,
+                            max_window);
       return;
     }
     if (limit == text.size()) {
