@@ -652,11 +652,12 @@ inline constexpr std::size_t finders_sparsest = 64;
 inline constexpr std::size_t finders_first_matches = 16;
 inline constexpr std::size_t finders_queue = 15;
 
-//
-// `taken.most`: the most matches found() takes (batch): a search hands no more
-// starts than are still wanted, so that a batch that ends reads little
-// past its last match (two present words through all(), batches of 64:
-// a fifth more of the text searched so, and 2.6 times the searches).
+// `taken` (batch): a search hands no more starts than the batch still
+// takes, so that a batch that ends reads little past its last match, and
+// a batch's first searches hand several (two present words through
+// all(), batches of 64: 142 searches from one start each time, 76 so,
+// where count() makes 54); whether the text is read from memory, by the
+// whole text's size.
 template <class Found>
 void finders_each(const automaton& a, std::string_view text, std::size_t from, way w, Found& found,
                   pattern_trace* record, batch taken = {}) noexcept {
