@@ -1603,8 +1603,7 @@ TEST(Patterns, CrowdedMatchesAreToldFromTheAutomatonsOutputs) {
 // Through the public entries: a hundred words of prose that occur every
 // dozen bytes are counted by the windows of outputs, and absent ones are
 // not (their search for each match in turn reads in streams that keep no
-// outputs). (all() takes eight matches a pass: its search for each in turn
-// is not given up for so few.)
+// outputs); all()'s iterator, in batches, by the same windows.
 TEST(Patterns, PresentWordsOfProseAreToldFromTheOutputs) {
   const std::string text = trouve::testing::prose(std::size_t{64} << 10);
   std::vector<std::string> words;
