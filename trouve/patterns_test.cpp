@@ -1111,6 +1111,9 @@ TEST(Patterns, ListsOfAnyKindAndTheSetsValue) {
   EXPECT_FALSE(from_strings.find(std::string_view{}));
   EXPECT_EQ(trouve::patterns({""}).find(std::string_view{}), (pattern_match{0, 0, 0}));
   EXPECT_EQ(trouve::patterns({""}).count(std::string_view{}), 1U);
+  EXPECT_EQ(std::ranges::distance(trouve::patterns({""}).all(std::string_view{})), 1);
+  EXPECT_EQ(std::ranges::distance(from_strings.all(std::string_view{})), 0);
+  EXPECT_EQ(trouve::replace_all(trouve::patterns({""}), std::string_view{}, "-"), "-");
 }
 
 TEST(Patterns, ReplaceAllTakesOneReplacementAPattern) {
