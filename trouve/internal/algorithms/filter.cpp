@@ -39,35 +39,60 @@ filter at_offsets(std::string_view pattern, const std::array<std::size_t, 3>& at
 
 // One pass over the pattern's first 256 bytes, with one comparison a byte in
 // the common case; a longer pattern's rarest bytes among those are rare
-// enough, and the pass stays short next to the search. `rank(i)` is how
-// common the byte at i is; the offsets, rarest first.
+// enough, and the pass stays short next to the search (a one-shot search of
+// a cached text makes it on every call). `rank(i)` is how common the byte
+// at i is; the offsets, rarest first.
+//
+// The second offset is the rarest byte that does not stand next to the
+// first, unless the one next to it is rarer by more than
+// adjacent_allowance ranks: the pattern's neighbouring bytes are one of its
+// language's pairs, and those stand together far more often than their
+// bytes' shares say ("ch" and "sch" in German, "cz" and "sz" in Polish),
+// where bytes two apart or more come nearly apart. The neighbour is then
+// the third, which the steps test only where the first two stand. Over 1
+// MiB of prose made of each word list's words (Debian's wngerman, wpolish,
+// wfrench) and 400 of its words and pairs of words as patterns, the share
+// of positions where the first two bytes stand: German 0.42 % to 0.27 %,
+// Polish 0.28 % to 0.23 %, French 0.61 % to 0.56 %; with 400 slices of the
+// text as patterns, 0.51 % to 0.38 %, 0.31 % to 0.27 %, 0.58 % to 0.55 %,
+// and the tests' prose 0.118 % to 0.112 %. "chollene" over 128 KiB of the
+// German, the scan by h and c 67 GB/s, by h and l 127 (fifth Zen
+// generation).
 template <class Rank>
 TROUVE_INTERNAL_INLINE std::array<std::size_t, 3> choose_by(std::string_view pattern,
                                                             const Rank& rank) {
   assert(pattern.size() >= 2);
   constexpr std::size_t looked_at = 256;
   constexpr unsigned none = 256;  // ranks are below it
-  // The three rarest offsets so far, rarest first, and their ranks.
+  constexpr unsigned adjacent_allowance = 4;
+  // The four rarest offsets so far, rarest first, and their ranks: of two
+  // neighbours of the first, the fourth is the rarest apart from it.
   std::size_t o0 = 0;
   std::size_t o1 = 0;
   std::size_t o2 = 0;
+  std::size_t o3 = 0;
   unsigned r0 = none;
   unsigned r1 = none;
   unsigned r2 = none;
+  unsigned r3 = none;
   const std::size_t m = std::min(pattern.size(), looked_at);
   for (std::size_t i = 0; i < m; ++i) {
     const unsigned r = rank(i);
-    if (r >= r2) continue;
-    if (r < r0) {
-      o2 = o1, r2 = r1;
-      o1 = o0, r1 = r0;
-      o0 = i, r0 = r;
-    } else if (r < r1) {
-      o2 = o1, r2 = r1;
-      o1 = i, r1 = r;
-    } else {
-      o2 = i, r2 = r;
-    }
+    if (r >= r3) continue;
+    o3 = i, r3 = r;
+    if (r3 < r2) std::swap(o2, o3), std::swap(r2, r3);
+    if (r2 < r1) std::swap(o1, o2), std::swap(r1, r2);
+    if (r1 < r0) std::swap(o0, o1), std::swap(r0, r1);
+  }
+  // (Bytes the ranks do not name, rank 0, are those of other alphabets too,
+  // whose neighbours in UTF-8 are the lead and the rest of one character:
+  // there the first rarest stay.)
+  const auto next_to_first = [&](std::size_t o) { return o + 1 == o0 || o == o0 + 1; };
+  if (r0 != 0 && r1 != none && next_to_first(o1)) {
+    const bool second = r2 != none && !next_to_first(o2);
+    const std::size_t apart = second ? o2 : o3;
+    const unsigned apart_rank = second ? r2 : r3;
+    if (apart_rank != none && apart_rank <= r1 + adjacent_allowance) return {o0, apart, o1};
   }
   if (r2 == none) o2 = o0;  // a pattern of two bytes
   return {o0, o1, o2};

@@ -126,10 +126,11 @@ static_assert(sizeof(filter) == 32);
   return std::max(commonness(f.byte[0]), commonness(f.byte[0] ^ f.loose[0])) < rare_below;
 }
 
-// The filter of `pattern`, which has two bytes or more: its three rarest
-// bytes by commonness (under the loose bits `t`), rarest first; of equally
-// rare ones, the first. Only the first 256 bytes of a longer pattern are
-// looked at.
+// The filter of `pattern`, which has two bytes or more: three of its rarest
+// bytes by commonness (under the loose bits `t`), rarest first, the second
+// apart from the first unless its neighbour is far rarer (filter.cpp says
+// why); of equally rare ones, the first. Only the first 256 bytes of a
+// longer pattern are looked at.
 [[nodiscard]] filter choose(std::string_view pattern) noexcept;
 [[nodiscard]] filter choose(std::string_view pattern, const loose_table& t) noexcept;
 

@@ -283,6 +283,33 @@ TEST_P(SearchByWay, ProseKeepsCandidatesFew) {
   }
 }
 
+// Which bytes the filter takes: the rarest, the second apart from the
+// first unless the neighbour is far rarer than any byte apart (a pattern's
+// neighbouring bytes are one of its language's pairs, as common together as
+// either alone: "chollene" by h and c ran half as fast over German as by h
+// and l), and where the rarest is a byte the ranks do not name (another
+// alphabet's, in UTF-8), the rarest as they stand, a character's lead and
+// the byte after it.
+TEST(Search, TheFilterTakesANeighbourWhereNothingApartIsAsRare) {
+  const trouve::internal::loose_table& loose = trouve::internal::loose_of(trouve::fold::ascii);
+  const struct {
+    std::string_view pattern;
+    std::array<std::size_t, 3> offsets;
+  } cases[] = {
+      {"chollene", {1, 3, 0}},                  // h, then l apart, c third
+      {"eeeezqeeee", {4, 5, 0}},                // z and q, whatever stands apart
+      {"zq", {0, 1, 0}},                        // two bytes, one pair
+      {"\xD0\x9C\xD0\x90\xD0\xA8", {0, 1, 2}},  // М А Ш in UTF-8, unranked
+      {"a\xD0\x9C", {1, 2, 0}},                 // unranked, next to each other
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trouve::internal::choose(c.pattern).offset, c.offsets)
+        << testing::PrintToString(c.pattern);
+    EXPECT_EQ(trouve::internal::choose(c.pattern, loose).offset, c.offsets)
+        << testing::PrintToString(c.pattern) << ", folded";
+  }
+}
+
 // A folded search of a text of a step's bytes but fewer positions compares
 // the pattern only where both its filter's bytes stand: in a text of the
 // first byte alone (in the other case), none; then one where both do.
