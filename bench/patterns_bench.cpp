@@ -678,6 +678,65 @@ void register_pattern_benchmarks() {
   }
 }
 
+namespace {
+
+// The set's speed on row `label` of `group` (bytes a second), 0 where the
+// row did not run.
+double set_speed(const table_reporter& times, std::string_view group, std::string_view label) {
+  for (const p_row& r : p_rows()) {
+    if (r.group != group || r.label != label) continue;
+    const double t = time_of(times, r, P_PATTERNS);
+    return t > 0 ? static_cast<double>(r.in.bytes()) / t : 0;
+  }
+  return 0;
+}
+
+// The ratios by which a search's cost must move smoothly with the set and
+// the text, each at its worst over the shapes' rows: words that share their
+// first letter or a prefix against as many that do not (at least 1 / 1.5
+// of their speed), 65 patterns against 64 (at least 1 / 1.25), texts of 1
+// KiB against 128 KiB (at least 1 / 3).
+void print_cliffs(const table_reporter& times) {
+  struct worst {
+    double ratio = 1e18;
+    std::string row;
+    void take(double a, double b, const std::string& where) {
+      if (a <= 0 || b <= 0 || a / b >= ratio) return;
+      ratio = a / b;
+      row = where;
+    }
+  };
+  worst shared;
+  worst past_64;
+  worst short_texts;
+  for (const char* group : {"shapes, 128 KiB", "shapes, 1 KiB"}) {
+    for (const char* k : {"2", "8"}) {
+      const std::string base = std::string(k) + " absent";
+      for (const char* prefix : {", prefix 'c'", ", prefix 'inte'"}) {
+        shared.take(set_speed(times, group, base + prefix), set_speed(times, group, base),
+                    std::string(group) + ", " + base + prefix);
+      }
+    }
+    past_64.take(set_speed(times, group, "65 absent"), set_speed(times, group, "64 absent"),
+                 std::string(group) + ", 65 absent");
+  }
+  for (const p_row& r : p_rows()) {
+    if (r.group != "shapes, 1 KiB") continue;
+    short_texts.take(set_speed(times, r.group, r.label),
+                     set_speed(times, "shapes, 128 KiB", r.label), r.label);
+  }
+  std::printf(
+      "patterns: a shared first letter or prefix over distinct ones at worst %.2f, on %s "
+      "(goal >= 0.67)\n",
+      shared.ratio, shared.row.c_str());
+  std::printf("patterns: 65 patterns over 64 at worst %.2f, on %s (goal >= 0.8)\n", past_64.ratio,
+              past_64.row.c_str());
+  std::printf("patterns: texts of 1 KiB over 128 KiB at worst %.2f, on %s (goal >= 0.33)\n",
+              short_texts.ratio, short_texts.row.c_str());
+}
+
+}  // namespace
+
 void print_pattern_tables(const table_reporter& times) {
   const auto cell = [&](const p_row& r, p_column c) {
     const double t = time_of(times, r, c);
@@ -687,9 +746,13 @@ void print_pattern_tables(const table_reporter& times) {
   };
   double worst_peer = 1e18;
   std::string worst_row;
-  for (const char* group : {"64 MiB", "128 KiB", "short"}) {
+  for (const char* group : {"64 MiB", "128 KiB", "short", "shapes, 128 KiB", "shapes, 1 KiB"}) {
+    const std::string_view g = group;
     std::printf("\n### Several patterns: %s%s\n\n", group,
-                std::string_view(group) == "short" ? " (1 MiB of texts, ns a text)" : "");
+                g == "short"             ? " (1 MiB of texts, ns a text)"
+                : g == "shapes, 128 KiB" ? " (4 texts in turn, ns a text)"
+                : g == "shapes, 1 KiB"   ? " (512 texts in turn, ns a text)"
+                                         : "");
     std::printf("| input |");
     for (const char* name : p_column_names) std::printf(" %s |", name);
     std::printf(" fastest peer / patterns | patterns / memchr speed |\n|---|");
@@ -717,6 +780,7 @@ void print_pattern_tables(const table_reporter& times) {
   }
   std::printf("\npatterns: fastest peer / patterns at worst %.2f, on %s (goal >= 1)\n", worst_peer,
               worst_row.c_str());
+  print_cliffs(times);
   // In ms, and over the set's time under its own rule (absl's is the
   // longest's).
   std::printf("\n### Replacing 100 words in 64 MiB\n\n| column | ms | time / the set's |\n");

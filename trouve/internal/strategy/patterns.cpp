@@ -39,27 +39,6 @@ using several::finders_each;
 using several::none;
 using several::search;
 
-pattern_match find(const automaton& a, std::string_view text, std::size_t from,
-                   pattern_method method, way w, pattern_trace* record,
-                   detail::pattern_resume* next) noexcept {
-  // The pass of every match, stopped at the first: one search, and a match
-  // that nothing can change read as the pass reads it.
-  detail::pattern_resume own{npos, 0, 0};
-  pattern_match first;
-  auto kept = [&](pattern_match m) {
-    first = m;
-    return false;
-  };
-  if (method == pattern_method::BUCKETS && a.empty == none) {
-    if (next != nullptr) *next = {npos, 0};  // nothing read after the match
-    if (record != nullptr) record->ways |= 1U << static_cast<unsigned>(w);
-    bucket_each(a, text, from, w, kept, record);
-    return first;
-  }
-  find_each(a, text, from, method, w, next != nullptr ? *next : own, kept, record);
-  return first;
-}
-
 namespace {
 
 template <class Found>
@@ -102,6 +81,30 @@ void each_match(const automaton& a, std::string_view text, std::size_t from, pat
 }
 
 }  // namespace
+
+pattern_match find(const automaton& a, std::string_view text, std::size_t from,
+                   pattern_method method, way w, pattern_trace* record,
+                   detail::pattern_resume* next) noexcept {
+  // The pass of every match, stopped at the first: one search, and a match
+  // that nothing can change read as the pass reads it. (The pass called
+  // with the lambda, as count() calls it: through find_each's sink, a
+  // pair's search of two absent words in texts of 1 KiB took 38 ns a text,
+  // count() 29.)
+  detail::pattern_resume own{npos, 0, 0};
+  pattern_match first;
+  auto kept = [&](pattern_match m) {
+    first = m;
+    return false;
+  };
+  if (method == pattern_method::BUCKETS && a.empty == none) {
+    if (next != nullptr) *next = {npos, 0};  // nothing read after the match
+    if (record != nullptr) record->ways |= 1U << static_cast<unsigned>(w);
+    bucket_each(a, text, from, w, kept, record);
+    return first;
+  }
+  each_match(a, text, from, method, w, next != nullptr ? *next : own, kept, record);
+  return first;
+}
 
 void find_each(const automaton& a, std::string_view text, std::size_t from, pattern_method method,
                way w, detail::pattern_resume& next, match_sink found,
