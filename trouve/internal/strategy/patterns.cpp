@@ -294,21 +294,21 @@ void pattern_matches::next(iterator& it) noexcept {
     // The first match found, and the others straight into the iterator's
     // bytes (an array of matches here would be set to npos, 64 of them, at
     // every call).
+    // (One comparison and one copy a match: a match every 175 bytes, the
+    // iterator's own work was a third of a match's time.)
     pattern_match first;
-    std::size_t last_at = 0;
     std::size_t k = 0;
     bool near_the_cut = false;  // a match found that the cut may have changed
+    // Matches that begin here or later may be others in the whole text.
+    const std::size_t cut_from = limit == text.size() ? npos : limit >= l ? limit - l + 1 : 0;
+    auto* const first_bytes = reinterpret_cast<unsigned char*>(&first);
     auto kept = [&](pattern_match m) {
-      if (limit != text.size() && limit - m.offset < l) {
+      if (m.offset >= cut_from) {
         near_the_cut = true;
         return false;
       }
-      if (k == 0) {
-        first = m;
-      } else {
-        std::memcpy(it.ahead_ + (k - 1) * sizeof(pattern_match), &m, sizeof(pattern_match));
-      }
-      last_at = m.offset;
+      std::memcpy(k == 0 ? first_bytes : it.ahead_ + (k - 1) * sizeof(pattern_match), &m,
+                  sizeof(pattern_match));
       return ++k < 1 + iterator::ahead_most;
     };
     detail::pattern_resume resume = it.resume_;
@@ -325,8 +325,10 @@ void pattern_matches::next(iterator& it) noexcept {
       it.last_ = static_cast<unsigned char>(k - 1);
       it.base_ = cut_off ? limit - l + 1 : 0;
       it.resume_ = cut_off ? detail::pattern_resume{npos, 0, resume.credit} : resume;
+      pattern_match latest = first;
+      if (k > 1) std::memcpy(&latest, it.ahead_ + (k - 2) * sizeof(pattern_match), sizeof(latest));
       it.crowded_ = k == 1 + iterator::ahead_most &&
-                    last_at - first.offset <= k * internal::several::dense_gap;
+                    latest.offset - first.offset <= k * internal::several::dense_gap;
       // A window that ended the search before a batch was taken: the next
       // one twice as large, the matches being used as they come.
       it.window_ = std::min(limit != text.size() && !near_the_cut && k < 1 + iterator::ahead_most
