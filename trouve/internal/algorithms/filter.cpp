@@ -65,6 +65,10 @@ TROUVE_INTERNAL_INLINE std::array<std::size_t, 3> choose_by(std::string_view pat
   constexpr std::size_t looked_at = 256;
   constexpr unsigned none = 256;  // ranks are below it
   constexpr unsigned adjacent_allowance = 4;
+  // (Never the space apart: two bytes from a letter it ends or begins a
+  // short word, "le " and "la " in French, as common as any pair: 'la '
+  // through all() by l and the space ran 12 % slower than by "la".)
+  constexpr unsigned space_rank = commonness_ranks[' '];
   // The four rarest offsets so far, rarest first, and their ranks: of two
   // neighbours of the first, the fourth is the rarest apart from it.
   std::size_t o0 = 0;
@@ -92,7 +96,9 @@ TROUVE_INTERNAL_INLINE std::array<std::size_t, 3> choose_by(std::string_view pat
     const bool second = r2 != none && !next_to_first(o2);
     const std::size_t apart = second ? o2 : o3;
     const unsigned apart_rank = second ? r2 : r3;
-    if (apart_rank != none && apart_rank <= r1 + adjacent_allowance) return {o0, apart, o1};
+    if (apart_rank != none && apart_rank <= r1 + adjacent_allowance && apart_rank < space_rank) {
+      return {o0, apart, o1};
+    }
   }
   if (r2 == none) o2 = o0;  // a pattern of two bytes
   return {o0, o1, o2};

@@ -298,6 +298,7 @@ TEST(Search, TheFilterTakesANeighbourWhereNothingApartIsAsRare) {
   } cases[] = {
       {"chollene", {1, 3, 0}},                  // h, then l apart, c third
       {"eeeezqeeee", {4, 5, 0}},                // z and q, whatever stands apart
+      {"la ", {0, 1, 2}},                       // l and a: never the space apart
       {"zq", {0, 1, 0}},                        // two bytes, one pair
       {"\xD0\x9C\xD0\x90\xD0\xA8", {0, 1, 2}},  // М А Ш in UTF-8, unranked
       {"a\xD0\x9C", {1, 2, 0}},                 // unranked, next to each other
