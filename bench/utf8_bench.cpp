@@ -1,9 +1,10 @@
-// The search under Unicode's full case folding (trouve/internal/unicode/,
-// not yet a fold of the public entries) against its peers, on the same
-// bytes in one run: prose in French, German, Polish and Ukrainian made of
-// the words of Debian's word lists (wfrench, wngerman, wpolish, wukrainian;
-// a language whose list is not installed is left out), in UTF-8. Columns:
-// the anchor's method (the library's), the stream alone, the library's
+// The search under Unicode's full case folding (fold::utf8, whose search is
+// trouve/internal/unicode/) against its peers, on the same bytes in one
+// run: prose in French, German, Polish and Ukrainian made of the words of
+// Debian's word lists (wfrench, wngerman, wpolish, wukrainian; a language
+// whose list is not installed is left out), in UTF-8: 64 MiB, four texts of
+// 128 KiB searched in turn, and 128 texts of 1 KiB. Columns: the public
+// finder, the anchor's method (the library's), the stream alone, the library's
 // exact finder of the pattern folded on the same bytes, PCRE2's JIT with a
 // caseless UTF literal, RE2's case-insensitive UTF-8 literal, Hyperscan's
 // caseless UTF-8 literal, ICU's folding of the text (ucasemap_utf8FoldCase)
@@ -408,17 +409,23 @@ std::vector<utf8_row>& utf8_rows() {
     for (const auto& language : languages) {
       const std::vector<std::string> words = words_of(language.path);
       if (words.size() < 1000) continue;
+      // In cache, four texts of 128 KiB searched in turn: one text searched
+      // again and again is learnt by the branch predictors.
       for (const std::size_t size : {64 * mib, 128 * kib}) {
-        const auto text = std::make_shared<const std::string>(prose_of(words, size, seed++));
-        const std::string where =
-            std::string(language.name) + (size == 64 * mib ? ", 64 MiB" : ", 128 KiB");
-        all.push_back(
-            {where, "absent, lower case", text, absent_pair(words, *text, "", false, seed++)});
-        all.push_back(
-            {where, "absent, capitals", text, absent_pair(words, *text, "", true, seed++)});
+        const bool cached = size < 64 * mib;
+        const auto text =
+            std::make_shared<const std::string>(prose_of(words, cached ? 4 * size : size, seed++));
+        const std::string where = std::string(language.name) + (cached ? ", 128 KiB" : ", 64 MiB");
+        const auto row = [&](const char* label, std::string pattern) {
+          utf8_row r{where, label, text, std::move(pattern)};
+          r.slice = cached ? size : 0;
+          all.push_back(std::move(r));
+        };
+        row("absent, lower case", absent_pair(words, *text, "", false, seed++));
+        row("absent, capitals", absent_pair(words, *text, "", true, seed++));
         if (*language.changing != '\0') {
-          all.push_back({where, "absent, capitals, sharp s as SS", text,
-                         absent_pair(words, *text, language.changing, true, seed++)});
+          row("absent, capitals, sharp s as SS",
+              absent_pair(words, *text, language.changing, true, seed++));
         }
       }
       // Texts of 1 KiB, 128 of them, a pattern absent, or in capitals at the
@@ -463,7 +470,10 @@ void register_utf8_benchmarks() {
       if (!have(c)) continue;
       // (The text's foldings read 64 MiB a call and write as much: left to
       // the rows in cache.)
-      if ((c == U_ICU || c == U_NAIVE || c == U_STREAM) && r.text->size() > 128 * kib) continue;
+      if ((c == U_ICU || c == U_NAIVE || c == U_STREAM) &&
+          (r.slice == 0 ? r.text->size() : r.slice) > 128 * kib) {
+        continue;
+      }
       // (The exact search finds no pattern in capitals: not the same work.)
       if (c == U_EXACT && r.label.starts_with("capitals at")) continue;
       benchmark::RegisterBenchmark(key(r, c).c_str(), [&r, c](benchmark::State& state) {
