@@ -35,7 +35,9 @@ std::vector<row> entry_rows() {
       all.push_back({"rfind",
                      (size == 64 * mib ? "64 MiB" : "128 KiB") + std::string(", natural/") +
                          std::to_string(length),
-                     [=]() -> const input& { return prose(size, length); },
+                     [=]() -> const input& {
+                       return size == 64 * mib ? prose(size, length) : prose_in_turn(size, length);
+                     },
                      {RFIND, SV_RFIND, INDEX, MEMCHR}});
     }
   }

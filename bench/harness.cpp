@@ -78,6 +78,18 @@ const input& prose(std::size_t size, std::size_t length) {
   });
 }
 
+const input& prose_in_turn(std::size_t size, std::size_t length) {
+  return kept("in turn/" + std::to_string(size) + "/" + std::to_string(length), [=] {
+    input made{{},
+               std::string_view(natural_text()).substr(0, 4 * size),
+               absent_from_prose(length, 4 * size),
+               '\x01',
+               0};
+    made.slice = size;
+    return made;
+  });
+}
+
 // The first `size` bytes of the prose with `pattern` at its very end, or not
 // at all.
 const input& prose_with(std::size_t size, const std::string& pattern, bool at_end) {

@@ -55,6 +55,11 @@ const input& kept(const std::string& key, const std::function<input()>& make);
 // The first `size` bytes of the prose and an absent pattern of `length`.
 const input& prose(std::size_t size, std::size_t length);
 
+// Four texts of `size` bytes in turn, the first 4 * `size` of the prose, and
+// a pattern of `length` absent from them: the rows in cache, where one text
+// searched again and again would be learnt by the branch predictors.
+const input& prose_in_turn(std::size_t size, std::size_t length);
+
 // The first `size` bytes of the prose with `pattern` at its very end, or not
 // at all.
 const input& prose_with(std::size_t size, const std::string& pattern, bool at_end);

@@ -120,10 +120,10 @@ std::vector<row> search_rows() {
                    return kept("voiture", [] { return owning("voiture", "tu", 'x'); });
                  },
                  wide});
-  // In cache: 128 KiB searched over and over.
+  // In cache: four texts of 128 KiB searched in turn.
   for (const std::size_t length : {2U, 3U, 4U, 6U, 8U, 12U, 16U, 32U, 64U, 128U, 256U}) {
     all.push_back({"cache", "natural/" + std::to_string(length),
-                   [=]() -> const input& { return prose(128 * kib, length); }, every_way});
+                   [=]() -> const input& { return prose_in_turn(128 * kib, length); }, every_way});
   }
   // Short texts: a pattern whose first byte is rare and one whose first byte
   // is common, at the end of the text or absent.
@@ -207,7 +207,7 @@ void print_search_tables(const table_reporter& times, const std::vector<row>& al
 
   worst_peer = 1e9;
   worst_memchr = 0;
-  std::printf("\n### 128 KiB in cache, absent natural patterns\n\n");
+  std::printf("\n### 128 KiB in cache, absent natural patterns (four texts in turn)\n\n");
   std::printf(
       "| pattern | index | index / memchr | memmem / index | find / index | hyperscan / index |"
       " fallback / memmem |%s\n|---|---|---|---|---|---|---|%s\n",
