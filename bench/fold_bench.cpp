@@ -145,16 +145,27 @@ std::string absent_capitals(std::size_t length, std::size_t size) {
   return pattern;
 }
 
-// The first `size` bytes of the prose: in cache, a copy of its own, so that
-// strcasestr meets a NUL at its end.
-fold_input prose_of(std::size_t size) {
+// The whole prose, 64 MiB (followed by a NUL, as a std::string is).
+fold_input whole_prose() {
   fold_input in;
-  if (size < 64 * mib) {
-    in.owned = std::make_shared<const std::string>(natural_text().substr(0, size));
-    in.whole = *in.owned;
-  } else {
-    in.whole = natural_text();
+  in.whole = natural_text();
+  return in;
+}
+
+// Four texts of `size` bytes of prose searched in turn (one text searched
+// again and again is learnt by the branch predictors), each followed by a
+// NUL for strcasestr: the rows in cache.
+fold_input prose_in_turn(std::size_t size) {
+  fold_input in;
+  in.slice = size;
+  in.stride = size + 1;
+  std::string texts;
+  for (std::size_t k = 0; k < 4; ++k) {
+    texts += natural_text().substr(k * size, size);
+    texts.push_back('\0');
   }
+  in.owned = std::make_shared<const std::string>(std::move(texts));
+  in.whole = *in.owned;
   return in;
 }
 
@@ -450,8 +461,8 @@ std::vector<fold_row>& fold_rows() {
       for (const trouve::fold f : {trouve::fold::ascii, trouve::fold::latin1}) {
         for (const std::size_t length : {2U, 4U, 8U, 16U, 32U, 64U}) {
           if (f == trouve::fold::latin1 && (length == 2 || length == 64)) continue;
-          fold_input in = prose_of(size);
-          in.pattern = absent_folded(length, size, f);
+          fold_input in = size < 64 * mib ? prose_in_turn(size) : whole_prose();
+          in.pattern = absent_folded(length, size < 64 * mib ? 4 * size : size, f);
           in.f = f;
           all.push_back({where,
                          (f == trouve::fold::ascii ? "ascii/" : "latin1/") +
@@ -475,8 +486,8 @@ std::vector<fold_row>& fold_rows() {
     }
     // A phrase in capitals of common letters at every size.
     for (const std::size_t size : {64 * mib, 128 * kib}) {
-      fold_input in = prose_of(size);
-      in.pattern = absent_capitals(21, size);
+      fold_input in = size < 64 * mib ? prose_in_turn(size) : whole_prose();
+      in.pattern = absent_capitals(21, size < 64 * mib ? 4 * size : size);
       in.f = trouve::fold::ascii;
       all.push_back({"capitals",
                      (size == 64 * mib ? "64 MiB '" : "128 KiB '") + printable(in.pattern) + "'",
@@ -521,8 +532,9 @@ void print_fold_tables(const table_reporter& times) {
   const auto cell = [&](const fold_row& r, fold_column c) {
     const double t = time_of(times, r, c);
     if (t <= 0) return std::string("n/a");
-    if (r.in.slice != 0) return speed(0, t / static_cast<double>(r.in.texts()));
-    return speed(static_cast<double>(r.in.bytes()), t);
+    // (ns a text where the texts are short, else GB/s.)
+    const double texts = static_cast<double>(r.in.texts());
+    return speed(static_cast<double>(r.in.bytes()) / texts, t / texts);
   };
   struct worst {
     double value = 1e18;
@@ -561,7 +573,9 @@ void print_fold_tables(const table_reporter& times) {
       // search.
       // Every occurrence is a finder's (finder::all); one call a match of
       // the one-shot search reads its pattern again each time.
-      const double ours = r.in.slice != 0
+      const std::size_t each = r.in.bytes() / r.in.texts();  // a text's bytes
+      const bool short_texts = each <= 4 * kib;
+      const double ours = short_texts
                               ? std::max(time_of(times, r, F_TROUVE), time_of(times, r, F_FINDER))
                           : r.group == "all" ? time_of(times, r, F_FINDER)
                                              : time_of(times, r, F_TROUVE);
@@ -570,9 +584,9 @@ void print_fold_tables(const table_reporter& times) {
       std::printf(" %s | %s |\n", ratio(fastest, ours).c_str(), ratio(exact, ours).c_str());
       const std::string label = r.group + ", " + r.label;
       if (fastest > 0) peer.see(fastest / ours, label);
-      const bool in_cache = r.in.slice == 0 && r.in.whole.size() <= 128 * kib;
+      const bool in_cache = !short_texts && each <= 128 * kib;
       if (r.group != "all") (in_cache ? exact_in : exact_out).see(exact / ours, label);
-      if (r.in.bytes() / r.in.texts() >= kib && time_of(times, r, F_STRCASESTR) > 0) {
+      if (each >= kib && time_of(times, r, F_STRCASESTR) > 0) {
         strcasestr.see(time_of(times, r, F_STRCASESTR) / ours, label);
       }
     }
