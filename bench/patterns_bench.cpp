@@ -464,6 +464,11 @@ std::vector<p_row>& p_rows() {
       if (in_cache) c.push_back(P_NAIVE);
       return c;
     };
+    // The numbers of patterns of the rows of absent ones, from one to a
+    // thousand: in a bucket each, eight to a bucket and more, past the
+    // buckets, and the automaton's.
+    constexpr std::array<std::size_t, 11> absent_counts = {1,  2,   4,   8,   16,  32,
+                                                           64, 100, 128, 256, 1000};
     for (const std::size_t size : {64 * mib, 128 * kib}) {
       const std::string where = size == 64 * mib ? "64 MiB" : "128 KiB";
       p_input text;
@@ -477,7 +482,7 @@ std::vector<p_row>& p_rows() {
       } else {
         text.whole = natural_text();
       }
-      for (const std::size_t k : {1U, 2U, 8U, 16U, 32U, 64U, 100U, 1000U}) {
+      for (const std::size_t k : absent_counts) {
         p_input in = text;
         in.list = absent_patterns(k, in.whole);
         all.push_back({where, std::to_string(k) + " absent", std::move(in),
@@ -523,6 +528,28 @@ std::vector<p_row>& p_rows() {
       tokens.list = {"ERR-4711",  "WARN-0815", "E_NOMEM",  "0xDEADBEEF",
                      "Traceback", "SIGSEGV",   "panicked", "FATAL:"};
       all.push_back({where, "8 absent tokens", std::move(tokens), columns(size < 64 * mib, true)});
+    }
+    // The same sets over texts of 1 KiB, 512 of them in turn (the naive
+    // loop left to the sets of a hundred or fewer: it takes seconds a pass
+    // past them).
+    {
+      p_input text;
+      text.owned = std::make_shared<const std::string>(natural_text().substr(0, 512 * kib));
+      text.whole = *text.owned;
+      text.slice = kib;
+      for (const std::size_t k : absent_counts) {
+        p_input in = text;
+        in.list = absent_patterns(k, in.whole);
+        std::vector<p_column> c = columns(true, true, k);
+        if (k > 100) c.erase(std::find(c.begin(), c.end(), P_NAIVE));
+        all.push_back({"1 KiB", std::to_string(k) + " absent", std::move(in), std::move(c)});
+      }
+      for (const std::size_t k : {2U, 4U, 8U, 100U}) {
+        p_input in = text;
+        in.list = present_words(k);
+        all.push_back(
+            {"1 KiB", std::to_string(k) + " present words", std::move(in), columns(true, false)});
+      }
     }
     // The shapes of the sets that users bring, over distinct texts in turn
     // (one text searched again is learnt by the branch predictors): words
@@ -692,10 +719,11 @@ double set_speed(const table_reporter& times, std::string_view group, std::strin
 }
 
 // The ratios by which a search's cost must move smoothly with the set and
-// the text, each at its worst over the shapes' rows: words that share their
-// first letter or a prefix against as many that do not (at least 1 / 1.5
-// of their speed), 65 patterns against 64 (at least 1 / 1.25), texts of 1
-// KiB against 128 KiB (at least 1 / 3).
+// the text, each at its worst over the rows: words that share their first
+// letter or a prefix against as many that do not (at least 1 / 1.5 of their
+// speed), 65 patterns against 64 (at least 1 / 1.25; the shapes' rows),
+// texts of 1 KiB against 128 KiB (at least 1 / 3; the shapes' rows and
+// every set of the rows of 1 KiB).
 void print_cliffs(const table_reporter& times) {
   struct worst {
     double ratio = 1e18;
@@ -721,9 +749,10 @@ void print_cliffs(const table_reporter& times) {
                  std::string(group) + ", 65 absent");
   }
   for (const p_row& r : p_rows()) {
-    if (r.group != "shapes, 1 KiB") continue;
-    short_texts.take(set_speed(times, r.group, r.label),
-                     set_speed(times, "shapes, 128 KiB", r.label), r.label);
+    if (r.group != "shapes, 1 KiB" && r.group != "1 KiB") continue;
+    const std::string large = r.group == "1 KiB" ? "128 KiB" : "shapes, 128 KiB";
+    short_texts.take(set_speed(times, r.group, r.label), set_speed(times, large, r.label),
+                     r.group + ", " + r.label);
   }
   std::printf(
       "patterns: a shared first letter or prefix over distinct ones at worst %.2f, on %s "
@@ -746,13 +775,14 @@ void print_pattern_tables(const table_reporter& times) {
   };
   double worst_peer = 1e18;
   std::string worst_row;
-  for (const char* group : {"64 MiB", "128 KiB", "short", "shapes, 128 KiB", "shapes, 1 KiB"}) {
+  for (const char* group :
+       {"64 MiB", "128 KiB", "1 KiB", "short", "shapes, 128 KiB", "shapes, 1 KiB"}) {
     const std::string_view g = group;
     std::printf("\n### Several patterns: %s%s\n\n", group,
-                g == "short"             ? " (1 MiB of texts, ns a text)"
-                : g == "shapes, 128 KiB" ? " (4 texts in turn, ns a text)"
-                : g == "shapes, 1 KiB"   ? " (512 texts in turn, ns a text)"
-                                         : "");
+                g == "short"                           ? " (1 MiB of texts, ns a text)"
+                : g == "shapes, 128 KiB"               ? " (4 texts in turn, ns a text)"
+                : g == "shapes, 1 KiB" || g == "1 KiB" ? " (512 texts in turn, ns a text)"
+                                                       : "");
     std::printf("| input |");
     for (const char* name : p_column_names) std::printf(" %s |", name);
     std::printf(" fastest peer / patterns | patterns / memchr speed |\n|---|");

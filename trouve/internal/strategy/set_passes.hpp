@@ -301,7 +301,11 @@ inline void see(const automaton& a, const unsigned char* text, std::size_t n, st
       checked += size - same_to;
       bool same = true;
       if (a.folding == fold::none) {
-        same = std::memcmp(text + at + same_to, p + same_to, size - same_to) == 0;
+        // (No call for the patterns of 8 bytes or fewer, compared whole by
+        // their heads: two present words in texts of 1 KiB, a match every
+        // 175 bytes, called memcmp for 0 bytes at each.)
+        same =
+            same_to == size || std::memcmp(text + at + same_to, p + same_to, size - same_to) == 0;
       } else {
         for (std::size_t j = same_to; j < size && same; ++j) {
           same = lower(text[at + j], loose) == p[j];
