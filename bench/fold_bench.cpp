@@ -533,7 +533,7 @@ void print_fold_tables(const table_reporter& times) {
     const double t = time_of(times, r, c);
     if (t <= 0) return std::string("n/a");
     // (ns a text where the texts are short, else GB/s.)
-    const double texts = static_cast<double>(r.in.texts());
+    const auto texts = static_cast<double>(r.in.texts());
     return speed(static_cast<double>(r.in.bytes()) / texts, t / texts);
   };
   struct worst {
