@@ -53,9 +53,10 @@ filter at_offsets(std::string_view pattern, const std::array<std::size_t, 3>& at
 // MiB of prose made of each word list's words (Debian's wngerman, wpolish,
 // wfrench) and 400 of its words and pairs of words as patterns, the share
 // of positions where the first two bytes stand: German 0.42 % to 0.27 %,
-// Polish 0.28 % to 0.23 %, French 0.61 % to 0.56 %; with 400 slices of the
-// text as patterns, 0.51 % to 0.38 %, 0.31 % to 0.27 %, 0.58 % to 0.55 %,
-// and the tests' prose 0.118 % to 0.112 %. "chollene" over 128 KiB of the
+// Polish 0.28 % to 0.27 % (its ę and ł are bytes the ranks do not name, as
+// below), French 0.61 % to 0.56 %; with 400 slices of the text as
+// patterns, 0.51 % to 0.38 %, 0.31 % to 0.30 %, 0.58 % to 0.55 %, and the
+// tests' prose 0.118 % to 0.113 %. "chollene" over 128 KiB of the
 // German, the scan by h and c 67 GB/s, by h and l 127 (fifth Zen
 // generation).
 template <class Rank>
