@@ -779,10 +779,10 @@ void print_pattern_tables(const table_reporter& times) {
        {"64 MiB", "128 KiB", "1 KiB", "short", "shapes, 128 KiB", "shapes, 1 KiB"}) {
     const std::string_view g = group;
     std::printf("\n### Several patterns: %s%s\n\n", group,
-                g == "short"                           ? " (1 MiB of texts, ns a text)"
-                : g == "shapes, 128 KiB"               ? " (4 texts in turn, ns a text)"
-                : g == "shapes, 1 KiB" || g == "1 KiB" ? " (512 texts in turn, ns a text)"
-                                                       : "");
+                g == "short"                               ? " (1 MiB of texts, ns a text)"
+                : g == "shapes, 128 KiB" || g == "128 KiB" ? " (4 texts in turn, ns a text)"
+                : g == "shapes, 1 KiB" || g == "1 KiB"     ? " (512 texts in turn, ns a text)"
+                                                           : "");
     std::printf("| input |");
     for (const char* name : p_column_names) std::printf(" %s |", name);
     std::printf(" fastest peer / patterns | patterns / memchr speed |\n|---|");
