@@ -465,10 +465,11 @@ std::vector<p_row>& p_rows() {
       return c;
     };
     // The numbers of patterns of the rows of absent ones, from one to a
-    // thousand: in a bucket each, eight to a bucket and more, past the
-    // buckets, and the automaton's.
-    constexpr std::array<std::size_t, 11> absent_counts = {1,  2,   4,   8,   16,  32,
-                                                           64, 100, 128, 256, 1000};
+    // thousand: in a bucket each, eight to a bucket and more (24 and 28,
+    // where the buckets' candidates come to cost what the automaton's
+    // reading does), past the buckets, and the automaton's.
+    constexpr std::array<std::size_t, 13> absent_counts = {1,  2,  4,   8,   16,  24,  28,
+                                                           32, 64, 100, 128, 256, 1000};
     for (const std::size_t size : {64 * mib, 128 * kib}) {
       const std::string where = size == 64 * mib ? "64 MiB" : "128 KiB";
       p_input text;

@@ -32,6 +32,7 @@ using trouve::pattern_match;
 using trouve::internal::pattern_method;
 using trouve::internal::way;
 using trouve::internal::several::candidate_cost;
+using trouve::internal::several::candidate_cost_from_memory;
 using trouve::internal::several::first_allowance;
 namespace several = trouve::internal::several;
 
@@ -865,38 +866,71 @@ TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
 // the bytes they pass, the automaton reads the text: 28 absent patterns
 // cut from prose (letters changed until none occurs), whose
 // candidates stand at some 2.6 % of its positions, are read by it after
-// the first few KiB. Present words are not: a candidate that gives a
+// the first few KiB: in one text of 128 KiB, and in each of four texts of
+// 128 KiB that 22 patterns cut from a longer text were made absent from
+// together (which the buckets, charged 64 a candidate, kept at 2.7 GB/s
+// where the automaton reads 4.4, as 26 and 28 at 2.2, and the bench's 28
+// at 2.3; fifth Zen generation); and in a text read from memory, where a
+// candidate costs more, 20 patterns cut from it (3.2 GB/s by the buckets
+// charged 128 a candidate there, the automaton 4.4). Present words are
+// not: a candidate that gives a
 // match is not charged, the automaton paying for a match too. (Charged
 // 32 a candidate, the first kept the buckets over the whole text; the
 // words, charged for their matches, gave it to the automaton.)
-TEST(Patterns, BucketsWhoseCandidatesCostMoreThanTheAutomatonGiveWayToIt) {
-  const std::string prose = trouve::testing::prose(std::size_t{128} << 10);
-  std::vector<std::string> absent;
-  for (std::size_t i = 0; i < 28; ++i) {
+std::vector<std::string> absent_from(std::string_view source, std::string_view prose,
+                                     std::size_t count) {
+  std::vector<std::string> list;
+  for (std::size_t i = 0; i < count; ++i) {
     const std::size_t length = 3 + (i * 7) % 10;
-    std::string p = prose.substr((i * 7919 * 1000 + 17) % (prose.size() - length), length);
+    std::string p(source.substr((i * 7919 * 1000 + 17) % (source.size() - length), length));
     std::replace(p.begin(), p.end(), '\n', ' ');
     for (std::size_t round = 0; prose.find(p) != std::string::npos; ++round)
       p[(p.size() / 3 + round) % p.size()] = static_cast<char>('a' + (round * 7 + i) % 26);
-    absent.push_back(p);
+    list.push_back(p);
   }
+  return list;
+}
+
+TEST(Patterns, BucketsWhoseCandidatesCostMoreThanTheAutomatonGiveWayToIt) {
+  constexpr std::size_t text_size = std::size_t{128} << 10;
+  const std::string source = trouve::testing::prose(8 * text_size);
+  const std::string_view four = std::string_view(source).substr(0, 4 * text_size);
+  const std::string_view prose = four.substr(0, text_size);
   const std::vector<std::string> present = {"les",  "une",  "dans", "pour",
                                             "avec", "elle", "tout", "plus"};
-  for (const auto& [list, to_automaton] : {std::pair{absent, true}, std::pair{present, false}}) {
-    const std::vector<std::string_view> views(list.begin(), list.end());
+  const std::string long_text = trouve::testing::prose(trouve::internal::from_memory + 4096);
+  const std::string_view from_memory = long_text;
+  struct searched {
+    std::vector<std::string> list;
+    std::string_view text;
+    std::size_t slice;  // searched a slice of this many bytes at a time
+    bool to_automaton;
+  };
+  const std::vector<searched> sets = {
+      {absent_from(prose, prose, 28), prose, text_size, true},
+      {absent_from(source, four, 22), four, text_size, true},
+      {absent_from(from_memory.substr(0, trouve::internal::from_memory), from_memory, 20),
+       from_memory, from_memory.size(), true},
+      {present, prose, text_size, false}};
+  for (const searched& k : sets) {
+    const std::vector<std::string_view> views(k.list.begin(), k.list.end());
     const trouve::internal::automaton a(views.data(), views.size(), fold::none,
                                         match_kind::leftmost_first);
-    ASSERT_EQ(a.method, pattern_method::BUCKETS) << list[0];
+    ASSERT_EQ(a.method, pattern_method::BUCKETS) << k.list[0];
     for (const way w : trouve::testing::usable_ways()) {
       if (trouve::internal::implementation_of(w).bucket_scan == nullptr) continue;
-      trouve::internal::pattern_trace record;
-      const std::size_t found =
-          matches_in_batches(a, prose, pattern_method::BUCKETS, w, npos, &record).size();
-      EXPECT_EQ(found == 0, to_automaton) << list[0];
-      if (to_automaton) {
-        EXPECT_GT(record.read, prose.size() * 3 / 4) << trouve::internal::name(w);
-      } else {
-        EXPECT_LT(record.read, prose.size() / 8) << trouve::internal::name(w);
+      for (std::size_t at = 0; at < k.text.size(); at += k.slice) {
+        const std::string_view text = k.text.substr(at, k.slice);
+        trouve::internal::pattern_trace record;
+        const std::size_t found =
+            matches_in_batches(a, text, pattern_method::BUCKETS, w, npos, &record).size();
+        EXPECT_EQ(found == 0, k.to_automaton) << k.list[0];
+        if (k.to_automaton) {
+          EXPECT_GT(record.read, text.size() * 3 / 4)
+              << trouve::internal::name(w) << ", the text at " << at;
+        } else {
+          EXPECT_LT(record.read, text.size() / 8) << trouve::internal::name(w);
+        }
       }
     }
   }
@@ -1685,7 +1719,8 @@ TEST(Patterns, ThePublicEntriesTakeTheOffsetsPastTheCachedOnesFromMemory) {
   const way fastest = trouve::internal::fastest();
   EXPECT_NE(trace.methods & (1U << static_cast<unsigned>(pattern_method::BUCKETS)), 0U);
   if (fastest == way::AVX512 || fastest == way::AVX512VBMI) {
-    EXPECT_LT(trace.checked, 1024U);
+    // (A few candidates of the last steps, each its charge and a word.)
+    EXPECT_LT(trace.checked, 8 * (candidate_cost_from_memory + 8));
     EXPECT_LT(trace.read, 1024U);
   } else {
     EXPECT_GT(trace.checked + trace.read, text.size() / 64) << trouve::internal::name(fastest);

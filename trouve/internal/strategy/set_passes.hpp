@@ -65,23 +65,38 @@ constexpr std::size_t short_copied = 8;
 
 // What the candidates of the buckets may cost, for a search that has passed
 // `passed` bytes: as much as the automaton's reading of those bytes, and
-// 32 candidates' worth to begin with; past that the automaton searches on. A
-// comparison (a word, or a byte of a pattern past its first eight) costs
-// about a byte's reading, and a candidate itself (its buckets read, its
-// branches mispredicted, the scan entered again) some sixty-four: 24 and
-// 28 absent patterns cut from prose, whose candidates stand at 2.6 % of its
-// positions, took 18 to 23 ns each in 128 KiB, where the automaton, in its
-// streams, read a byte in 0.25 (fifth Zen generation; on the third, 40 ns
-// a candidate and 0.5 a byte), 70 to 90 bytes' reading; the low end, so
-// that the buckets keep the texts where they run level with it. Charged
-// 32, as the automaton's reading had cost before its streams, they kept
-// the buckets at 1.3 to 2.0 GB/s, where the automaton runs 3.9. A
-// candidate that gives a match is not charged: the automaton pays for a
-// match too (8 present words of prose, a match every 66 bytes, run 3.5
-// GB/s by the buckets and 0.6 by the automaton).
-constexpr std::size_t candidate_cost = 64;
+// 32 candidates' worth to begin with; past that the automaton searches
+// on. A comparison (a word, or a byte of a pattern past its first eight)
+// costs about a byte's reading, and a candidate itself (its buckets read,
+// its branches mispredicted, the scan entered again) some 128. Measured
+// over distinct texts in turn, where the branch predictors do not learn
+// one text's candidates: the bench's 28 absent patterns cut from prose,
+// four texts of 128 KiB, ran 2.3 GB/s by the buckets charged 64 a
+// candidate, at the edge of their allowance (0.84 charged a byte), where
+// the automaton reads 4.4: what they cost was some 0.5 ns a unit charged,
+// where the automaton reads a byte in 0.23. Charged 96 they ran 4.25, and
+// 128 4.3 (24 patterns, 4.2, 4.4 and 4.6); every set that stays the
+// buckets' level, and a text whose candidates the scan turns down by their
+// heads too; in texts of 1 KiB, 22 to 28 of them level with the automaton
+// either way (fifth Zen generation). (Measured on one text searched again,
+// 18 to 23 ns a candidate had said 64; charged 32, as the automaton's
+// reading had cost before its streams, they had kept the buckets at 1.3
+// to 2.0 GB/s.) A candidate that gives a match is not charged: the
+// automaton pays for a match too (8 present words of prose, a match every
+// 66 bytes, run 3.5 GB/s by the buckets and 0.6 by the automaton).
+constexpr std::size_t candidate_cost = 128;
 constexpr std::size_t first_allowance = 32 * candidate_cost;
 constexpr std::size_t check_allowance(std::size_t passed) { return passed + first_allowance; }
+// From memory a candidate costs half as much again: its mispredicted
+// branch waits on a line still arriving. 24 absent patterns cut from
+// prose over 64 MiB ran 2.5 GB/s by the buckets charged 128 a candidate,
+// 3.7 charged 192 and 3.6 charged 256, where the automaton reads 4.0 (28
+// of them 3.85, 4.0 and 3.7); 8 and 16 absent, 8 tokens of a log and 4 and
+// 8 present words level (fifth Zen generation).
+constexpr std::size_t candidate_cost_from_memory = candidate_cost * 3 / 2;
+constexpr std::size_t candidate_charge(std::size_t n) {
+  return read_from_memory(n) ? candidate_cost_from_memory : candidate_cost;
+}
 
 // The automaton's search for the leftmost match from `from` (set_search.cpp
 // says how it reads and how it resumes).
@@ -478,6 +493,7 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
   std::size_t checked = 0;
   std::size_t skipped = 0;
   if (record != nullptr) record->methods |= 1U << static_cast<unsigned>(pattern_method::BUCKETS);
+  const std::size_t cost = candidate_charge(n);
   leftmost best;
   unsigned char bits[step_width];  // a step's bucket bits, from the scan
   const auto flush = [&] {
@@ -495,7 +511,7 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
   // `best` handed over, the next search from its end; whether to go on.
   const auto hand = [&] {
     const pattern_match m{best.pattern, best.at, best.size};
-    checked -= std::min(checked, candidate_cost);  // its candidate's charge
+    checked -= std::min(checked, cost);  // its candidate's charge
     skipped += best.at - from;
     from = best.at + best.size;  // (no empty pattern here)
     best = {};
@@ -525,7 +541,7 @@ void bucket_each(const automaton& a, std::string_view text, std::size_t from, wa
         const auto j = static_cast<std::size_t>(std::countr_zero(m));
         const std::size_t c = at + j;
         if (settled(c)) break;
-        checked += candidate_cost;
+        checked += cost;
         see(a, bytes, n, from, c, bits_at(j), best, checked);
         if (checked > check_allowance(c - start)) {
           on(c);
