@@ -862,21 +862,8 @@ TEST(Patterns, BucketChecksStayWithinTheirAllowance) {
   }
 }
 
-// Where the buckets' candidates cost more than the automaton's reading of
-// the bytes they pass, the automaton reads the text: 28 absent patterns
-// cut from prose (letters changed until none occurs), whose
-// candidates stand at some 2.6 % of its positions, are read by it after
-// the first few KiB: in one text of 128 KiB, and in each of four texts of
-// 128 KiB that 22 patterns cut from a longer text were made absent from
-// together (which the buckets, charged 64 a candidate, kept at 2.7 GB/s
-// where the automaton reads 4.4, as 26 and 28 at 2.2, and the bench's 28
-// at 2.3; fifth Zen generation); and in a text read from memory, where a
-// candidate costs more, 20 patterns cut from it (3.2 GB/s by the buckets
-// charged 128 a candidate there, the automaton 4.4). Present words are
-// not: a candidate that gives a
-// match is not charged, the automaton paying for a match too. (Charged
-// 32 a candidate, the first kept the buckets over the whole text; the
-// words, charged for their matches, gave it to the automaton.)
+// `count` slices of `source`, 3 to 12 bytes, each with letters changed
+// until `prose` does not hold it (bench/'s absent patterns).
 std::vector<std::string> absent_from(std::string_view source, std::string_view prose,
                                      std::size_t count) {
   std::vector<std::string> list;
@@ -891,6 +878,21 @@ std::vector<std::string> absent_from(std::string_view source, std::string_view p
   return list;
 }
 
+// Where the buckets' candidates cost more than the automaton's reading of
+// the bytes they pass, the automaton reads the text: 28 absent patterns
+// cut from prose (letters changed until none occurs), whose candidates
+// stand at some 2.6 % of its positions, are read by it after the first few
+// KiB: in one text of 128 KiB, and in each of four texts of 128 KiB that
+// 22 patterns cut from a longer text were made absent from together (which
+// the buckets, charged 64 a candidate, kept at 2.7 GB/s where the
+// automaton reads 4.4, as 26 and 28 at 2.2, and the bench's 28 at 2.3;
+// fifth Zen generation); and in a text read from memory, where a candidate
+// costs more, 20 patterns cut from it (3.2 GB/s by the buckets charged 128
+// a candidate there, the automaton 4.4). Present words are not: a
+// candidate that gives a match is not charged, the automaton paying for a
+// match too. (Charged 32 a candidate, the first kept the buckets over the
+// whole text; the words, charged for their matches, gave it to the
+// automaton.)
 TEST(Patterns, BucketsWhoseCandidatesCostMoreThanTheAutomatonGiveWayToIt) {
   constexpr std::size_t text_size = std::size_t{128} << 10;
   const std::string source = trouve::testing::prose(8 * text_size);
@@ -912,20 +914,20 @@ TEST(Patterns, BucketsWhoseCandidatesCostMoreThanTheAutomatonGiveWayToIt) {
       {absent_from(from_memory.substr(0, trouve::internal::from_memory), from_memory, 20),
        from_memory, from_memory.size(), true},
       {present, prose, text_size, false}};
-  for (const searched& k : sets) {
-    const std::vector<std::string_view> views(k.list.begin(), k.list.end());
+  for (const searched& one : sets) {
+    const std::vector<std::string_view> views(one.list.begin(), one.list.end());
     const trouve::internal::automaton a(views.data(), views.size(), fold::none,
                                         match_kind::leftmost_first);
-    ASSERT_EQ(a.method, pattern_method::BUCKETS) << k.list[0];
+    ASSERT_EQ(a.method, pattern_method::BUCKETS) << one.list[0];
     for (const way w : trouve::testing::usable_ways()) {
       if (trouve::internal::implementation_of(w).bucket_scan == nullptr) continue;
-      for (std::size_t at = 0; at < k.text.size(); at += k.slice) {
-        const std::string_view text = k.text.substr(at, k.slice);
+      for (std::size_t at = 0; at < one.text.size(); at += one.slice) {
+        const std::string_view text = one.text.substr(at, one.slice);
         trouve::internal::pattern_trace record;
         const std::size_t found =
             matches_in_batches(a, text, pattern_method::BUCKETS, w, npos, &record).size();
-        EXPECT_EQ(found == 0, k.to_automaton) << k.list[0];
-        if (k.to_automaton) {
+        EXPECT_EQ(found == 0, one.to_automaton) << one.list[0];
+        if (one.to_automaton) {
           EXPECT_GT(record.read, text.size() * 3 / 4)
               << trouve::internal::name(w) << ", the text at " << at;
         } else {
